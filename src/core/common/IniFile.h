@@ -60,14 +60,11 @@ public:
     void eraseSection(std::string_view section);
     void deleteKey(std::string_view section, std::string_view key);
 
-    // The lines before the first section, joined with "\n" (empty when the file starts with a section).
+    // The lines before the first section (empty when the file starts with a section).
     std::vector<std::string> preamble() const;
     void setPreamble(const std::vector<std::string>& lines);
 
 private:
-    struct Line {
-        std::string text;
-    };
     std::optional<std::size_t> findSection(std::string_view section) const;
     std::size_t sectionEnd(std::size_t headerIndex) const;
     std::optional<std::size_t> findKey(std::size_t headerIndex, std::string_view key) const;
@@ -76,6 +73,7 @@ private:
     TextEncoding m_encoding = TextEncoding::Utf8;
     std::vector<std::string> m_lines;
     bool m_trailingNewline = true;
+    bool m_crlf = false;
 };
 
 // Case-insensitive comparison for ASCII and Cyrillic letters (UTF-8).

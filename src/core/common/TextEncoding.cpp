@@ -1,0 +1,229 @@
+#include "core/common/TextEncoding.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+namespace kestrelon::core {
+
+namespace {
+
+// Unicode code points of the Windows-1251 bytes 0x80..0xBF; 0xC0..0xFF map to U+0410..U+044F.
+constexpr char16_t kUpperHalf[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+};
+
+char32_t codePointOf1251(unsigned char byte)
+{
+    if (byte < 0x80)
+        return byte;
+    if (byte >= 0xC0)
+        return 0x0410 + (byte - 0xC0);
+    return kUpperHalf[byte - 0x80];
+}
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at text[i]; returns its length, 0 when it is not valid UTF-8.
+std::size_t decodeUtf8At(std::string_view text, std::size_t i, char32_t& cp)
+{
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+Error fileError(const std::string& code, const std::string& what, const std::string& path, int errorNumber)
+{
+    return makeError(code, what + " \"" + path + "\": " + std::strerror(errorNumber), path);
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view bytes)
+{
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        // Fast path over plain ASCII.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = decodeUtf8At(bytes, i, cp);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string windows1251ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes)
+        appendUtf8(out, codePointOf1251(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string utf8ToWindows1251(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t n = decodeUtf8At(utf8, i, cp);
+        if (n == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        i += n;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        if (cp >= 0x0410 && cp <= 0x044F) {
+            out += static_cast<char>(0xC0 + (cp - 0x0410));
+            continue;
+        }
+        char found = '?';
+        for (int k = 0; k < 64; ++k) {
+            if (kUpperHalf[k] == cp) {
+                found = static_cast<char>(0x80 + k);
+                break;
+            }
+        }
+        out += found;
+    }
+    return out;
+}
+
+DecodedText decodeText(std::string_view bytes)
+{
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF" && isValidUtf8(bytes.substr(3)))
+        return DecodedText { std::string(bytes.substr(3)), TextEncoding::Utf8WithBom };
+    if (isValidUtf8(bytes))
+        return DecodedText { std::string(bytes), TextEncoding::Utf8 };
+    return DecodedText { windows1251ToUtf8(bytes), TextEncoding::Windows1251 };
+}
+
+std::string encodeText(std::string_view utf8, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8: return std::string(utf8);
+    case TextEncoding::Utf8WithBom: return "\xEF\xBB\xBF" + std::string(utf8);
+    case TextEncoding::Windows1251: return utf8ToWindows1251(utf8);
+    }
+    return std::string(utf8);
+}
+
+Result<std::string> readFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fileError("file.open", "Не удалось открыть файл", path, errno);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad())
+        return fileError("file.read", "Ошибка чтения файла", path, errno);
+    return buffer.str();
+}
+
+Result<DecodedText> readTextFile(const std::string& path)
+{
+    auto bytes = readFileBytes(path);
+    if (!bytes)
+        return bytes.error();
+    return decodeText(*bytes);
+}
+
+Result<void> writeFileAtomically(const std::string& path, std::string_view bytes)
+{
+    std::string temporary = path + ".tmpXXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return fileError("file.write", "Не удалось записать файл", path, errno);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int saved = errno;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return fileError("file.write", "Не удалось записать файл", path, saved);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        return fileError("file.write", "Не удалось записать файл", path, saved);
+    }
+    // mkstemp creates the file with mode 0600; give it the usual mode for documents.
+    ::chmod(temporary.c_str(), 0644);
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        return fileError("file.write", "Не удалось записать файл", path, saved);
+    }
+    return {};
+}
+
+Result<void> writeTextFile(const std::string& path, std::string_view utf8, TextEncoding encoding)
+{
+    return writeFileAtomically(path, encodeText(utf8, encoding));
+}
+
+} // namespace kestrelon::core
