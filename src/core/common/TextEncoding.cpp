@@ -211,8 +211,16 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view bytes
         ::unlink(temporary.c_str());
         return fileError("file.write", "Не удалось записать файл", path, saved);
     }
-    // mkstemp creates the file with mode 0600; give it the usual mode for documents.
-    ::chmod(temporary.c_str(), 0644);
+    // mkstemp creates the file with mode 0600: keep the mode of the file being replaced, or give a
+    // new file the usual mode for documents under the process's umask.
+    struct stat existing { };
+    if (::stat(path.c_str(), &existing) == 0) {
+        ::chmod(temporary.c_str(), existing.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(temporary.c_str(), 0666 & ~mask);
+    }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         const int saved = errno;
         ::unlink(temporary.c_str());
