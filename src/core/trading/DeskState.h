@@ -1,10 +1,34 @@
 #pragma once
-// The trading values the workbench holds for all charts: start deposit and lot texts, the lot set
-// by the script, the single-course flag, the minimum deposit, the record of the last position
-// change and the program's layers array. (Filled in by the trading simulator.)
+// The trading values the workbench holds for all charts (the main window's fields): the start
+// deposit and lot setting texts, the lot change the position worker applies, the single-course
+// flag (trading switched off), the minimum deposit, the record of the last position change that
+// the next script run sees once, and the program's Layers array. It also points to the optional
+// subscribers: the windows (TradingEvents) and the statistics journal.
+//
+// The texts are what the user typed; every use converts them with a default rule, so no text here
+// can break a run (see startDepositValue and the start-deposit check in Account.h).
+
+#include "core/trading/Layers.h"
+#include "core/trading/TradingEvents.h"
+
+#include <cstdint>
+#include <string>
 
 namespace kestrelon::core {
 
-struct DeskState { };
+struct DeskState {
+    std::string startAccount = "1000"; // StartAccount field
+    std::string lotParam = "10000";    // LotParam box: a lot, or "Дх" and a multiple
+    std::int64_t setLot = 0;           // SetLot: the lot change the position worker applies
+    bool singleCourse = false;         // SingleCourse: trading switched off until the next reset
+    std::int64_t minDeposit = 10;      // MinDeposit = Round(MinLot / Marga), kept by the settings
+    std::string prevState;             // word of the last position change, handed to one run
+    double prevItems = 0.0;            // PositionPips after that change
+    double prevProfit = 0.0;           // DealProfit of that change
+    LayersArray layers;                // the program's Layers array
+
+    TradingEvents* events = nullptr;             // not owned; may be null
+    StatisticJournalSink* journal = nullptr;     // not owned; may be null
+};
 
 } // namespace kestrelon::core

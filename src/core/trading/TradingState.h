@@ -1,9 +1,80 @@
 #pragma once
-// What one chart owns of the simulated dealer: its order list, position, account and statistics.
-// (Filled in by the trading simulator.)
+// What one chart owns of the simulated dealer: its order list, its one net position, its account,
+// the statistics of the current run, the deal list (PositionMarks), the order marks drawn on the
+// candles, the status bar texts and the trading system attached to it.
+//
+// All of it lives as long as the chart. The reset of a run (ClearStatistic) empties the order
+// list, flattens the position, sets the account back to the start deposit and empties both mark
+// lists. The mark lists grow as used up to their capacity of 10 x Cnt records (the chart's candle
+// count); the rules for a full list are in the position worker and the execution step.
+
+#include "core/trading/OrderBook.h"
+#include "core/trading/TradeStatistics.h"
+#include "core/trading/TradingSystem.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace kestrelon::core {
 
-struct TradingState { };
+// One record of the deal list: a position segment or an account change.
+struct PositionMarkRec {
+    double openCandle = 0.0;    // Num when the segment began / of the change
+    double openPrice = 0.0;     // OpenRate when the segment began (rewritten at roll-overs); -1 for an account change
+    double closeCandle = 0.0;   // Num when the segment ended, 0 while open / Num of the change
+    double closePrice = 0.0;    // rate of the change that ended it; -1 for an account change
+    double resultPips = 0.0;    // PositionPips at a full close, else 0
+    double resultDollars = 0.0; // DealProfit at a full close; amount paid in (+) or withdrawn (-)
+};
+
+// One order shown on a candle.
+struct OrderMarkRec {
+    double candle = 0.0;
+    double rate = 0.0;
+    double waiting = 0.0; // 1 when the order was waiting
+    double lot = 0.0;
+    double number = 0.0;
+};
+
+// The net position of the chart. All fields are 0 when flat, except positionPips, which keeps the
+// last deal's result until the next opening.
+struct PositionState {
+    std::int64_t openLot = 0; // positive long, negative short
+    double openDate = 0.0;    // candle of the last position change
+    double openTime = 0.0;
+    double carryDate = 0.0;   // last position change or roll-over
+    double carryTime = 0.0;
+    double openRate = 0.0;    // average open rate, shifted by swaps
+    double carryRate = 0.0;   // rate from which the unrealised result is counted
+    double positionPips = 0.0;
+
+    bool isOpen() const { return openLot != 0; }
+};
+
+struct AccountState {
+    double account = 0.0; // deposit in dollars
+    double removal = 0.0; // total withdrawn
+    double payment = 0.0; // start deposit plus all deposits
+};
+
+// The chart status bar panels 0..7: deals, advantage, pips, dollars, percent, drawdown, DPF, FV.
+using StatusBarTexts = std::array<std::string, 8>;
+
+struct TradingState {
+    OrderBook orders;
+    PositionState position;
+    AccountState account;
+    TradeStatistics statistics;
+    std::vector<PositionMarkRec> positionMarks; // count = size(), numbered from 1 = index 0
+    std::vector<OrderMarkRec> orderMarks;
+    StatusBarTexts statusBar { "0", "0", "0п.", "0$", "0%", "0$", "0", "0" };
+    // Working values of the external parameters, refreshed by their owner before runs.
+    std::vector<std::string> parameterNames;
+    std::vector<double> parameterValues;
+    std::unique_ptr<TradingSystem> system; // may be empty: nothing attached
+};
 
 } // namespace kestrelon::core
