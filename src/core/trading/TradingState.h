@@ -8,6 +8,7 @@
 // lists. The mark lists grow as used up to their capacity of 10 x Cnt records (the chart's candle
 // count); the rules for a full list are in the position worker and the execution step.
 
+#include "core/history/Candle.h"
 #include "core/trading/OrderBook.h"
 #include "core/trading/TradeStatistics.h"
 #include "core/trading/TradingSystem.h"
@@ -20,24 +21,8 @@
 
 namespace kestrelon::core {
 
-// One record of the deal list: a position segment or an account change.
-struct PositionMarkRec {
-    double openCandle = 0.0;    // Num when the segment began / of the change
-    double openPrice = 0.0;     // OpenRate when the segment began (rewritten at roll-overs); -1 for an account change
-    double closeCandle = 0.0;   // Num when the segment ended, 0 while open / Num of the change
-    double closePrice = 0.0;    // rate of the change that ended it; -1 for an account change
-    double resultPips = 0.0;    // PositionPips at a full close, else 0
-    double resultDollars = 0.0; // DealProfit at a full close; amount paid in (+) or withdrawn (-)
-};
-
-// One order shown on a candle.
-struct OrderMarkRec {
-    double candle = 0.0;
-    double rate = 0.0;
-    double waiting = 0.0; // 1 when the order was waiting
-    double lot = 0.0;
-    double number = 0.0;
-};
+// The deal list records and the order marks are the chart's record types (core/history/Candle.h):
+// TPositionMarkRec and TOrderMarkRec.
 
 // The net position of the chart. All fields are 0 when flat, except positionPips, which keeps the
 // last deal's result until the next opening.
@@ -68,8 +53,8 @@ struct TradingState {
     PositionState position;
     AccountState account;
     TradeStatistics statistics;
-    std::vector<PositionMarkRec> positionMarks; // count = size(), numbered from 1 = index 0
-    std::vector<OrderMarkRec> orderMarks;
+    std::vector<TPositionMarkRec> positionMarks; // count = size(), numbered from 1 = index 0
+    std::vector<TOrderMarkRec> orderMarks;
     StatusBarTexts statusBar { "0", "0", "0п.", "0$", "0%", "0$", "0", "0" };
     // Working values of the external parameters, refreshed by their owner before runs.
     std::vector<std::string> parameterNames;
