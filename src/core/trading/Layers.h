@@ -13,12 +13,10 @@
 
 namespace kestrelon::core {
 
-inline constexpr int kLayerAttributes = 5; // lrRate, lrWidth, lrColor, lrLineType, lrDrawType
-inline constexpr int kMaxLayers = 20;
+// lrRate, lrWidth, lrColor, lrLineType, lrDrawType (the chart's LayerAttribute numbers).
+inline constexpr int kLayersArrayColumns = 5;
 
-enum class LayerAttribute : int { Rate = 1, Width = 2, Color = 3, LineType = 4, DrawType = 5 };
-
-using LayerRecord = std::array<double, kLayerAttributes>;
+using LayerRecord = std::array<double, kLayersArrayColumns>;
 
 class LayersArray {
 public:
@@ -57,7 +55,7 @@ public:
 private:
     bool inRange(int layer, int attribute) const
     {
-        return layer >= 1 && layer <= layers() && attribute >= 1 && attribute <= kLayerAttributes;
+        return layer >= 1 && layer <= layers() && attribute >= 1 && attribute <= kLayersArrayColumns;
     }
     static std::size_t index(int oneBased) { return static_cast<std::size_t>(oneBased - 1); }
 

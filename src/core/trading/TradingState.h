@@ -1,14 +1,11 @@
 #pragma once
 // What one chart owns of the simulated dealer: its order list, its one net position, its account,
-// the statistics of the current run, the deal list (PositionMarks), the order marks drawn on the
-// candles, the status bar texts and the trading system attached to it.
+// the statistics of the current run, the status bar texts and the trading system attached to it.
+// (The deal list, the order marks and the layer values are per-candle arrays of the chart itself.)
 //
 // All of it lives as long as the chart. The reset of a run (ClearStatistic) empties the order
-// list, flattens the position, sets the account back to the start deposit and empties both mark
-// lists. The mark lists grow as used up to their capacity of 10 x Cnt records (the chart's candle
-// count); the rules for a full list are in the position worker and the execution step.
+// list, flattens the position and sets the account back to the start deposit.
 
-#include "core/history/Candle.h"
 #include "core/trading/OrderBook.h"
 #include "core/trading/TradeStatistics.h"
 #include "core/trading/TradingSystem.h"
@@ -20,9 +17,6 @@
 #include <vector>
 
 namespace kestrelon::core {
-
-// The deal list records and the order marks are the chart's record types (core/history/Candle.h):
-// TPositionMarkRec and TOrderMarkRec.
 
 // The net position of the chart. All fields are 0 when flat, except positionPips, which keeps the
 // last deal's result until the next opening.
@@ -53,8 +47,6 @@ struct TradingState {
     PositionState position;
     AccountState account;
     TradeStatistics statistics;
-    std::vector<TPositionMarkRec> positionMarks; // count = size(), numbered from 1 = index 0
-    std::vector<TOrderMarkRec> orderMarks;
     StatusBarTexts statusBar { "0", "0", "0п.", "0$", "0%", "0$", "0", "0" };
     // Working values of the external parameters, refreshed by their owner before runs.
     std::vector<std::string> parameterNames;
