@@ -1,0 +1,142 @@
+#pragma once
+// One chart: a currency pair's candle series in one period and everything the chart owns — its
+// history profile, candle coding and signal map, trade log, trading state (order list, position,
+// account, statistics), per-candle layer values and the deal and order marks.
+//
+// The series is numbered from 1; candles()[0] is a zero entry, so candles() has cnt() + 1 entries
+// after every load. Layer values (20 layers x 5 reals per candle) and the marks (at most
+// 10 x Cnt + 10 records each) are limits, not allocations: layer storage is created for the layers
+// actually written, and the mark lists grow as records are added. Reading a layer that was never
+// written gives 0, as the zero-filled arrays of the original did.
+//
+// The chart's window and view keys (position, size, scale, scroll...) are kept here only so that a
+// desktop section can be stored and read back; the GUI applies them.
+
+#include "core/history/Candle.h"
+#include "core/history/CandleCoding.h"
+#include "core/settings/HistoryProfile.h"
+#include "core/trading/TradeLog.h"
+#include "core/trading/TradingState.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kestrelon::core {
+
+// Window and view keys of a desktop section, with their defaults.
+struct ChartWindowState {
+    int left = 680;
+    int top = 778;
+    int height = 245;
+    int width = 603;
+    int scale = 100;     // chart scale up-down
+    int ratesDelim = 5;  // price-scale compression up-down
+    int stepRates = 1;   // price-step up-down position
+    int horzScroll = 0;
+    int vertScroll = 0;
+    bool vertAutoCorrect = true;
+    int logHeight = 69;
+};
+
+struct EditorCaret {
+    int line = 0;
+    int column = 0;
+};
+
+inline constexpr int kMaxLayers = 20;
+inline constexpr int kLayerAttributes = 5;
+
+// lrRate ... lrDrawType
+enum class LayerAttribute { Rate = 1, Width = 2, Color = 3, LineType = 4, DrawType = 5 };
+
+class Chart {
+public:
+    static constexpr const char* kFreshCaption = "История";
+
+    Chart();
+
+    // Identity and files.
+    std::string name;            // component name, "CH_n" for a restored chart
+    std::string caption = kFreshCaption;
+    std::string historyFileName;
+    std::string scriptFileName;
+    std::string currency;        // "GBP/USD"
+    std::string historyPeriod;   // period name of the file's candles
+    std::string period;          // period name shown; differs when the series was converted
+    std::string bgPeriod;        // text of the profile's background period box
+
+    int num = 0;                 // the current candle, the one processed last
+    int layersCount = 5;         // layers in use, 0..20
+    bool tsModified = false;     // trading system changed and not saved
+    bool optimising = false;     // an optimisation of external parameters runs on this chart
+
+    ChartWindowState window;
+    EditorCaret editorCaret;
+    int autoUpdateIntervalMs = 10000; // the AutoUpdate timer, off until the profile starts it
+    bool autoUpdateEnabled = false;
+
+    HistoryProfile profile;
+    CandleCoding coding;
+    SignalMap signals = SignalMap::withDefaults();
+    TradingState trading;
+    TradeLog log;
+
+    // The series.
+    int cnt() const { return static_cast<int>(m_candles.size()) - 1; }
+    const std::vector<TCandleRec>& candles() const { return m_candles; }
+    const TCandleRec& candle(int index) const { return m_candles[static_cast<std::size_t>(index)]; }
+    TCandleRec& candle(int index) { return m_candles[static_cast<std::size_t>(index)]; }
+    // Replaces the series; candles[0] must be the zero entry. Layer values and marks are dropped.
+    void setSeries(std::vector<TCandleRec> candles);
+    // Cuts the series to its first newCnt candles (after a period conversion); layers and marks
+    // are dropped, as the re-allocated arrays of the original were.
+    void truncateSeries(int newCnt);
+
+    // The run range of the profile, as numbers (texts that are not whole numbers count as the
+    // field's default: MinCandle 1, LastCandle 0, LoadCandles 0).
+    int minCandle() const;
+    int lastCandle() const;
+    int loadCandles() const;
+    void setMinCandleText(std::string text);
+    void setLastCandleText(std::string text);
+    void setLoadCandlesText(std::string text);
+    const std::string& minCandleText() const;
+    const std::string& lastCandleText() const;
+    const std::string& loadCandlesText() const;
+
+    // Layer values; layer 1..20, candle 0..cnt(). Reads outside the written layers give 0.
+    double layerValue(int candle, int layer, LayerAttribute attribute) const;
+    void setLayerValue(int candle, int layer, LayerAttribute attribute, double value);
+    // The rate of layers 1..layers of every candle := 0 (the statistics reset).
+    void clearLayerRates(int layers);
+    int allocatedLayers() const { return m_layerStride; }
+
+    // Deal list and order marks, numbered from 1 (element 0 of the vector is mark 1).
+    std::size_t markCapacity() const { return 10 * static_cast<std::size_t>(cnt()) + 10; }
+    std::vector<TPositionMarkRec>& positionMarks() { return m_positionMarks; }
+    const std::vector<TPositionMarkRec>& positionMarks() const { return m_positionMarks; }
+    std::vector<TOrderMarkRec>& orderMarks() { return m_orderMarks; }
+    const std::vector<TOrderMarkRec>& orderMarks() const { return m_orderMarks; }
+    int positionMarkCount() const { return static_cast<int>(m_positionMarks.size()); }
+    int orderMarkCount() const { return static_cast<int>(m_orderMarks.size()); }
+    // false (and nothing added) when the list already holds markCapacity() records.
+    bool addPositionMark(const TPositionMarkRec& mark);
+    bool addOrderMark(const TOrderMarkRec& mark);
+    void clearMarks();
+
+    // Bytes held by the series and its per-candle arrays (capacity, not size).
+    std::size_t seriesBytes() const;
+
+private:
+    std::vector<TCandleRec> m_candles;
+    std::vector<double> m_layerValues; // (cnt + 1) x m_layerStride x 5
+    int m_layerStride = 0;             // layers allocated per candle
+    std::vector<TPositionMarkRec> m_positionMarks;
+    std::vector<TOrderMarkRec> m_orderMarks;
+    std::string m_minCandle = "1";
+    std::string m_lastCandle = "0";
+    std::string m_loadCandles = "0";
+};
+
+} // namespace kestrelon::core
