@@ -1,0 +1,149 @@
+#include "core/script/ScriptCalls.h"
+
+#include "core/common/Rounding.h"
+#include "core/history/CandleParams.h"
+#include "core/history/Chart.h"
+#include "core/history/PeriodConversion.h"
+#include "core/script/ScriptHost.h"
+#include "core/script/ScriptIndicators.h"
+#include "core/trading/Dealer.h"
+
+#include <string>
+
+namespace kestrelon::core {
+
+using engine::CallContext;
+using engine::Value;
+
+namespace {
+
+Dealer& dealerFor(CallContext& call)
+{
+    Dealer* dealer = ScriptTradingSystem::currentDealer();
+    if (dealer == nullptr)
+        call.fail(std::string(call.function().name) + ": no chart is open");
+    return *dealer;
+}
+
+CandleSeriesView seriesOf(Dealer& dealer)
+{
+    const Chart& chart = dealer.chart();
+    return CandleSeriesView { std::span<const TCandleRec>(chart.candles()), chart.num };
+}
+
+Value orderValue(const OrderValue& value)
+{
+    if (const auto* whole = std::get_if<std::int32_t>(&value))
+        return Value(static_cast<int>(*whole));
+    if (const auto* real = std::get_if<double>(&value))
+        return Value(*real);
+    return Value(std::get<std::string>(value));
+}
+
+Value getCandleParam(CallContext& call)
+{
+    CandleParamArgs args;
+    args.param = call.int32Arg(0);
+    args.candlesCnt = call.int32Arg(1);
+    args.candle = call.int32Arg(2);
+    args.param0 = call.realArg(3);
+    args.range = call.int32Arg(4);
+    args.absent = call.realArg(5);
+    args.small = call.int32Arg(6);
+    args.average = call.int32Arg(7);
+    args.candlesN = call.int32Arg(8);
+    args.mode = call.int32Arg(9);
+    args.clampToCurrent = true; // a script never sees a candle after the current one
+    return Value(candleParam(dealerFor(call).chart(), args));
+}
+
+Value setOrder(CallContext& call)
+{
+    Dealer& dealer = dealerFor(call);
+    Result<bool> placed = dealer.setOrder(call.realArg(0), call.int64Arg(1), call.int32Arg(2), call.textArg(3),
+                                          call.int32Arg(4));
+    if (!placed)
+        call.fail(placed.error().message);
+    return Value(*placed);
+}
+
+Value getPeriodCandle(CallContext& call)
+{
+    Dealer& dealer = dealerFor(call);
+    const Chart& chart = dealer.chart();
+    // Limited to the current candle: a script never sees later candles.
+    const int num1 = call.int32Arg(0);
+    const std::string target = call.textArg(1);
+    const int field = call.int32Arg(2);
+    return Value(periodCandle(chart, num1, target, chart.num, field).value);
+}
+
+} // namespace
+
+Value dispatchScriptCall(ScriptFunction function, CallContext& call)
+{
+    switch (function) {
+    case ScriptFunction::SimpleRoundTo:
+        return Value(simpleRoundTo(call.realArg(0), call.int32Arg(1)));
+    case ScriptFunction::Sign:
+        return Value::shortInt(scriptSign(call.realArg(0)));
+    case ScriptFunction::AddItems:
+        return Value(dealerFor(call).addItems(call.realArg(0), call.realArg(1)));
+    case ScriptFunction::USDIsBased:
+        return Value(dealerFor(call).usdIsBased(call.textArg(0)));
+    case ScriptFunction::Profit:
+        return Value(dealerFor(call).profit(call.realArg(0), call.realArg(1), call.int64Arg(2), call.textArg(3)));
+    case ScriptFunction::Get:
+        return getCandleParam(call);
+    case ScriptFunction::SetOrder:
+        return setOrder(call);
+    case ScriptFunction::GetOrder:
+        return orderValue(dealerFor(call).getOrder(call.int32Arg(0), call.int32Arg(1)));
+    case ScriptFunction::DeleteOrders:
+        return Value(dealerFor(call).deleteOrders(call.int32Arg(0)));
+    case ScriptFunction::ItemsBetween:
+        return Value(static_cast<int>(dealerFor(call).itemsBetween(call.realArg(0), call.realArg(1),
+                                                                   call.booleanArg(2))));
+    case ScriptFunction::AddToLog:
+        dealerFor(call).addToLog(call.textArg(0));
+        return Value();
+    case ScriptFunction::LotValid:
+        return Value(dealerFor(call).lotValid(call.int64Arg(0)));
+    case ScriptFunction::TrimLot:
+        return Value(dealerFor(call).trimLot(call.int64Arg(0)));
+    case ScriptFunction::Spread:
+        return Value(dealerFor(call).spread(call.realArg(0), call.booleanArg(1), call.booleanArg(2)));
+    case ScriptFunction::GetPeriodCandle:
+        return getPeriodCandle(call);
+    case ScriptFunction::ChangeAccount:
+        dealerFor(call).changeAccount(call.realArg(0));
+        return Value();
+    case ScriptFunction::GetMarginRate:
+        return Value(dealerFor(call).getMarginRate(call.realArg(0), call.realArg(1), call.int64Arg(2)));
+    case ScriptFunction::SingleCourse_ON:
+        dealerFor(call).singleCourseOn(call.textArg(0));
+        return Value();
+    case ScriptFunction::CrossMA: {
+        Dealer& dealer = dealerFor(call);
+        return Value(static_cast<int>(crossMA(seriesOf(dealer), dealer.pair(), call.int32Arg(0), call.int32Arg(1),
+                                              call.int32Arg(2), call.int32Arg(3), call.int32Arg(4))));
+    }
+    case ScriptFunction::Move:
+        return Value(moveAverage(seriesOf(dealerFor(call)), call.int32Arg(0), call.int32Arg(1), call.int32Arg(2)));
+    case ScriptFunction::PriceChannel:
+        return Value(priceChannel(seriesOf(dealerFor(call)), call.int32Arg(0), call.int32Arg(1), call.int32Arg(2)));
+    case ScriptFunction::Fibo:
+        return Value(fiboLevel(call.realArg(0), call.realArg(1), call.realArg(2)));
+    }
+    return Value();
+}
+
+std::optional<Value> dispatchScriptCall(std::string_view upperName, CallContext& call)
+{
+    const std::optional<ScriptFunction> function = scriptFunctionFromUpperName(upperName);
+    if (!function)
+        return std::nullopt;
+    return dispatchScriptCall(*function, call);
+}
+
+} // namespace kestrelon::core

@@ -1,0 +1,28 @@
+#pragma once
+// DispatchScriptCall: what each of the 22 script functions does. The engine calls it with the
+// function's slot and its arguments (declared defaults filled in, each converted to its declared
+// type); it converts the arguments as the program's operations take them, runs the operation on
+// the dealer of the chart whose script is running and hands back the result (Empty for the
+// procedures).
+//
+// The general functions (SimpleRoundTo, Sign, Fibo) need no chart. A chart function called while
+// no chart's script runs (an expression evaluated without a chart) ends the script with a
+// run-time error. A conversion failure of an argument surfaces as the script's run-time error.
+
+#include "core/script/ScriptApi.h"
+#include "engine/host/GlobalScope.h"
+
+#include <optional>
+#include <string_view>
+
+namespace kestrelon::core {
+
+class Dealer;
+
+engine::Value dispatchScriptCall(ScriptFunction function, engine::CallContext& call);
+
+// The same by the called name in upper case, as the engine reports it ("SINGLECOURSE_ON"). A name
+// that is none of the 22 leaves the result untouched: nullopt.
+std::optional<engine::Value> dispatchScriptCall(std::string_view upperName, engine::CallContext& call);
+
+} // namespace kestrelon::core

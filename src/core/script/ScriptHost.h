@@ -1,0 +1,107 @@
+#pragma once
+// ScriptTradingSystem: a chart's trading system run by our script engine. It owns the chart's
+// engine instance (script lines, syntax, host variables, compiled program) and implements the
+// execution step's TradingSystem interface with it.
+//
+// Variables. AddVariablesToScript writes the 39 host variables in their fixed order and with their
+// fixed value kinds (see kHostVariables in ScriptHost.cpp), then one real per external parameter,
+// last, so that a parameter named like a built-in variable overrides it. The variables are bound
+// to engine slots once per compilation, so a write per candle costs no name lookup; texts are
+// turned into script strings only when they change.
+//
+// Layers. The script sees the workbench's Layers array as a two-dimensional array [1..M, 1..5],
+// M being the workbench array's size (fixed at compilation from all open charts). Its elements are
+// rewritten in place before each run; after the run the script's array replaces the workbench's.
+//
+// Calls. While run() is active, the 22 script functions reach the program through the
+// Dealer given to run(): the instance that runs is the current chart's. Outside a run (the
+// editor's "=" evaluation), the general functions work and the chart functions fail with a
+// run-time error unless evaluate() is given a dealer.
+//
+// Failures: compile errors are kept as CompileError (position "line:column" and message); a
+// run-time error comes back from run() as an Error whose message is the engine's text; values
+// that do not convert on read-back come back as Errors.
+
+#include "core/common/Result.h"
+#include "core/script/ScriptApi.h"
+#include "core/trading/TradingSystem.h"
+#include "engine/host/ScriptInstance.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrelon::core {
+
+// The engine's shared global scope with the program's constants and functions added (once).
+engine::GlobalScope& scriptScope();
+
+// The script of a trading system whose text has fewer than two lines.
+inline constexpr std::string_view kDefaultScript = "// Скрипт ТС отсутствует\r\nbegin\r\n  Terminate:= True;\r\nend.";
+
+// "Ошибка компиляции в " + position + " - " + message
+std::string compileErrorText(const CompileError& error);
+
+class ScriptTradingSystem final : public TradingSystem {
+public:
+    explicit ScriptTradingSystem(engine::GlobalScope& scope = scriptScope());
+    ~ScriptTradingSystem() override;
+
+    engine::ScriptInstance& instance() { return m_instance; }
+    const engine::ScriptInstance& instance() const { return m_instance; }
+
+    void setSyntax(engine::Syntax syntax) { m_instance.setSyntax(syntax); }
+    engine::Syntax syntax() const { return m_instance.syntax(); }
+    void setLines(std::vector<std::string> lines);
+    const std::vector<std::string>& lines() const { return m_instance.lines(); }
+
+    // CompileTS after the workbench has recreated its Layers array for all open charts: clears
+    // the instance, puts the default script in place of a text of fewer than two lines, writes
+    // the variables (so the compiler knows every name) and compiles. True without errors.
+    bool compile(const ScriptVariables& variables, const LayersArray& layers);
+    // Clears the instance (variables, compiled program, error).
+    void clear();
+
+    // The editor's "=": evaluates an expression of the current syntax in this instance. With a dealer
+    // given, chart functions act on its chart.
+    engine::EvaluationResult evaluate(std::string_view expression, Dealer* dealer = nullptr);
+
+    // TradingSystem
+    int lineCount() const override { return static_cast<int>(m_instance.lines().size()); }
+    const CompileError* compileError() const override { return m_compileError ? &*m_compileError : nullptr; }
+    void writeVariables(const ScriptVariables& variables, const LayersArray& layers) override;
+    Result<void> run(Dealer& dealer) override;
+    void updateVariable(std::string_view name, double value) override;
+    void updateVariable(std::string_view name, bool value) override;
+    Result<bool> readTerminate() override;
+    Result<void> readLayers(LayersArray& layers) override;
+    Result<double> readCandleColor() override;
+    Result<std::int64_t> readSetLot() override;
+
+    // The dealer of the run in progress on this thread, or null outside a run.
+    static Dealer* currentDealer();
+
+private:
+    static constexpr std::size_t kVariableCount = 39;
+    void bindVariables();
+    void writeText(std::size_t slot, std::string_view text);
+    void writeLayers(const LayersArray& layers);
+    engine::VariableHandle handleOf(std::string_view name);
+
+    engine::ScriptInstance m_instance;
+    std::optional<CompileError> m_compileError;
+    std::array<engine::VariableHandle, kVariableCount> m_handles {};
+    bool m_bound = false;
+    // Last text written per text variable and its script value (shared, not rebuilt per candle).
+    struct TextCache {
+        std::string text;
+        engine::Value value;
+        bool valid = false;
+    };
+    std::array<TextCache, kVariableCount> m_texts {};
+    std::vector<std::pair<std::string, engine::VariableHandle>> m_parameterHandles;
+};
+
+} // namespace kestrelon::core
