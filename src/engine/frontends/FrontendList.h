@@ -2,3 +2,4 @@
 // namespace kestrelon::engine::<namespace> defines parseProgram and parseExpression (Frontend.h).
 // Included twice by FrontendRegistry.cpp; no include guard on purpose.
 KESTRELON_FRONTEND(PascalScript, pascal)
+KESTRELON_FRONTEND(BasicScript, basic)

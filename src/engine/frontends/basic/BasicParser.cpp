@@ -1,0 +1,1114 @@
+#include "engine/frontends/basic/BasicParser.h"
+
+#include "engine/frontends/basic/BasicLexer.h"
+#include "engine/vm/Value.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kestrelon::engine::basic {
+
+namespace {
+
+using namespace kestrelon::engine::ast;
+
+// Thrown inside the parser only; caught at line boundaries.
+struct SyntaxError {
+};
+
+constexpr std::size_t kMaxDiagnostics = 10;
+constexpr int kMaxNesting = 200;
+
+// The words that close (or split) a block when they start a statement.
+enum class Term : std::uint8_t {
+    None, EndIf, Else, ElseIf, EndSub, EndFunction, EndSelect, Case, EndTry, Catch, Finally, EndWith, Loop,
+    Wend, Next, EndOther,
+};
+using TermSet = std::uint32_t;
+constexpr TermSet bit(Term t) { return TermSet { 1 } << static_cast<unsigned>(t); }
+
+enum class LoopKind : std::uint8_t { For, Do, While };
+
+class Parser {
+public:
+    explicit Parser(std::u32string_view source) : m_lexer(source) { m_current = m_lexer.next(); }
+
+    std::vector<Diagnostic> diagnostics;
+
+    std::unique_ptr<Program> program();
+    ExprPtr standaloneExpression();
+
+private:
+    // ---- token helpers
+    const Token& current() const { return m_current; }
+    const Token& lookahead()
+    {
+        if (!m_hasNext) {
+            m_next = m_lexer.next();
+            m_hasNext = true;
+        }
+        return m_next;
+    }
+    bool at(Tok kind) const { return m_current.kind == kind; }
+    Token take()
+    {
+        Token t = std::move(m_current);
+        if (m_hasNext) {
+            m_current = std::move(m_next);
+            m_hasNext = false;
+        } else {
+            m_current = m_lexer.next();
+        }
+        return t;
+    }
+    bool accept(Tok kind)
+    {
+        if (!at(kind))
+            return false;
+        take();
+        return true;
+    }
+    Token expect(Tok kind)
+    {
+        if (!at(kind))
+            error(std::string(tokenSpelling(kind)) + " expected");
+        return take();
+    }
+    std::string identifier()
+    {
+        if (!at(Tok::Identifier))
+            error("Identifier expected");
+        return take().text;
+    }
+    bool atStatementEnd() const { return at(Tok::EndOfLine) || at(Tok::Colon) || at(Tok::End); }
+    // Records a diagnostic at the current token (a lexer error takes precedence).
+    void report(const std::string& message) { reportAt(m_current.pos, message); }
+    void reportAt(SourcePos pos, const std::string& message)
+    {
+        if (diagnostics.size() >= kMaxDiagnostics)
+            return;
+        if (m_current.kind == Tok::Error)
+            diagnostics.push_back({ Severity::Error, m_current.pos.line, m_current.pos.column, m_current.text });
+        else
+            diagnostics.push_back({ Severity::Error, pos.line, pos.column, message });
+    }
+    [[noreturn]] void error(const std::string& message)
+    {
+        report(message);
+        throw SyntaxError {};
+    }
+    [[noreturn]] void errorAt(SourcePos pos, const std::string& message)
+    {
+        reportAt(pos, message);
+        throw SyntaxError {};
+    }
+    Tok skipLine();
+    Term terminatorAt();
+    void takeTerminator(Term t);
+    void expectTerminator(Term t, const char* endWord);
+    bool enclosingAccepts(Term t) const;
+
+    struct NestingGuard {
+        explicit NestingGuard(Parser& p) : parser(p)
+        {
+            if (++parser.m_depth > kMaxNesting)
+                parser.error("Nesting too deep");
+        }
+        ~NestingGuard() { --parser.m_depth; }
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+        Parser& parser;
+    };
+
+    // ---- statements
+    std::unique_ptr<BlockStmt> lines(SourcePos pos, TermSet accepted);
+    void statement(std::vector<StmtPtr>& out);
+    void inlineStatements(std::vector<StmtPtr>& out);
+    void dimStatement(std::vector<StmtPtr>& out);
+    void routineDefinition();
+    std::vector<Param> parameters();
+    TypeRef vdeclType(const std::string& name, SourcePos namePos, bool isParam);
+    void importsStatement();
+    StmtPtr ifStatement();
+    StmtPtr ifBlock(SourcePos pos, ExprPtr condition);
+    StmtPtr selectStatement();
+    StmtPtr doStatement();
+    StmtPtr whileStatement();
+    StmtPtr forStatement();
+    StmtPtr tryStatement();
+    StmtPtr withStatement();
+    StmtPtr exitStatement();
+    StmtPtr designatorStatement(SourcePos pos);
+    // ---- expressions
+    ExprPtr expression();
+    ExprPtr simpleExpression();
+    ExprPtr term();
+    ExprPtr factor();
+    ExprPtr designator();
+    std::vector<ExprPtr> argumentList(Tok closing);
+    std::vector<RangeItem> caseItems();
+
+    BasicLexer m_lexer;
+    Token m_current;
+    Token m_next;
+    bool m_hasNext = false;
+    int m_depth = 0;
+    Program* m_program = nullptr;
+    Routine* m_routine = nullptr;           // the Sub/Function being parsed, null in the main program
+    std::set<std::string> m_localNames;     // keys of its parameters and Dims (for FuncName = value)
+    std::vector<LoopKind> m_loops;          // enclosing loops of the current routine, innermost last
+    std::vector<TermSet> m_terminators;     // what each enclosing block accepts, innermost last
+};
+
+ExprPtr makeName(SourcePos pos, std::string name)
+{
+    auto node = std::make_unique<NameExpr>(pos);
+    node->name = std::move(name);
+    return node;
+}
+
+ExprPtr makeInteger(SourcePos pos, std::int64_t value)
+{
+    auto node = std::make_unique<LiteralExpr>(pos);
+    node->literal = LiteralKind::Integer;
+    node->integer = value;
+    return node;
+}
+
+// The condition of a loop that only Break/Exit leaves: 1 = 1, a boolean no script can redefine.
+ExprPtr alwaysTrue(SourcePos pos)
+{
+    auto node = std::make_unique<BinaryExpr>(pos);
+    node->op = BinaryOp::Equal;
+    node->left = makeInteger(pos, 1);
+    node->right = makeInteger(pos, 1);
+    return node;
+}
+
+// Skips to the end of the current line (consuming the line break); returns the kind of the last
+// token skipped before it.
+Tok Parser::skipLine()
+{
+    Tok last = Tok::End;
+    while (!at(Tok::End) && !at(Tok::EndOfLine)) {
+        last = current().kind;
+        take();
+    }
+    accept(Tok::EndOfLine);
+    return last;
+}
+
+// Which block-closing word starts here ("End If" is two tokens, "EndIf" one).
+Term Parser::terminatorAt()
+{
+    switch (current().kind) {
+    case Tok::KwEndIf: return Term::EndIf;
+    case Tok::KwElse: return Term::Else;
+    case Tok::KwElseIf: return Term::ElseIf;
+    case Tok::KwCase: return Term::Case;
+    case Tok::KwCatch: return Term::Catch;
+    case Tok::KwFinally: return Term::Finally;
+    case Tok::KwLoop: return Term::Loop;
+    case Tok::KwWend: return Term::Wend;
+    case Tok::KwNext: return Term::Next;
+    case Tok::KwEnd:
+        switch (lookahead().kind) {
+        case Tok::KwIf: return Term::EndIf;
+        case Tok::KwSub: return Term::EndSub;
+        case Tok::KwFunction: return Term::EndFunction;
+        case Tok::KwSelect: return Term::EndSelect;
+        case Tok::KwTry: return Term::EndTry;
+        case Tok::KwWith: return Term::EndWith;
+        case Tok::KwWhile: return Term::Wend; // End While, as in VB.NET
+        default: return Term::EndOther;
+        }
+    default: return Term::None;
+    }
+}
+
+void Parser::takeTerminator(Term t)
+{
+    bool twoWords = at(Tok::KwEnd) && t != Term::EndOther;
+    take();
+    if (twoWords)
+        take();
+}
+
+// Closes a block with `t`; when something else is there, reports "<endWord> expected" without
+// consuming it, so that an enclosing block can still find its own end.
+void Parser::expectTerminator(Term t, const char* endWord)
+{
+    if (terminatorAt() == t) {
+        takeTerminator(t);
+        return;
+    }
+    if (at(Tok::KwEnd) && t != Term::Wend && t != Term::Next && t != Term::Loop) {
+        SourcePos pos = lookahead().pos;
+        reportAt(pos, std::string(endWord) + " expected");
+        return;
+    }
+    report(std::string(t == Term::Wend ? "WEND" : t == Term::Next ? "NEXT" : t == Term::Loop ? "LOOP" : "END")
+           + " expected");
+}
+
+bool Parser::enclosingAccepts(Term t) const
+{
+    for (TermSet set : m_terminators) {
+        if (set & bit(t))
+            return true;
+    }
+    return false;
+}
+
+// program -> { line };  line -> [ stmt { ":" stmt } ] EOL
+std::unique_ptr<Program> Parser::program()
+{
+    auto prog = std::make_unique<Program>();
+    prog->autoDeclare = true;
+    prog->nestedRoutines = false;
+    prog->typeChecking = TypeChecking::Full;
+    prog->main.pos = current().pos;
+    m_program = prog.get();
+    prog->main.body = lines(current().pos, 0);
+    prog->main.endPos = current().pos;
+    return prog;
+}
+
+// lines -> { [ stmt { ":" stmt } ] EOL }, up to a block-closing word that this block or an
+// enclosing one accepts (not consumed). A closing word nobody accepts is reported and skipped.
+std::unique_ptr<BlockStmt> Parser::lines(SourcePos pos, TermSet accepted)
+{
+    m_terminators.push_back(accepted);
+    auto block = std::make_unique<BlockStmt>(pos);
+    for (;;) {
+        if (diagnostics.size() >= kMaxDiagnostics)
+            throw SyntaxError {};
+        if (accept(Tok::EndOfLine) || accept(Tok::Colon))
+            continue;
+        if (at(Tok::End))
+            break;
+        Term t = terminatorAt();
+        if (t != Term::None && t != Term::EndOther && enclosingAccepts(t))
+            break;
+        try {
+            if (t != Term::None)
+                error("Statement expected");
+            statement(block->statements);
+            if (!atStatementEnd())
+                error("end of line expected");
+        } catch (const SyntaxError&) {
+            if (diagnostics.size() >= kMaxDiagnostics)
+                throw;
+            skipLine();
+        }
+    }
+    m_terminators.pop_back();
+    return block;
+}
+
+// stmt -> dim | sub | function | imports | if | select | do | while | for | try | with
+//       | "Return" [ expr ] | "Exit" [ "Sub" | "Function" | "For" | "Do" | "While" ] | "Break"
+//       | "Continue" | "Delete" designator | "Set" designator assign-op expr
+//       | designator assign-op expr | designator [ "++" | "--" ]
+void Parser::statement(std::vector<StmtPtr>& out)
+{
+    NestingGuard guard(*this);
+    SourcePos pos = current().pos;
+    switch (current().kind) {
+    case Tok::KwDim: dimStatement(out); return;
+    case Tok::KwSub:
+    case Tok::KwFunction: routineDefinition(); return;
+    case Tok::KwImports: importsStatement(); return;
+    case Tok::KwIf: out.push_back(ifStatement()); return;
+    case Tok::KwSelect: out.push_back(selectStatement()); return;
+    case Tok::KwDo: out.push_back(doStatement()); return;
+    case Tok::KwWhile: out.push_back(whileStatement()); return;
+    case Tok::KwFor: out.push_back(forStatement()); return;
+    case Tok::KwTry: out.push_back(tryStatement()); return;
+    case Tok::KwWith: out.push_back(withStatement()); return;
+    case Tok::KwExit: out.push_back(exitStatement()); return;
+    case Tok::KwReturn: {
+        take();
+        auto s = std::make_unique<ReturnStmt>(pos);
+        if (!atStatementEnd() && !at(Tok::KwElse))
+            s->value = expression();
+        out.push_back(std::move(s));
+        return;
+    }
+    case Tok::KwBreak: take(); out.push_back(std::make_unique<BreakStmt>(pos)); return;
+    case Tok::KwContinue: take(); out.push_back(std::make_unique<ContinueStmt>(pos)); return;
+    case Tok::KwDelete: {
+        take();
+        auto s = std::make_unique<DeleteStmt>(pos);
+        s->object = designator();
+        out.push_back(std::move(s));
+        return;
+    }
+    case Tok::KwSet: {
+        take();
+        if (!at(Tok::Identifier))
+            error("Identifier expected");
+        StmtPtr s = designatorStatement(pos);
+        if (s->kind != StmtKind::Assign)
+            error("= expected");
+        out.push_back(std::move(s));
+        return;
+    }
+    case Tok::Identifier: out.push_back(designatorStatement(pos)); return;
+    default: error("Statement expected");
+    }
+}
+
+// Statements of a one-line If: stmt { ":" stmt }, up to the line end or an Else.
+void Parser::inlineStatements(std::vector<StmtPtr>& out)
+{
+    for (;;) {
+        statement(out);
+        if (at(Tok::KwElse) || at(Tok::EndOfLine) || at(Tok::End))
+            return;
+        if (!accept(Tok::Colon))
+            error("end of line expected");
+        if (at(Tok::KwElse) || at(Tok::EndOfLine) || at(Tok::End))
+            return;
+    }
+}
+
+// designator-stmt -> designator ( assign-op expr | "++" | "--" | )
+//   assign-op -> "=" | "+=" | "-=" | "*=" | "/="
+StmtPtr Parser::designatorStatement(SourcePos pos)
+{
+    ExprPtr target = designator();
+    AssignOp op;
+    switch (current().kind) {
+    case Tok::Equal: op = AssignOp::Assign; break;
+    case Tok::PlusAssign: op = AssignOp::Add; break;
+    case Tok::MinusAssign: op = AssignOp::Subtract; break;
+    case Tok::StarAssign: op = AssignOp::Multiply; break;
+    case Tok::SlashAssign: op = AssignOp::Divide; break;
+    case Tok::Plus:
+    case Tok::Minus: {
+        // x++ / x--: two adjacent signs right after the designator.
+        const Token& second = lookahead();
+        bool adjacent = second.kind == current().kind && second.pos.line == current().pos.line
+                        && second.pos.column == current().pos.column + 1;
+        if (!adjacent)
+            error("end of line expected");
+        auto s = std::make_unique<AssignStmt>(pos);
+        s->op = at(Tok::Plus) ? AssignOp::Add : AssignOp::Subtract;
+        SourcePos one = take().pos;
+        take();
+        s->target = std::move(target);
+        s->value = makeInteger(one, 1);
+        return s;
+    }
+    default: {
+        auto s = std::make_unique<ExprStmt>(pos);
+        s->expr = std::move(target);
+        return s;
+    }
+    }
+    take();
+    auto s = std::make_unique<AssignStmt>(pos);
+    s->op = op;
+    // Extension: inside a function, assigning to the function's own name sets Result.
+    if (m_routine && m_routine->isFunction && target->kind == ExprKind::Name) {
+        auto& name = static_cast<NameExpr&>(*target);
+        std::string key = nameKey(name.name);
+        if (key == nameKey(m_routine->name) && !m_localNames.count(key))
+            name.name = "Result";
+    }
+    s->target = std::move(target);
+    s->value = expression();
+    return s;
+}
+
+// dim -> "Dim" vdecl { "," vdecl };  vdecl -> ident [ "[" expr { "," expr } "]" ] [ "As" ident ] [ "=" expr ]
+void Parser::dimStatement(std::vector<StmtPtr>& out)
+{
+    take();
+    do {
+        SourcePos pos = current().pos;
+        auto s = std::make_unique<DeclStmt>(pos);
+        std::string name = identifier();
+        s->decl.pos = pos;
+        s->decl.type = vdeclType(name, pos, false);
+        if (accept(Tok::Equal))
+            s->decl.init = expression();
+        if (m_routine)
+            m_localNames.insert(nameKey(name));
+        s->decl.names.push_back({ std::move(name), pos });
+        out.push_back(std::move(s));
+    } while (accept(Tok::Comma));
+}
+
+// The part of a vdecl after the name: [ "[" [ expr { "," expr } ] "]" ] [ "As" ident ]. A size N
+// means 0..N-1; a parameter's sizes are ignored (any array is accepted).
+TypeRef Parser::vdeclType(const std::string& name, SourcePos namePos, bool isParam)
+{
+    (void)name;
+    TypeRef type;
+    type.pos = namePos;
+    if (accept(Tok::LBracket)) {
+        type.isArray = true;
+        if (!(isParam && at(Tok::RBracket))) {
+            do {
+                ArrayDimension dim;
+                dim.high = expression();
+                if (!isParam)
+                    type.dimensions.push_back(std::move(dim));
+            } while (accept(Tok::Comma));
+        }
+        expect(Tok::RBracket);
+    }
+    if (accept(Tok::KwAs)) {
+        type.pos = current().pos;
+        type.name = identifier();
+    }
+    return type;
+}
+
+// sub -> "Sub" ident [ params ] EOL lines "End" "Sub"
+// function -> "Function" ident [ params ] [ "As" ident ] EOL lines "End" "Function"
+void Parser::routineDefinition()
+{
+    auto routine = std::make_unique<Routine>();
+    routine->pos = current().pos;
+    routine->isFunction = take().kind == Tok::KwFunction;
+    bool nested = m_routine != nullptr;
+    Routine* outerRoutine = m_routine;
+    std::set<std::string> outerNames = std::move(m_localNames);
+    std::vector<LoopKind> outerLoops = std::move(m_loops);
+    std::vector<TermSet> outerTerminators = std::move(m_terminators);
+    m_routine = routine.get();
+    m_localNames.clear();
+    m_loops.clear();
+    m_terminators.clear();
+    try {
+        routine->name = identifier();
+        if (at(Tok::LParen))
+            routine->params = parameters();
+        for (const Param& p : routine->params)
+            m_localNames.insert(nameKey(p.name));
+        if (routine->isFunction && accept(Tok::KwAs)) {
+            routine->resultType.pos = current().pos;
+            routine->resultType.name = identifier();
+        }
+        if (!atStatementEnd())
+            error("end of line expected");
+    } catch (const SyntaxError&) {
+        skipLine();
+    }
+    Term end = routine->isFunction ? Term::EndFunction : Term::EndSub;
+    routine->body = lines(current().pos, bit(end));
+    routine->endPos = current().pos;
+    expectTerminator(end, routine->isFunction ? "FUNCTION" : "SUB");
+    m_routine = outerRoutine;
+    m_localNames = std::move(outerNames);
+    m_loops = std::move(outerLoops);
+    m_terminators = std::move(outerTerminators);
+    if (nested) {
+        reportAt(routine->pos, "Nested routines are not supported in BasicScript");
+        return;
+    }
+    Decl decl;
+    decl.kind = Decl::Kind::Routine;
+    decl.routine = std::move(routine);
+    m_program->main.decls.push_back(std::move(decl));
+}
+
+// params -> "(" [ param { "," param } ] ")";  param -> [ "ByRef" | "ByVal" ] vdecl
+std::vector<Param> Parser::parameters()
+{
+    std::vector<Param> params;
+    expect(Tok::LParen);
+    if (accept(Tok::RParen))
+        return params;
+    do {
+        Param p;
+        if (accept(Tok::KwByRef))
+            p.mode = ParamMode::Var;
+        else
+            accept(Tok::KwByVal);
+        p.pos = current().pos;
+        p.name = identifier();
+        p.type = vdeclType(p.name, p.pos, true);
+        if (accept(Tok::Equal))
+            p.defaultValue = expression();
+        params.push_back(std::move(p));
+    } while (accept(Tok::Comma));
+    expect(Tok::RParen);
+    return params;
+}
+
+// imports -> "Imports" string { "," string }
+void Parser::importsStatement()
+{
+    SourcePos pos = take().pos;
+    if (m_program->uses.empty())
+        m_program->usesPos = pos;
+    do {
+        if (!at(Tok::String))
+            error("string expected");
+        m_program->uses.push_back(take().text);
+    } while (accept(Tok::Comma));
+}
+
+// if -> "If" expr "Then" ( EOL block-if-rest | stmt { ":" stmt } [ "Else" stmt { ":" stmt } ] )
+//   (the one-line Else is an extension)
+StmtPtr Parser::ifStatement()
+{
+    SourcePos pos = take().pos;
+    ExprPtr condition;
+    try {
+        condition = expression();
+        expect(Tok::KwThen);
+    } catch (const SyntaxError&) {
+        // The broken header ends the line; a trailing Then means a block follows.
+        if (skipLine() != Tok::KwThen)
+            return std::make_unique<EmptyStmt>(pos);
+        return ifBlock(pos, std::move(condition));
+    }
+    if (at(Tok::EndOfLine) || at(Tok::End))
+        return ifBlock(pos, std::move(condition));
+    auto s = std::make_unique<IfStmt>(pos);
+    s->condition = std::move(condition);
+    auto then = std::make_unique<BlockStmt>(current().pos);
+    if (!at(Tok::KwElse))
+        inlineStatements(then->statements);
+    s->then = std::move(then);
+    if (at(Tok::KwElse)) {
+        auto otherwise = std::make_unique<BlockStmt>(take().pos);
+        if (!atStatementEnd())
+            inlineStatements(otherwise->statements);
+        s->otherwise = std::move(otherwise);
+    }
+    return s;
+}
+
+// block-if-rest -> lines { "ElseIf" expr "Then" lines } [ "Else" lines ] ( "End" "If" | "EndIf" )
+StmtPtr Parser::ifBlock(SourcePos pos, ExprPtr condition)
+{
+    constexpr TermSet branchEnds = bit(Term::ElseIf) | bit(Term::Else) | bit(Term::EndIf);
+    auto root = std::make_unique<IfStmt>(pos);
+    root->condition = std::move(condition);
+    root->then = lines(current().pos, branchEnds);
+    IfStmt* last = root.get();
+    while (terminatorAt() == Term::ElseIf) {
+        auto branch = std::make_unique<IfStmt>(take().pos);
+        try {
+            branch->condition = expression();
+            expect(Tok::KwThen);
+        } catch (const SyntaxError&) {
+            skipLine();
+        }
+        branch->then = lines(current().pos, branchEnds);
+        IfStmt* next = branch.get();
+        last->otherwise = std::move(branch);
+        last = next;
+    }
+    if (terminatorAt() == Term::Else) {
+        SourcePos elsePos = take().pos;
+        last->otherwise = lines(elsePos, bit(Term::EndIf));
+    }
+    expectTerminator(Term::EndIf, "IF");
+    return root;
+}
+
+// case-items -> item { "," item };  item -> expr [ ( ".." | "To" ) expr ]   (To is an extension)
+std::vector<RangeItem> Parser::caseItems()
+{
+    std::vector<RangeItem> items;
+    do {
+        RangeItem item;
+        item.low = expression();
+        if (accept(Tok::DotDot) || accept(Tok::KwTo))
+            item.high = expression();
+        items.push_back(std::move(item));
+    } while (accept(Tok::Comma));
+    return items;
+}
+
+// select -> "Select" "Case" expr EOL { "Case" case-items ":" lines } [ "Case" "Else" ":" lines ]
+//           "End" "Select"          (a missing colon after the label is accepted as an extension)
+StmtPtr Parser::selectStatement()
+{
+    auto s = std::make_unique<CaseStmt>(take().pos);
+    try {
+        expect(Tok::KwCase);
+        s->selector = expression();
+        if (!atStatementEnd())
+            error("end of line expected");
+    } catch (const SyntaxError&) {
+        skipLine();
+    }
+    constexpr TermSet branchEnds = bit(Term::Case) | bit(Term::EndSelect);
+    m_terminators.push_back(branchEnds);
+    bool reported = false;
+    for (;;) {
+        if (accept(Tok::EndOfLine) || accept(Tok::Colon))
+            continue;
+        Term t = terminatorAt();
+        if (t == Term::Case || at(Tok::End) || (t != Term::None && t != Term::EndOther && enclosingAccepts(t)))
+            break;
+        if (!reported)
+            report("CASE expected");
+        reported = true;
+        skipLine();
+    }
+    m_terminators.pop_back();
+    while (terminatorAt() == Term::Case) {
+        SourcePos pos = take().pos;
+        if (accept(Tok::KwElse)) {
+            accept(Tok::Colon);
+            s->otherwise = lines(pos, bit(Term::EndSelect));
+            break;
+        }
+        CaseBranch branch;
+        branch.pos = pos;
+        try {
+            branch.labels = caseItems();
+            accept(Tok::Colon);
+        } catch (const SyntaxError&) {
+            skipLine();
+        }
+        branch.body = lines(pos, branchEnds);
+        s->branches.push_back(std::move(branch));
+    }
+    expectTerminator(Term::EndSelect, "SELECT");
+    return s;
+}
+
+// do -> "Do" [ ( "While" | "Until" ) expr ] lines "Loop" [ ( "Until" | "While" ) expr ]
+//   (FastScript has only the post-test form; the pre-test form and a bare Loop are extensions)
+StmtPtr Parser::doStatement()
+{
+    SourcePos pos = take().pos;
+    ExprPtr preCondition;
+    bool preUntil = false;
+    try {
+        if (at(Tok::KwWhile) || at(Tok::KwUntil)) {
+            preUntil = take().kind == Tok::KwUntil;
+            preCondition = expression();
+        }
+        if (!atStatementEnd())
+            error("end of line expected");
+    } catch (const SyntaxError&) {
+        skipLine();
+    }
+    m_loops.push_back(LoopKind::Do);
+    std::unique_ptr<BlockStmt> body = lines(pos, bit(Term::Loop));
+    m_loops.pop_back();
+    if (terminatorAt() != Term::Loop) {
+        expectTerminator(Term::Loop, "LOOP");
+        return body;
+    }
+    take();
+    if (preCondition) {
+        if (at(Tok::KwWhile) || at(Tok::KwUntil))
+            error("end of line expected");
+        auto s = std::make_unique<WhileStmt>(pos);
+        if (!preUntil) {
+            s->condition = std::move(preCondition);
+            s->body = std::move(body);
+            return s;
+        }
+        // Do Until c ... Loop: while True, leave when c holds, then the body.
+        auto leave = std::make_unique<IfStmt>(preCondition->pos);
+        leave->condition = std::move(preCondition);
+        leave->then = std::make_unique<BreakStmt>(leave->pos);
+        body->statements.insert(body->statements.begin(), std::move(leave));
+        s->condition = alwaysTrue(pos);
+        s->body = std::move(body);
+        return s;
+    }
+    if (at(Tok::KwWhile) || at(Tok::KwUntil)) {
+        auto s = std::make_unique<RepeatStmt>(pos);
+        s->loopWhile = take().kind == Tok::KwWhile;
+        s->body = std::move(body);
+        s->condition = expression();
+        return s;
+    }
+    auto s = std::make_unique<WhileStmt>(pos);
+    s->condition = alwaysTrue(pos);
+    s->body = std::move(body);
+    return s;
+}
+
+// while -> "While" expr lines ( "Wend" | "End" "While" )
+StmtPtr Parser::whileStatement()
+{
+    auto s = std::make_unique<WhileStmt>(take().pos);
+    try {
+        s->condition = expression();
+        if (!atStatementEnd())
+            error("end of line expected");
+    } catch (const SyntaxError&) {
+        skipLine();
+    }
+    m_loops.push_back(LoopKind::While);
+    s->body = lines(s->pos, bit(Term::Wend));
+    m_loops.pop_back();
+    expectTerminator(Term::Wend, "WHILE");
+    return s;
+}
+
+// for -> "For" ident "=" expr "To" expr [ "Step" expr ] lines "Next" [ ident ]
+//   (a variable after Next is an extension; it must name the loop variable)
+StmtPtr Parser::forStatement()
+{
+    auto s = std::make_unique<ForStmt>(take().pos);
+    std::string name;
+    try {
+        SourcePos namePos = current().pos;
+        name = identifier();
+        s->variable = makeName(namePos, name);
+        expect(Tok::Equal);
+        s->from = expression();
+        expect(Tok::KwTo);
+        s->to = expression();
+        // Basic counts with variant arithmetic and an explicit step, 1 by default.
+        if (accept(Tok::KwStep))
+            s->step = expression();
+        else
+            s->step = makeInteger(s->pos, 1);
+        if (!atStatementEnd())
+            error("end of line expected");
+    } catch (const SyntaxError&) {
+        skipLine();
+    }
+    m_loops.push_back(LoopKind::For);
+    s->body = lines(s->pos, bit(Term::Next));
+    m_loops.pop_back();
+    if (terminatorAt() != Term::Next) {
+        expectTerminator(Term::Next, "NEXT");
+        return s;
+    }
+    take();
+    if (at(Tok::Identifier)) {
+        if (nameKey(current().text) != nameKey(name))
+            error("'" + name + "' expected");
+        take();
+    }
+    return s;
+}
+
+// try -> "Try" lines ( "Catch" lines [ "Finally" lines ] | "Finally" lines ) "End" "Try"
+//   (Catch followed by Finally is an extension: a try/finally around the try/except)
+StmtPtr Parser::tryStatement()
+{
+    SourcePos pos = take().pos;
+    auto s = std::make_unique<TryStmt>(pos);
+    s->body = lines(pos, bit(Term::Catch) | bit(Term::Finally));
+    Term t = terminatorAt();
+    if (t != Term::Catch && t != Term::Finally) {
+        report("FINALLY or CATCH expected");
+        if (t == Term::EndTry)
+            takeTerminator(t);
+        return s;
+    }
+    s->tryKind = t == Term::Catch ? TryKind::Except : TryKind::Finally;
+    SourcePos handlerPos = take().pos;
+    TermSet ends = bit(Term::EndTry) | (t == Term::Catch ? bit(Term::Finally) : 0);
+    s->handler = lines(handlerPos, ends);
+    StmtPtr result = std::move(s);
+    if (t == Term::Catch && terminatorAt() == Term::Finally) {
+        auto outer = std::make_unique<TryStmt>(pos);
+        outer->tryKind = TryKind::Finally;
+        auto inner = std::make_unique<BlockStmt>(pos);
+        inner->statements.push_back(std::move(result));
+        outer->body = std::move(inner);
+        SourcePos finallyPos = take().pos;
+        outer->handler = lines(finallyPos, bit(Term::EndTry));
+        result = std::move(outer);
+    }
+    expectTerminator(Term::EndTry, "TRY");
+    return result;
+}
+
+// with -> "With" designator lines "End" "With"
+StmtPtr Parser::withStatement()
+{
+    auto s = std::make_unique<WithStmt>(take().pos);
+    try {
+        s->objects.push_back(designator());
+        if (!atStatementEnd())
+            error("end of line expected");
+    } catch (const SyntaxError&) {
+        skipLine();
+    }
+    s->body = lines(s->pos, bit(Term::EndWith));
+    expectTerminator(Term::EndWith, "WITH");
+    return s;
+}
+
+// exit -> "Exit" [ "Sub" | "Function" | "For" | "Do" | "While" ]   (the words after Exit are an extension)
+StmtPtr Parser::exitStatement()
+{
+    SourcePos pos = take().pos;
+    auto leaveLoop = [&](LoopKind kind, const char* word) -> StmtPtr {
+        SourcePos wordPos = take().pos;
+        if (m_loops.empty() || m_loops.back() != kind) {
+            bool inside = false;
+            for (LoopKind k : m_loops)
+                inside = inside || k == kind;
+            errorAt(wordPos, inside ? std::string("Exit ") + word + " is only supported in the innermost loop; use Break"
+                                    : std::string("Exit ") + word + " outside a " + word + " loop");
+        }
+        return std::make_unique<BreakStmt>(pos);
+    };
+    switch (current().kind) {
+    case Tok::KwSub:
+    case Tok::KwFunction: {
+        bool function = at(Tok::KwFunction);
+        SourcePos wordPos = take().pos;
+        if (!m_routine || m_routine->isFunction != function)
+            errorAt(wordPos, function ? "Exit Function outside a Function" : "Exit Sub outside a Sub");
+        return std::make_unique<ExitStmt>(pos);
+    }
+    case Tok::KwFor: return leaveLoop(LoopKind::For, "For");
+    case Tok::KwDo: return leaveLoop(LoopKind::Do, "Do");
+    case Tok::KwWhile: return leaveLoop(LoopKind::While, "While");
+    default: return std::make_unique<ExitStmt>(pos);
+    }
+}
+
+// expr -> simple { relop simple };  relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "In" | "Is"
+ExprPtr Parser::expression()
+{
+    NestingGuard guard(*this);
+    ExprPtr left = simpleExpression();
+    for (;;) {
+        BinaryOp op;
+        switch (current().kind) {
+        case Tok::Equal: op = BinaryOp::Equal; break;
+        case Tok::NotEqual: op = BinaryOp::NotEqual; break;
+        case Tok::Less: op = BinaryOp::Less; break;
+        case Tok::LessEqual: op = BinaryOp::LessEqual; break;
+        case Tok::Greater: op = BinaryOp::Greater; break;
+        case Tok::GreaterEqual: op = BinaryOp::GreaterEqual; break;
+        case Tok::KwIn: op = BinaryOp::In; break;
+        case Tok::KwIs: op = BinaryOp::Is; break;
+        default: return left;
+        }
+        auto node = std::make_unique<BinaryExpr>(take().pos);
+        node->op = op;
+        node->left = std::move(left);
+        node->right = simpleExpression();
+        left = std::move(node);
+    }
+}
+
+// simple -> term { addop term };  addop -> "+" | "-" | "&" | "Or" | "Xor"
+ExprPtr Parser::simpleExpression()
+{
+    ExprPtr left = term();
+    for (;;) {
+        BinaryOp op;
+        switch (current().kind) {
+        case Tok::Plus: op = BinaryOp::Add; break;
+        case Tok::Minus: op = BinaryOp::Subtract; break;
+        case Tok::Ampersand: op = BinaryOp::Concat; break;
+        case Tok::KwOr: op = BinaryOp::Or; break;
+        case Tok::KwXor: op = BinaryOp::Xor; break;
+        default: return left;
+        }
+        auto node = std::make_unique<BinaryExpr>(take().pos);
+        node->op = op;
+        node->left = std::move(left);
+        node->right = term();
+        left = std::move(node);
+    }
+}
+
+// term -> factor { mulop factor };  mulop -> "*" | "/" | "\" | "Mod" | "And"
+ExprPtr Parser::term()
+{
+    ExprPtr left = factor();
+    for (;;) {
+        BinaryOp op;
+        switch (current().kind) {
+        case Tok::Star: op = BinaryOp::Multiply; break;
+        case Tok::Slash: op = BinaryOp::Divide; break;
+        case Tok::Backslash: op = BinaryOp::IntDivide; break;
+        case Tok::KwMod: op = BinaryOp::Modulo; break;
+        case Tok::KwAnd: op = BinaryOp::And; break;
+        default: return left;
+        }
+        auto node = std::make_unique<BinaryExpr>(take().pos);
+        node->op = op;
+        node->left = std::move(left);
+        node->right = factor();
+        left = std::move(node);
+    }
+}
+
+// factor -> designator | number | string | "(" expr ")" | "Not" factor | "-" factor | "[" items "]"
+//         | "New" ident [ "(" args ")" ] | "AddressOf" ident
+//   (as in the PascalScript front end, a sign inside an operand sequence, `a * -b`, and a unary
+//   "+" are accepted as an extension)
+ExprPtr Parser::factor()
+{
+    NestingGuard guard(*this);
+    SourcePos pos = current().pos;
+    switch (current().kind) {
+    case Tok::Integer: return makeInteger(pos, take().integer);
+    case Tok::Real: {
+        auto lit = std::make_unique<LiteralExpr>(pos);
+        lit->literal = LiteralKind::Real;
+        lit->real = take().real;
+        return lit;
+    }
+    case Tok::String: {
+        auto lit = std::make_unique<LiteralExpr>(pos);
+        lit->literal = LiteralKind::String;
+        lit->text = take().text;
+        return lit;
+    }
+    case Tok::LParen: {
+        take();
+        ExprPtr inner = expression();
+        expect(Tok::RParen);
+        return inner;
+    }
+    case Tok::KwNot:
+    case Tok::Minus: {
+        auto node = std::make_unique<UnaryExpr>(pos);
+        node->op = take().kind == Tok::KwNot ? UnaryOp::Not : UnaryOp::Negate;
+        node->operand = factor();
+        return node;
+    }
+    case Tok::Plus: take(); return factor();
+    case Tok::LBracket: {
+        take();
+        auto set = std::make_unique<SetExpr>(pos);
+        if (!at(Tok::RBracket)) {
+            do {
+                RangeItem item;
+                item.low = expression();
+                if (accept(Tok::DotDot))
+                    item.high = expression();
+                set->items.push_back(std::move(item));
+            } while (accept(Tok::Comma));
+        }
+        expect(Tok::RBracket);
+        return set;
+    }
+    case Tok::KwNew: {
+        take();
+        auto node = std::make_unique<NewExpr>(pos);
+        SourcePos classPos = current().pos;
+        ExprPtr target = makeName(classPos, identifier());
+        if (at(Tok::LParen)) {
+            auto call = std::make_unique<CallExpr>(take().pos);
+            call->callee = std::move(target);
+            call->args = argumentList(Tok::RParen);
+            target = std::move(call);
+        }
+        node->target = std::move(target);
+        return node;
+    }
+    case Tok::KwAddressOf: {
+        take();
+        auto node = std::make_unique<AddressOfExpr>(pos);
+        node->name = identifier();
+        return node;
+    }
+    case Tok::Identifier: return designator();
+    default: error("Expression expected");
+    }
+}
+
+// Arguments after an opening bracket: [ expr { "," expr } ] closing.
+std::vector<ExprPtr> Parser::argumentList(Tok closing)
+{
+    std::vector<ExprPtr> args;
+    if (!at(closing)) {
+        do {
+            args.push_back(expression());
+        } while (accept(Tok::Comma));
+    }
+    expect(closing);
+    return args;
+}
+
+// designator -> ident { "." member | "[" expr { "," expr } "]" | "(" [ expr { "," expr } ] ")" }
+//   (a member may be spelt like a keyword: sl.Delete(0))
+ExprPtr Parser::designator()
+{
+    SourcePos namePos = current().pos;
+    ExprPtr node = makeName(namePos, identifier());
+    for (;;) {
+        SourcePos pos = current().pos;
+        if (accept(Tok::Dot)) {
+            auto member = std::make_unique<MemberExpr>(pos);
+            member->memberPos = current().pos;
+            if (at(Tok::Identifier) || (current().kind >= Tok::KwAddressOf && !current().text.empty()))
+                member->member = take().text;
+            else
+                error("Identifier expected");
+            member->object = std::move(node);
+            node = std::move(member);
+        } else if (accept(Tok::LBracket)) {
+            NestingGuard guard(*this);
+            auto index = std::make_unique<IndexExpr>(pos);
+            index->base = std::move(node);
+            index->indices = argumentList(Tok::RBracket);
+            if (index->indices.empty())
+                errorAt(pos, "Expression expected");
+            node = std::move(index);
+        } else if (accept(Tok::LParen)) {
+            NestingGuard guard(*this);
+            auto call = std::make_unique<CallExpr>(pos);
+            call->callee = std::move(node);
+            call->args = argumentList(Tok::RParen);
+            node = std::move(call);
+        } else {
+            return node;
+        }
+    }
+}
+
+ExprPtr Parser::standaloneExpression()
+{
+    try {
+        while (accept(Tok::EndOfLine)) { }
+        ExprPtr e = expression();
+        while (accept(Tok::EndOfLine)) { }
+        if (!at(Tok::End))
+            error("end of text expected");
+        return e;
+    } catch (const SyntaxError&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+ParseResult parseProgram(std::u32string_view source)
+{
+    Parser parser(source);
+    ParseResult result;
+    try {
+        result.program = parser.program();
+    } catch (const SyntaxError&) {
+    }
+    result.diagnostics = std::move(parser.diagnostics);
+    if (!result.diagnostics.empty())
+        result.program.reset();
+    return result;
+}
+
+ExpressionResult parseExpression(std::u32string_view source)
+{
+    Parser parser(source);
+    ExpressionResult result;
+    result.expression = parser.standaloneExpression();
+    result.diagnostics = std::move(parser.diagnostics);
+    if (!result.diagnostics.empty())
+        result.expression.reset();
+    return result;
+}
+
+} // namespace kestrelon::engine::basic
