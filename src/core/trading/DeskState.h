@@ -8,7 +8,9 @@
 // The texts are what the user typed; every use converts them with a default rule, so no text here
 // can break a run (see startDepositValue and the start-deposit check in Account.h).
 
+#include "core/common/OleDate.h"
 #include "core/trading/Layers.h"
+#include "core/trading/TradingConditions.h"
 #include "core/trading/TradingEvents.h"
 
 #include <cstdint>
@@ -26,6 +28,10 @@ struct DeskState {
     double prevItems = 0.0;            // PositionPips after that change
     double prevProfit = 0.0;           // DealProfit of that change
     LayersArray layers;                // the program's Layers array
+    // The dealer's terms as numbers, converted from the program settings when they are read or
+    // changed (the run driver refreshes them at the start of every action).
+    TradingConditions conditions;
+    DateTimeFormat dates;              // the short date and long time formats in use
 
     TradingEvents* events = nullptr;             // not owned; may be null
     StatisticJournalSink* journal = nullptr;     // not owned; may be null

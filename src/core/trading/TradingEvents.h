@@ -37,13 +37,10 @@ public:
     // A reset with no current chart: the open monitor shows startAccount in Account and Payment and
     // "0" elsewhere.
     virtual void monitorShowsStartDeposit(std::string_view startAccount) { (void)startAccount; }
-    // "Ошибка при выполнении скрипта ТС: " + text + "\n" + "Открыть редактор скрипта ТС?" is asked;
-    // true means the user wants the trading-system editor. Headless: no.
-    virtual bool askOpenEditorAfterRunError(std::string_view question)
-    {
-        (void)question;
-        return false;
-    }
+    // A run-time error of the trading system: the subscriber asks question ("Ошибка при выполнении
+    // скрипта ТС: " + text + line break + "Открыть редактор скрипта ТС?") with Yes and No, and on
+    // Yes opens the trading-system editor. Headless nothing is asked.
+    virtual void scriptRunFailed(std::string_view question) { (void)question; }
     // A read-back of the script's variables failed to convert (general error report).
     virtual void generalError(std::string_view message) { (void)message; }
 };

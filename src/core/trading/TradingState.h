@@ -11,6 +11,7 @@
 #include "core/trading/TradingSystem.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,10 +49,27 @@ struct TradingState {
     AccountState account;
     TradeStatistics statistics;
     StatusBarTexts statusBar { "0", "0", "0п.", "0$", "0%", "0$", "0", "0" };
-    // Working values of the external parameters, refreshed by their owner before runs.
+    // Working values of the external parameters, written to the script last before every run;
+    // kept up to date by the owner of the parameter table (names and values in table order).
     std::vector<std::string> parameterNames;
     std::vector<double> parameterValues;
+    // Column 0 of a journal row ("Name=Value; ..."); provided by the parameter table's owner,
+    // called with the chart's optimisation flag. Empty text when not provided.
+    std::function<std::string(bool optimising)> parametersForJournal;
     std::unique_ptr<TradingSystem> system; // may be empty: nothing attached
+    // The text of the last run-time error of the trading system (empty when the last run was clean).
+    std::string lastRunError;
+
+    // Caches of the execution step, not state: the parameters as views for the script variables,
+    // and the last margin-call rate with the inputs it was computed from.
+    std::vector<ExternalParameter> parameterViews;
+    struct MarginRateCache {
+        double account = 0.0;
+        double carryRate = 0.0;
+        std::int64_t openLot = 0;
+        double rate = 0.0;
+        bool valid = false;
+    } marginRateCache;
 };
 
 } // namespace kestrelon::core

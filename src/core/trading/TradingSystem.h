@@ -5,7 +5,7 @@
 // (writeVariables, in the order the script interface publishes them); run() executes the system
 // once for the current candle; afterwards the step reads back Terminate, Layers, CandleColor and
 // SetLot, in that order. While it runs, the system reaches the program only through the
-// TradingCalls it is given (orders, lots, account, log, ...); calls that change a published
+// Dealer it is given (orders, lots, account, log, ...); calls that change a published
 // variable at once (ChangeAccount, SingleCourse_ON) tell the system through updateVariable.
 //
 // Failures:
@@ -27,7 +27,7 @@
 
 namespace kestrelon::core {
 
-class TradingCalls;
+class Dealer;
 
 // One external parameter of the trading system: its name and working value (0 when the value
 // text was no number).
@@ -101,7 +101,7 @@ public:
     // AddVariablesToScript: publish the variables; layers is the workbench's Layers array.
     virtual void writeVariables(const ScriptVariables& variables, const LayersArray& layers) = 0;
     // Run once. A run-time error comes back as its message.
-    virtual Result<void> run(TradingCalls& calls) = 0;
+    virtual Result<void> run(Dealer& dealer) = 0;
     // A call changed a published variable during the run (Account, Payment, Removal, SingleCourse).
     virtual void updateVariable(std::string_view name, double value) { (void)name, (void)value; }
     virtual void updateVariable(std::string_view name, bool value) { (void)name, (void)value; }

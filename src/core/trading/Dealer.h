@@ -1,0 +1,149 @@
+#pragma once
+// The simulated dealer of one chart: every trading operation a trading system, the execution step,
+// the run driver and the windows reach, as plain member functions over the current chart and the
+// workbench's desk values.
+//
+// A Dealer holds references only (the chart, the desk, the log prefix and the loop-running flag of
+// the run driver) and is cheap to make; all state lives in the chart (TradingState, marks, layer
+// values, log) and in DeskState. It acts on the chart it was made for, which is the current chart.
+//
+// Who calls what:
+//  - script functions: setOrder, getOrder, deleteOrders, itemsBetween, addToLog, lotValid, trimLot,
+//    spread, addItems, usdIsBased, profit, changeAccount, getMarginRate, singleCourseOn;
+//  - the execution step: processCandle (ExecutionStep.cpp);
+//  - the position worker applyLotChange, through which every trade passes;
+//  - the windows: closePosition, deleteOrders(0), clearStatistic, checkStartDeposit.
+//
+// Every lot that reaches an order line, the position or the deal list has passed lotValid.
+// Failures are values: a refused order is false with its red log line, a lot the account cannot
+// carry is 0. Nothing here throws on user input.
+
+#include "core/trading/DeskState.h"
+#include "core/trading/TradingState.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace kestrelon::core {
+
+class Chart;
+class LogPrefix;
+struct TCandleRec;
+
+// GetOrder's result: the integer 0 (no such order, unknown code), a real (rate, date, time) or a
+// text (state, pair, lot, description).
+using OrderValue = std::variant<std::int32_t, double, std::string>;
+
+// GetOrder field codes.
+enum class OrderField : std::int32_t {
+    State = 0, Date = 1, Time = 2, Currency = 3, Lot = 4, Rate = 5, NumberAt = 6, Description = 7,
+};
+
+// The action words of a position change.
+inline constexpr std::string_view kActionOpen = "ОТКРЫТИЕ";
+inline constexpr std::string_view kActionClose = "ЗАКРЫТИЕ";
+inline constexpr std::string_view kActionReverse = "ПЕРЕВОРОТ";
+inline constexpr std::string_view kActionPartialClose = "ЧАСТИЧНОЕ ЗАКРЫТИЕ";
+inline constexpr std::string_view kActionAdd = "ДОЛИВКА";
+
+class Dealer {
+public:
+    Dealer(Chart& chart, DeskState& desk, const LogPrefix& prefix, bool& loopRunning);
+
+    Chart& chart() { return m_chart; }
+    DeskState& desk() { return m_desk; }
+    const TradingConditions& conditions() const { return m_desk.conditions; }
+    const std::string& pair() const;
+    // The chart's current candle (Num).
+    const TCandleRec& currentCandle() const;
+
+    // Orders (script functions).
+    // A parent number after "П/И/" that is no whole number is an error (the script run fails).
+    Result<bool> setOrder(double ordRate = 0.0, std::int64_t ordLot = 10000, std::int32_t items = 0,
+                  std::string_view orderType = {}, std::int32_t id = 0);
+    OrderValue getOrder(std::int32_t param = 5, std::int32_t id = 1) const;
+    bool deleteOrders(std::int32_t id = 0);
+    std::int32_t itemsBetween(double rate1, double rate2 = 0.0, bool absItems = false) const;
+    // SetOrderState: false when there is no such order or its line is final.
+    bool setOrderState(std::int64_t number, std::string_view newState, std::string_view suffix);
+    // The order description: long forms of the markers found, " ", lot, " ", pair, " ", rate.
+    std::string orderDescription(std::string_view line) const;
+
+    // Pair and lot rules (script functions) on the chart's pair; currency "" = the chart's pair.
+    double addItems(double rate, double items = 0.0) const;
+    bool usdIsBased(std::string_view currency) const;
+    double profit(double openRate, double closeRate, std::int64_t lot = 10000,
+                  std::string_view currency = {}) const;
+    std::int64_t lotValid(std::int64_t lot = 255) const;
+    std::int64_t trimLot(std::int64_t lot) const;
+    double spread(double rate, bool convertTo = false, bool price = true) const;
+    double getMarginRate(double acc, double openRate, std::int64_t lot = 10000) const;
+    double swapRate(bool isLong) const;
+    std::string formatRate(double rate) const;
+    // The current price of a side: the close of Num, + spread for a buy.
+    double currentPrice(std::int64_t lot) const;
+
+    // Account and position.
+    void changeAccount(double value);
+    void singleCourseOn(std::string_view note);
+    // ApplyLotChange: applies desk().setLot at rate; reason is empty for script trades.
+    void applyLotChange(std::string_view pair, std::string_view reason, double rate, double time,
+                        double date);
+    void closePosition();
+    double todayProfit() const; // Profit(CarryRate, Close, OpenLot); 0 when flat
+    double positionProfit() const; // Profit(OpenRate, Close, OpenLot); 0 when flat
+
+    // Log.
+    void addToLog(std::string_view text);
+    void writeLog(std::string_view text, bool withPrefix, LogColour colour, bool highlight);
+
+    // Statistics: mode 0 resets the run, mode 1 drops it to the journal first.
+    void clearStatistic(int mode);
+    void refreshStatusBar();
+    JournalRow journalRow() const;
+
+    // The execution step for candle Num (ExecutionStep.cpp).
+    void processCandle();
+    // Stop the run: clear the loop-running flag.
+    void stopRun() { m_loopRunning = false; }
+
+private:
+    void appendPositionMark(const TPositionMarkRec& mark);
+    TPositionMarkRec* lastPositionMark();
+    void notifyMonitor();
+    void tellSystem(std::string_view name, double value);
+    void tellSystem(std::string_view name, bool value);
+
+    // Execution step parts.
+    void showStartOfRange();
+    void checkMarginCall();
+    void executeOrders();
+    bool triggers(std::size_t index, std::int64_t lastParent) const;
+    bool passesPathTest(std::string_view line, double rate, std::int64_t lastParent) const;
+    bool executeOrder(std::size_t index, std::int64_t& lastParent);
+    void rollOver();
+    bool runSystem();
+    bool readBack(TradingSystem& system, int layers);
+    void recordOrderMarks();
+    void checkEndOfRange();
+
+    Chart& m_chart;
+    DeskState& m_desk;
+    const LogPrefix& m_prefix;
+    bool& m_loopRunning;
+};
+
+// ClearStatistic without a current chart: only the open monitor is told to show the start deposit.
+void clearStatisticWithoutChart(DeskState& desk);
+
+// The start deposit as a real: the StartAccount text, or minDeposit when it is empty or no number.
+double startDepositValue(const DeskState& desk);
+// The check when the focus leaves StartAccount: an empty text, no number or a value below
+// MinDeposit becomes MinDeposit. Returns true when the text was replaced (the field selects it).
+bool checkStartDeposit(DeskState& desk);
+// The check on every change of LotParam: an empty text becomes the minimum lot's text.
+bool checkLotParam(DeskState& desk);
+
+} // namespace kestrelon::core

@@ -1,0 +1,123 @@
+// The run's statistics on the chart: the reset (ClearStatistic) with its journal row, the status
+// bar texts and the start-deposit and lot-setting checks of the main window.
+
+#include "core/common/NumberFormat.h"
+#include "core/history/Chart.h"
+#include "core/trading/Dealer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrelon::core {
+
+namespace {
+
+std::string money(double value)
+{
+    return formatFloat("0.##", value);
+}
+
+} // namespace
+
+double startDepositValue(const DeskState& desk)
+{
+    const std::optional<double> value = parseReal(desk.startAccount);
+    if (!value || !std::isfinite(*value))
+        return static_cast<double>(desk.minDeposit);
+    return *value;
+}
+
+bool checkStartDeposit(DeskState& desk)
+{
+    const std::optional<double> value = parseReal(desk.startAccount);
+    if (value && std::isfinite(*value) && *value >= static_cast<double>(desk.minDeposit))
+        return false;
+    desk.startAccount = intToStr(desk.minDeposit);
+    return true;
+}
+
+bool checkLotParam(DeskState& desk)
+{
+    if (!desk.lotParam.empty())
+        return false;
+    desk.lotParam = intToStr(desk.conditions.minLot);
+    return true;
+}
+
+void clearStatisticWithoutChart(DeskState& desk)
+{
+    if (desk.events != nullptr)
+        desk.events->monitorShowsStartDeposit(desk.startAccount);
+}
+
+void Dealer::refreshStatusBar()
+{
+    const TradeStatistics& statistics = m_chart.trading.statistics;
+    StatusBarTexts& bar = m_chart.trading.statusBar;
+    bar[0] = intToStr(statistics.tradeCount);
+    bar[1] = intToStr(statistics.advantage);
+    bar[2] = money(statistics.pipsProfit) + "п.";
+    bar[3] = money(statistics.usdProfit) + "$";
+    bar[4] = money(statistics.percProfit) + "%";
+    bar[5] = money(statistics.usdMIDD) + "$";
+    bar[6] = money(statistics.dpf);
+    bar[7] = money(statistics.fv);
+    if (m_desk.events != nullptr)
+        m_desk.events->statusBarChanged();
+}
+
+JournalRow Dealer::journalRow() const
+{
+    const TradeStatistics& statistics = m_chart.trading.statistics;
+    const auto moment = [this](int index) {
+        if (index < 0 || index > m_chart.cnt())
+            return std::string();
+        const TCandleRec& candle = m_chart.candle(index);
+        return m_desk.dates.formatDate(candle.date) + " " + m_desk.dates.formatTime(candle.time);
+    };
+    JournalRow row;
+    if (m_chart.trading.parametersForJournal)
+        row[0] = m_chart.trading.parametersForJournal(m_chart.optimising);
+    row[1] = m_chart.currency;
+    row[2] = m_chart.period;
+    row[3] = moment(std::clamp(m_chart.minCandle(), 1, std::max(m_chart.cnt(), 1)));
+    row[4] = moment(m_chart.num);
+    row[5] = m_desk.startAccount;
+    row[6] = m_desk.lotParam;
+    row[7] = intToStr(statistics.tradeCount);
+    row[8] = intToStr(statistics.advantage);
+    row[9] = money(statistics.pipsProfit);
+    row[10] = money(statistics.usdProfit);
+    row[11] = money(statistics.percProfit);
+    row[12] = money(statistics.usdMIDD);
+    row[13] = money(statistics.dpf);
+    row[14] = money(statistics.fv);
+    return row;
+}
+
+void Dealer::clearStatistic(int mode)
+{
+    TradingState& trading = m_chart.trading;
+    if (mode == 1 && trading.statistics.tradeCount > 0 && m_desk.journal != nullptr
+        && (!m_desk.journal->profitOnly() || trading.statistics.fv > 0.0))
+        m_desk.journal->appendRun(journalRow());
+    const double start = startDepositValue(m_desk);
+    trading.statistics.reset(start);
+    trading.orders.clear();
+    trading.position = PositionState {};
+    trading.statusBar = StatusBarTexts { "0", "0", "0п.", "0$", "0%", "0$", "0", "0" };
+    trading.account = AccountState { start, 0.0, start };
+    for (int index = 1; index <= m_chart.cnt(); ++index)
+        m_chart.candle(index).candleColor = -1.0;
+    m_chart.clearLayerRates(m_chart.layersCount);
+    m_chart.clearMarks();
+    m_desk.singleCourse = false;
+    if (m_desk.events != nullptr) {
+        m_desk.events->ordersChanged();
+        m_desk.events->statusBarChanged();
+        m_desk.events->chartReset();
+        m_desk.events->monitorRefresh();
+    }
+}
+
+} // namespace kestrelon::core

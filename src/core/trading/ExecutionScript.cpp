@@ -1,0 +1,179 @@
+// The trading-system part of the execution step: publishing the variables, the run, the read-back
+// (Terminate, Layers, CandleColor, SetLot), the order marks and the lot change at the close, and
+// the end-of-range checks.
+
+#include "core/history/Chart.h"
+#include "core/trading/Dealer.h"
+#include "core/trading/PriceRules.h"
+#include "core/trading/TradeLog.h"
+
+#include <algorithm>
+
+namespace kestrelon::core {
+
+namespace {
+
+std::int32_t clampToInt32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+// Returns false when the step ends here (Terminate, or a read-back that failed to convert).
+bool Dealer::runSystem()
+{
+    TradingState& trading = m_chart.trading;
+    TradingSystem* system = trading.system.get();
+    if (system == nullptr)
+        return true;
+    if (const CompileError* error = system->compileError()) {
+        writeLog("Ошибка в скрипте ТС (" + error->position + "): " + error->message, true, kLogBlue, true);
+        stopRun();
+        return true;
+    }
+    const int layers = std::clamp(m_chart.layersCount, 0, 20);
+    if (m_desk.layers.layers() < layers)
+        m_desk.layers.resize(layers);
+    m_desk.layers.clearRates(layers);
+    m_desk.setLot = 0;
+
+    const PositionState& position = trading.position;
+    const AccountState& account = trading.account;
+    const TradeStatistics& statistics = trading.statistics;
+    ScriptVariables variables;
+    variables.singleCourse = m_desk.singleCourse;
+    variables.startAccount = startDepositValue(m_desk);
+    variables.lotParam = m_desk.lotParam;
+    variables.minLot = clampToInt32(conditions().minLot);
+    variables.maxLot = clampToInt32(conditions().maxLot);
+    variables.currency = m_chart.currency;
+    variables.period = m_chart.period;
+    variables.minCandle = m_chart.minCandle();
+    variables.cnt = m_chart.cnt();
+    variables.prevState = m_desk.prevState;
+    variables.prevItems = m_desk.prevItems;
+    variables.prevProfit = m_desk.prevProfit;
+    variables.openLot = position.openLot;
+    if (position.isOpen()) {
+        variables.openDate = position.openDate;
+        variables.carryDate = position.carryDate;
+        variables.openTime = position.openTime;
+        variables.carryTime = position.carryTime;
+        variables.openRate = position.openRate;
+        variables.carryRate = position.carryRate;
+        variables.todayProfit = todayProfit();
+        variables.posProfit = positionProfit();
+    }
+    variables.num = m_chart.num;
+    variables.account = account.account;
+    variables.removal = account.removal;
+    variables.payment = account.payment;
+    variables.pipsProfit = statistics.pipsProfit;
+    variables.usdProfit = statistics.usdProfit;
+    variables.percProfit = statistics.percProfit;
+    variables.pipsMIDD = statistics.pipsMIDD;
+    variables.usdMIDD = statistics.usdMIDD;
+    variables.percMIDD = statistics.percMIDD;
+    variables.pf = statistics.pf;
+    variables.dpf = statistics.dpf;
+    variables.fv = statistics.fv;
+    variables.layersCount = layers;
+    const std::size_t parameterCount = std::min(trading.parameterNames.size(), trading.parameterValues.size());
+    trading.parameterViews.resize(parameterCount);
+    for (std::size_t i = 0; i < parameterCount; ++i)
+        trading.parameterViews[i] = ExternalParameter { trading.parameterNames[i], trading.parameterValues[i] };
+    variables.parameters = trading.parameterViews;
+    system->writeVariables(variables, m_desk.layers);
+    m_desk.prevState.clear();
+    m_desk.prevItems = 0.0;
+    m_desk.prevProfit = 0.0;
+
+    const Result<void> run = system->run(*this);
+    if (!run.ok()) {
+        stopRun();
+        trading.lastRunError = run.error().message;
+        if (m_desk.events != nullptr)
+            m_desk.events->scriptRunFailed("Ошибка при выполнении скрипта ТС: " + run.error().message
+                                           + "\nОткрыть редактор скрипта ТС?");
+    } else if (!trading.lastRunError.empty()) {
+        trading.lastRunError.clear();
+    }
+    return readBack(*system, layers);
+}
+
+bool Dealer::readBack(TradingSystem& system, int layers)
+{
+    const auto failed = [this](const Error& error) {
+        stopRun();
+        if (m_desk.events != nullptr)
+            m_desk.events->generalError(error.message);
+        return false;
+    };
+    const Result<bool> terminate = system.readTerminate();
+    if (!terminate.ok())
+        return failed(terminate.error());
+    if (*terminate) {
+        writeLog("Работа скрипта прервана...", true, kLogBlue, true);
+        stopRun();
+        return false;
+    }
+    const Result<void> layersRead = system.readLayers(m_desk.layers);
+    if (!layersRead.ok())
+        return failed(layersRead.error());
+    const int num = m_chart.num;
+    for (int layer = 1; layer <= layers && layer <= m_desk.layers.layers(); ++layer) {
+        const LayerRecord& row = m_desk.layers.row(layer);
+        for (int attribute = 1; attribute <= kLayersArrayColumns; ++attribute) {
+            const double value = row[static_cast<std::size_t>(attribute - 1)];
+            // Unwritten layer storage reads 0: a 0 there needs no storage.
+            if (value != 0.0 || layer <= m_chart.allocatedLayers())
+                m_chart.setLayerValue(num, layer, static_cast<LayerAttribute>(attribute), value);
+        }
+    }
+    const Result<double> colour = system.readCandleColor();
+    if (!colour.ok())
+        return failed(colour.error());
+    m_chart.candle(num).candleColor = *colour;
+    recordOrderMarks();
+    const Result<std::int64_t> lot = system.readSetLot();
+    if (!lot.ok())
+        return failed(lot.error());
+    m_desk.setLot = lotValid(*lot);
+    if (!m_desk.singleCourse && m_desk.setLot != 0) {
+        const TCandleRec& candle = currentCandle();
+        applyLotChange(pair(), {}, sidePrice(candle.close, m_desk.setLot, pair(), conditions()), candle.time,
+                       candle.date);
+    }
+    return true;
+}
+
+void Dealer::recordOrderMarks()
+{
+    const OrderBook& orders = m_chart.trading.orders;
+    const std::size_t limit = 10 * static_cast<std::size_t>(std::max(m_chart.cnt(), 0));
+    if (orders.size() + static_cast<std::size_t>(m_chart.orderMarkCount()) > limit)
+        return;
+    const double num = m_chart.num;
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        const OrderRecord& order = orders.record(i);
+        if (order.isFinal())
+            continue;
+        m_chart.addOrderMark(TOrderMarkRec { num, order.rate, order.containsWaiting ? 1.0 : 0.0,
+                                             static_cast<double>(order.lot), static_cast<double>(order.number) });
+    }
+}
+
+void Dealer::checkEndOfRange()
+{
+    if (m_chart.profile.stopsAt(m_chart.num) && !m_desk.singleCourse) {
+        stopRun();
+        writeLog("Достигнута точка окончания обработки.", false, kLogBlue, true);
+    }
+    if (m_chart.num == m_chart.cnt()) {
+        stopRun();
+        writeLog("Достигнут конец истории.", false, kLogBlue, true);
+    }
+}
+
+} // namespace kestrelon::core

@@ -1,0 +1,288 @@
+// The candle execution step (ProcessCandle): everything that happens on one candle, in this order:
+//   1. the candle is shown; the start of the range is logged;
+//   2. margin call of an open position (closes it at the margin rate, cancels every open order);
+//   3. active orders tested against the candle's range and executed in list order - each through
+//      the position worker before the next is tested; a parent's execution activates its linked
+//      orders ("П/И/n ") and restarts the scan, cancels the orders that name it ("В/О/n ");
+//   4. roll-over to a new date with swap;
+//   5. the trading system: variables published, one run, Terminate / Layers / CandleColor read
+//      back, order marks recorded, the system's lot change applied at the close;
+//   6. end-of-range checks (LastCandle, end of history).
+//
+// Trigger rule: an unlinked order triggers when its rate lies between the previous close and the
+// candle's high or low (so a gap over the rate triggers it), on the order's side of the spread; a
+// linked order triggers inside the candle's range and, when its parent executed earlier in this
+// step, only if the candle's assumed path (white: O-L-H-C, black: O-H-L-C) reaches the parent
+// first. Orders execute at their own rate, also after a gap.
+//
+// Nothing here allocates on a candle without events: the order scan reads the book's parsed
+// mirror and the variables are handed over as views.
+
+#include "core/common/NumberFormat.h"
+#include "core/history/CandleParams.h"
+#include "core/history/Chart.h"
+#include "core/trading/Dealer.h"
+#include "core/trading/PriceRules.h"
+#include "core/trading/TradeLog.h"
+
+#include <cmath>
+
+namespace kestrelon::core {
+
+namespace {
+
+int signOf(std::int64_t value)
+{
+    return (value > 0) - (value < 0);
+}
+
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+// The number written after a link code, up to the next space.
+std::optional<std::int64_t> linkedNumber(std::string_view line, std::string_view code)
+{
+    const std::size_t at = line.find(code);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = line.substr(at + code.size());
+    const std::size_t space = rest.find(' ');
+    return parseInteger(rest.substr(0, space));
+}
+
+// The long forms of the markers found in the line: "STOP LOSS", "STOP TRADE", "TAKE PROFIT".
+std::string markerLongForms(std::string_view line)
+{
+    std::string forms;
+    if (contains(line, "S/L"))
+        forms += "STOP LOSS";
+    if (contains(line, "S/T"))
+        forms += "STOP TRADE";
+    if (contains(line, "T/P"))
+        forms += "TAKE PROFIT";
+    return forms;
+}
+
+// Leg of a white candle (O-L-H-C) in which a falling price crosses rate.
+int fallingLeg(double rate, double open, double high, double low, double close)
+{
+    if (high >= rate && rate >= close)
+        return 3;
+    if (open >= rate && rate >= low)
+        return 1;
+    return 2;
+}
+
+// Leg of a black candle (O-H-L-C) in which a rising price crosses rate.
+int risingLeg(double rate, double open, double high, double low, double close)
+{
+    if (low <= rate && rate <= close)
+        return 3;
+    if (open <= rate && rate <= high)
+        return 1;
+    return 2;
+}
+
+const std::string kExecutedUpper = "ИСПОЛНЕН";
+
+} // namespace
+
+void Dealer::processCandle()
+{
+    const TCandleRec& candle = currentCandle();
+    if (m_desk.events != nullptr)
+        m_desk.events->candleShown(m_chart.num, candle.date, candle.time);
+    showStartOfRange();
+    checkMarginCall();
+    executeOrders();
+    rollOver();
+    if (m_desk.events != nullptr)
+        m_desk.events->candleProfits(todayProfit(), positionProfit());
+    if (!runSystem())
+        return;
+    checkEndOfRange();
+}
+
+void Dealer::showStartOfRange()
+{
+    if (m_chart.num != m_chart.minCandle())
+        return;
+    writeLog(m_chart.num == 1 ? "Переход к началу истории." : "Переход к точке начала обработки.", false,
+             kLogBlue, true);
+}
+
+void Dealer::checkMarginCall()
+{
+    TradingState& trading = m_chart.trading;
+    const PositionState& position = trading.position;
+    if (!position.isOpen())
+        return;
+    TradingState::MarginRateCache& cache = trading.marginRateCache;
+    if (!cache.valid || cache.account != trading.account.account || cache.carryRate != position.carryRate
+        || cache.openLot != position.openLot) {
+        cache.rate = getMarginRate(trading.account.account, position.carryRate, position.openLot);
+        cache.account = trading.account.account;
+        cache.carryRate = position.carryRate;
+        cache.openLot = position.openLot;
+        cache.valid = true;
+    }
+    const double rate = cache.rate;
+    const bool isLong = position.openLot > 0;
+    const double bidRate = isLong ? rate : spread(rate, true, false);
+    const TCandleRec& candle = currentCandle();
+    const bool called = isLong ? candle.low <= bidRate : candle.high >= bidRate;
+    if (!called)
+        return;
+    m_desk.setLot = -position.openLot;
+    applyLotChange(pair(), kExecutedUpper + " MARGIN CALL", rate, candle.time, candle.date);
+    OrderBook& orders = trading.orders;
+    for (std::size_t i = 0; i < orders.size(); ++i)
+        setOrderState(orders.record(i).number, kOrderCanceled, " - MARGIN CALL");
+}
+
+bool Dealer::triggers(std::size_t index, std::int64_t lastParent) const
+{
+    const OrderRecord& order = m_chart.trading.orders.record(index);
+    const int num = m_chart.num;
+    const TCandleRec& candle = currentCandle();
+    const double previousClose = sidePrice(num >= 1 ? m_chart.candle(num - 1).close : 0.0, order.lot, pair(),
+                                           conditions());
+    const double high = sidePrice(candle.high, order.lot, pair(), conditions());
+    const double low = sidePrice(candle.low, order.lot, pair(), conditions());
+    const double rate = order.rate;
+    if (!order.containsParentLink)
+        return (previousClose <= rate && rate <= high) || (low <= rate && rate <= previousClose);
+    if (!(low <= rate && rate <= high))
+        return false;
+    return passesPathTest(m_chart.trading.orders.line(index), rate, lastParent);
+}
+
+bool Dealer::passesPathTest(std::string_view line, double rate, std::int64_t lastParent) const
+{
+    // A parent number that is no whole number names no order: it is not the last parent.
+    const std::optional<std::int64_t> parent = linkedNumber(line, kParentLink);
+    if (!parent || *parent != lastParent)
+        return true;
+    const OrderBook& orders = m_chart.trading.orders;
+    const std::size_t parentIndex = orders.find(*parent);
+    const double parentRate = parentIndex == OrderBook::npos ? 0.0 : orders.record(parentIndex).rate;
+    const std::int64_t parentLot = parentIndex == OrderBook::npos ? 0 : orders.record(parentIndex).lot;
+    const TCandleRec& candle = currentCandle();
+    const double open = sidePrice(candle.open, parentLot, pair(), conditions());
+    const double high = sidePrice(candle.high, parentLot, pair(), conditions());
+    const double low = sidePrice(candle.low, parentLot, pair(), conditions());
+    const double close = sidePrice(candle.close, parentLot, pair(), conditions());
+    CandleParamArgs type;
+    type.param = kParamType;
+    type.candlesCnt = 1;
+    type.candle = m_chart.num;
+    if (candleParam(m_chart, type) == kCandleWhite) {
+        if (parentRate <= rate)
+            return true;
+        const int leg = fallingLeg(rate, open, high, low, close);
+        return leg != 2 && leg == fallingLeg(parentRate, open, high, low, close);
+    }
+    if (parentRate >= rate)
+        return true;
+    const int leg = risingLeg(rate, open, high, low, close);
+    return leg != 2 && leg == risingLeg(parentRate, open, high, low, close);
+}
+
+// Executes the order at index (or cancels it for lack of money) and applies the consequences to
+// the linked orders. True when linked orders were activated and the scan must restart.
+bool Dealer::executeOrder(std::size_t index, std::int64_t& lastParent)
+{
+    OrderBook& orders = m_chart.trading.orders;
+    const OrderRecord order = orders.record(index);
+    const TCandleRec& candle = currentCandle();
+    std::string_view newState;
+    if (lotValid(order.lot) != order.lot) {
+        setOrderState(order.number, kOrderCanceled, " - недостаточно средств на счете");
+        newState = kOrderCanceled;
+    } else {
+        m_desk.setLot = order.lot;
+        const std::string reason = kExecutedUpper + " " + markerLongForms(orders.line(index));
+        applyLotChange(pair(), reason, order.rate, candle.time, candle.date);
+        setOrderState(order.number, kOrderExecuted, {});
+        newState = kOrderActive;
+    }
+    const std::string number = intToStr(order.number) + " ";
+    const std::string cancelCode = std::string(kCancelLink) + number;
+    const std::string parentCode = std::string(kParentLink) + number;
+    bool restart = false;
+    for (std::size_t j = 0; j < orders.size(); ++j) {
+        const std::int64_t other = orders.record(j).number;
+        if (contains(orders.line(j), cancelCode))
+            setOrderState(other, kOrderCanceled, {});
+        if (contains(orders.line(j), parentCode)) {
+            setOrderState(other, newState, {});
+            if (newState == kOrderActive) {
+                restart = true;
+                lastParent = order.number;
+            }
+        }
+    }
+    return restart;
+}
+
+void Dealer::executeOrders()
+{
+    OrderBook& orders = m_chart.trading.orders;
+    std::int64_t lastParent = -1;
+    bool changed = false;
+    for (std::size_t i = 0; i < orders.size();) {
+        if (!orders.record(i).containsActive || !triggers(i, lastParent)) {
+            ++i;
+            continue;
+        }
+        changed = true;
+        i = executeOrder(i, lastParent) ? 0 : i + 1;
+    }
+    if (changed && m_desk.events != nullptr)
+        m_desk.events->ordersChanged();
+}
+
+void Dealer::rollOver()
+{
+    PositionState& position = m_chart.trading.position;
+    const int num = m_chart.num;
+    if (!position.isOpen() || num >= m_chart.cnt() || num < 0)
+        return;
+    const TCandleRec& candle = currentCandle();
+    const TCandleRec& next = m_chart.candle(num + 1);
+    if (next.date == candle.date)
+        return;
+    const double days = std::trunc(next.date - candle.date);
+    const int factor = pipFactor(pair());
+    const double pips = factor * (candle.close - position.carryRate) * signOf(position.openLot);
+    const double dollars = profit(position.carryRate, candle.close, position.openLot);
+    position.positionPips += pips;
+    m_chart.trading.account.account += dollars;
+    const bool toLog = conditions().swapToLog;
+    if (toLog) {
+        std::string line = "Swap ";
+        line += days == 1.0 ? std::string("t/n") : formatFloat("0", days) + " days";
+        line += " " + intToStr(position.openLot) + " " + pair() + " " + formatRate(candle.close);
+        if (pips != 0.0)
+            line += " Итог = " + formatFloat("0.##", pips) + "п. (" + formatFloat("0.##", dollars) + "$)";
+        writeLog(line, true, kLogGreen, false);
+    }
+    position.carryDate = candle.date;
+    position.carryTime = candle.time;
+    const double shift = position.openLot > 0 ? -(swapRate(true) / factor) * days
+                                              : (swapRate(false) / factor) * days;
+    position.carryRate = candle.close + shift;
+    position.openRate += shift;
+    if (TPositionMarkRec* last = lastPositionMark())
+        last->openPrice = position.openRate;
+    if (toLog)
+        writeLog(m_desk.dates.formatDate(position.carryDate) + " " + m_desk.dates.formatTime(position.carryTime)
+                     + " Swap Open " + intToStr(position.openLot) + " " + pair() + " " + formatRate(position.carryRate),
+                 false, kLogGreen, false);
+    if (m_desk.events != nullptr)
+        m_desk.events->rolledOver();
+}
+
+} // namespace kestrelon::core
