@@ -3,3 +3,5 @@
 // Included twice by FrontendRegistry.cpp; no include guard on purpose.
 KESTRELON_FRONTEND(PascalScript, pascal)
 KESTRELON_FRONTEND(BasicScript, basic)
+KESTRELON_FRONTEND(CppScript, cpp)
+KESTRELON_FRONTEND(JScript, js)

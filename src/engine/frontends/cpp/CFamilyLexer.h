@@ -1,0 +1,77 @@
+#pragma once
+// Tokens of the two C-family script syntaxes, C++Script and JScript, which share one lexer.
+//
+// Comments `// ...` and `/* ... */` (not nested). Strings in double quotes only, on one line, with
+// backslash escapes: \n LF, \r CR, \xHH the character with that Windows-1251 code, \t TAB and
+// \0 NUL (both an extension: FastScript gave the letters), and a backslash before any other
+// character gives that character (\" \\). Character codes #13, #$0D glue onto strings
+// ("a"#13#10"b"), and directly adjacent literals join ("a""b" is "ab"). Numbers 123, 1.5, 2.5e-3,
+// 1E10 and hex 0xFF; digits on both sides of '.', no octal (017 is seventeen). Identifiers: a letter
+// (any character >= U+0080 counts as one) or '_', then letters, digits, '_'. `#define`/`#include`
+// (any case) are directive tokens.
+//
+// Keywords differ: C++Script keywords are lower-case only (`If` is an identifier), JScript
+// keywords are case-insensitive. Identifiers keep their spelling; the compiler folds case.
+
+#include "engine/ast/Ast.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrelon::engine::cpp {
+
+enum class Tok : std::uint8_t {
+    End, Error, Identifier, Integer, Real, String, Directive,
+    // symbols
+    LParen, RParen, LBracket, RBracket, LBrace, RBrace, Comma, Semicolon, Colon, Dot, DotDot,
+    Assign, PlusAssign, MinusAssign, StarAssign, SlashAssign, PlusPlus, MinusMinus,
+    Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual,
+    Plus, Minus, Star, Slash, Percent, AndAnd, OrOr, Caret, Bang, Shl, Shr, Amp,
+    // keywords (which of them are reserved depends on the dialect)
+    KwBreak, KwCase, KwContinue, KwDefault, KwDelete, KwDiv, KwDo, KwElse, KwExcept, KwExit,
+    KwFinally, KwFor, KwFunction, KwIf, KwImport, KwIn, KwIs, KwNew, KwReturn, KwSwitch, KwTry,
+    KwVar, KwWhile, KwWith,
+};
+
+enum class Dialect : std::uint8_t { CppScript, JScript };
+
+struct Token {
+    Tok kind = Tok::End;
+    ast::SourcePos pos;
+    std::string text; // identifier as written, string value (UTF-8), directive word, or error message
+    std::int64_t integer = 0;
+    double real = 0.0;
+};
+
+class CFamilyLexer {
+public:
+    CFamilyLexer(std::u32string_view source, Dialect dialect) : m_source(source), m_dialect(dialect) { }
+    Token next();
+
+private:
+    char32_t peek(std::size_t ahead = 0) const
+    {
+        return m_index + ahead < m_source.size() ? m_source[m_index + ahead] : U'\0';
+    }
+    bool atEnd() const { return m_index >= m_source.size(); }
+    void advance();
+    bool skipBlanksAndComments(Token& error);
+    Token number();
+    Token identifier();
+    Token string();
+    Token directive();
+    bool quotedPart(std::u32string& value, Token& token);
+    bool codePart(std::u32string& value, Token& token);
+
+    std::u32string_view m_source;
+    Dialect m_dialect;
+    std::size_t m_index = 0;
+    int m_line = 1;
+    int m_column = 1;
+};
+
+// Spelling of a token kind for "X expected" messages.
+const char* tokenSpelling(Tok kind);
+
+} // namespace kestrelon::engine::cpp
