@@ -800,7 +800,7 @@ StmtPtr Parser::tryStatement()
 {
     SourcePos pos = take().pos;
     auto s = std::make_unique<TryStmt>(pos);
-    s->body = lines(pos, bit(Term::Catch) | bit(Term::Finally));
+    s->body = lines(pos, bit(Term::Catch) | bit(Term::Finally) | bit(Term::EndTry));
     Term t = terminatorAt();
     if (t != Term::Catch && t != Term::Finally) {
         report("FINALLY or CATCH expected");
