@@ -425,21 +425,42 @@ StmtPtr Parser::designatorStatement(SourcePos pos)
 }
 
 // dim -> "Dim" vdecl { "," vdecl };  vdecl -> ident [ "[" expr { "," expr } "]" ] [ "As" ident ] [ "=" expr ]
+// In the main program a Dim declares a script global: it joins the program's declarations in
+// textual order (so the routines defined after it see it) and its initialiser stays here as an
+// assignment. Inside a routine it is a DeclStmt, a local of that routine.
 void Parser::dimStatement(std::vector<StmtPtr>& out)
 {
     take();
     do {
         SourcePos pos = current().pos;
-        auto s = std::make_unique<DeclStmt>(pos);
         std::string name = identifier();
-        s->decl.pos = pos;
-        s->decl.type = vdeclType(name, pos, false);
+        TypeRef type = vdeclType(name, pos, false);
+        ExprPtr init;
         if (accept(Tok::Equal))
-            s->decl.init = expression();
-        if (m_routine)
+            init = expression();
+        if (m_routine) {
             m_localNames.insert(nameKey(name));
-        s->decl.names.push_back({ std::move(name), pos });
-        out.push_back(std::move(s));
+            auto s = std::make_unique<DeclStmt>(pos);
+            s->decl.pos = pos;
+            s->decl.type = std::move(type);
+            s->decl.init = std::move(init);
+            s->decl.names.push_back({ std::move(name), pos });
+            out.push_back(std::move(s));
+            continue;
+        }
+        Decl decl;
+        decl.kind = Decl::Kind::Var;
+        decl.variable = std::make_unique<VarDecl>();
+        decl.variable->pos = pos;
+        decl.variable->type = std::move(type);
+        decl.variable->names.push_back({ name, pos });
+        m_program->main.decls.push_back(std::move(decl));
+        if (init) {
+            auto s = std::make_unique<AssignStmt>(pos);
+            s->target = makeName(pos, std::move(name));
+            s->value = std::move(init);
+            out.push_back(std::move(s));
+        }
     } while (accept(Tok::Comma));
 }
 

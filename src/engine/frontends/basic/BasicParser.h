@@ -7,7 +7,9 @@
 // like PascalScript's.
 //
 // Desugaring onto the shared tree:
-//   Dim a, b = 1        -> one DeclStmt per name, at its place (the initialiser runs there)
+//   Dim a, b = 1        -> main program: a script global per name in Program::main.decls (textual
+//                          order, so routines defined later see it) and `b = 1` at the Dim's place;
+//                          inside a routine: one DeclStmt per name (a local)
 //   For ... [Step s]    -> ForStmt with a step (1 when absent), so the bounds use variant arithmetic
 //   Do While c ... Loop -> WhileStmt;  Do Until c ... Loop -> While (1 = 1) { If c Then Break ... }
 //   Do ... Loop While/Until c -> RepeatStmt;  Do ... Loop -> WhileStmt (1 = 1)

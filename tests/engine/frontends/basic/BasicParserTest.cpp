@@ -278,8 +278,12 @@ constexpr TreeCase kTreeCases[] = {
     { "set_is_plain_assignment", "Set sl = New TStringList", "{(:= sl (new TStringList))}" },
     { "delete_and_addressof", "Delete sl\nh = AddressOf OnClick", "{(delete sl); (:= h (addr OnClick))}" },
     { "dim_forms", "Dim Up = 1, Down = -1\nDim x As Integer = 5\nDim a[10], m[3, 4] As Double\nDim v",
-      "{(dim Up Variant 1); (dim Down Variant (neg 1)); (dim x Integer 5); (dim a Variant[10]); "
-      "(dim m Double[3,4]); (dim v Variant)}" },
+      "{(:= Up 1); (:= Down (neg 1)); (:= x 5)}\n(global Up Variant)\n(global Down Variant)\n"
+      "(global x Integer)\n(global a Variant[10])\n(global m Double[3,4])\n(global v Variant)" },
+    { "dim_in_routine_is_local", "Sub P\n Dim a[2], x As Integer = 5\nEnd Sub",
+      "{}\n(sub P () {(dim a Variant[2]); (dim x Integer 5)})" },
+    { "globals_and_routines_keep_text_order", "Dim a\nSub P\nEnd Sub\nDim b",
+      "{}\n(global a Variant)\n(sub P () {})\n(global b Variant)" },
     { "one_line_if_with_colons", "If Num = MinCandle Then Trend = 0 : SignalCount = 0",
       "{(if (= Num MinCandle) {(:= Trend 0); (:= SignalCount 0)})}" },
     { "one_line_if_else_extension", "If a Then x = 1 Else x = 2 : y = 3",
@@ -340,8 +344,11 @@ TEST_P(BasicTreeTest, BuildsTree)
     ASSERT_TRUE(result.program);
     std::string tree = dump(result.program->main.body.get());
     for (const Decl& decl : result.program->main.decls) {
-        ASSERT_EQ(decl.kind, Decl::Kind::Routine);
-        tree += "\n" + dumpRoutine(*decl.routine);
+        ASSERT_NE(decl.kind, Decl::Kind::Const);
+        if (decl.kind == Decl::Kind::Routine)
+            tree += "\n" + dumpRoutine(*decl.routine);
+        else
+            tree += "\n(global " + decl.variable->names.front().name + " " + dumpType(decl.variable->type) + ")";
     }
     EXPECT_EQ(tree, GetParam().expected);
 }
