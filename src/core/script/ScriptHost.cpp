@@ -1,6 +1,11 @@
 #include "core/script/ScriptHost.h"
 
+#include "core/history/Chart.h"
 #include "core/script/ScriptCalls.h"
+#include "core/trading/Dealer.h"
+#include "core/trading/DeskState.h"
+
+#include <algorithm>
 
 #include <mutex>
 
@@ -302,6 +307,42 @@ engine::EvaluationResult ScriptTradingSystem::evaluate(std::string_view expressi
 {
     CurrentDealer current(dealer);
     return m_instance.evaluate(expression);
+}
+
+const CompileError* compileTradingSystem(ScriptTradingSystem& system, const Chart& chart, DeskState& desk,
+                                         std::span<const Chart* const> openCharts)
+{
+    int layers = std::clamp(chart.layersCount, 0, kMaxLayers);
+    for (const Chart* other : openCharts)
+        if (other != nullptr)
+            layers = std::max(layers, std::clamp(other->layersCount, 0, kMaxLayers));
+    desk.layers.reset(layers);
+
+    // The values only need to be plausible: they are written again before every run.
+    const TradingState& trading = chart.trading;
+    ScriptVariables variables;
+    variables.singleCourse = desk.singleCourse;
+    variables.startAccount = startDepositValue(desk);
+    variables.lotParam = desk.lotParam;
+    variables.minLot = static_cast<std::int32_t>(std::clamp<std::int64_t>(desk.conditions.minLot, 0, INT32_MAX));
+    variables.maxLot = static_cast<std::int32_t>(std::clamp<std::int64_t>(desk.conditions.maxLot, 0, INT32_MAX));
+    variables.currency = chart.currency;
+    variables.period = chart.period;
+    variables.minCandle = chart.minCandle();
+    variables.cnt = chart.cnt();
+    variables.openLot = trading.position.openLot;
+    variables.num = chart.num;
+    variables.account = trading.account.account;
+    variables.removal = trading.account.removal;
+    variables.payment = trading.account.payment;
+    variables.layersCount = std::clamp(chart.layersCount, 0, kMaxLayers);
+    std::vector<ExternalParameter> parameters;
+    const std::size_t count = std::min(trading.parameterNames.size(), trading.parameterValues.size());
+    for (std::size_t i = 0; i < count; ++i)
+        parameters.push_back(ExternalParameter { trading.parameterNames[i], trading.parameterValues[i] });
+    variables.parameters = parameters;
+    system.compile(variables, desk.layers);
+    return system.compileError();
 }
 
 } // namespace kestrelon::core

@@ -28,6 +28,7 @@
 #include "engine/host/ScriptInstance.h"
 
 #include <array>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ inline constexpr std::string_view kDefaultScript = "// Скрипт ТС отс�
 
 // "Ошибка компиляции в " + position + " - " + message
 std::string compileErrorText(const CompileError& error);
+
+class Chart;
+struct DeskState;
+class ScriptTradingSystem;
 
 class ScriptTradingSystem final : public TradingSystem {
 public:
@@ -103,5 +108,12 @@ private:
     std::array<TextCache, kVariableCount> m_texts {};
     std::vector<std::pair<std::string, engine::VariableHandle>> m_parameterHandles;
 };
+
+// CompileTS for a chart whose trading system is a ScriptTradingSystem: recreates the workbench's
+// Layers array (all zeros) with as many layers as the largest LayersCount of the open charts (the
+// chart itself counts even when it is not listed), publishes the chart's variables so that the
+// compiler knows every name, and compiles. Returns the compile error, or nullptr on success.
+const CompileError* compileTradingSystem(ScriptTradingSystem& system, const Chart& chart, DeskState& desk,
+                                         std::span<const Chart* const> openCharts);
 
 } // namespace kestrelon::core

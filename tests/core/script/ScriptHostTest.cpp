@@ -1,0 +1,304 @@
+// The script host over a chart: the variables as a script sees them, the read-back, the calls of
+// the 22 functions from a running script, and CompileTS.
+
+#include "core/history/Chart.h"
+#include "core/script/ScriptHost.h"
+#include "core/script/TemplateScript.h"
+#include "core/trading/Dealer.h"
+#include "core/trading/DeskState.h"
+#include "core/trading/TradeLog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kestrelon::core;
+using kestrelon::engine::ValueKind;
+
+namespace {
+
+// A EUR/USD daily chart of 40 candles: close 1.2000 + 0.0010 * num (1.2010 ... 1.2400), high and
+// low 20 pips around it, white candles (open 5 pips below the close).
+class ScriptHostTest : public ::testing::Test {
+protected:
+    ScriptHostTest() : dealer(chart, desk, prefix, loopRunning)
+    {
+        std::vector<TCandleRec> candles(1);
+        for (int num = 1; num <= 40; ++num) {
+            TCandleRec rec;
+            rec.date = 45000 + num;
+            rec.close = 1.2 + 0.001 * num;
+            rec.open = rec.close - 0.0005;
+            rec.high = rec.close + 0.002;
+            rec.low = rec.close - 0.002;
+            rec.volume = 10;
+            rec.candleColor = -1;
+            candles.push_back(rec);
+        }
+        chart.setSeries(candles);
+        chart.currency = "EUR/USD";
+        chart.period = "день";
+        chart.historyPeriod = "день";
+        chart.layersCount = 5;
+    }
+
+    ScriptTradingSystem& attach(std::string_view text)
+    {
+        auto system = std::make_unique<ScriptTradingSystem>();
+        system->instance().setText(text);
+        ScriptTradingSystem& result = *system;
+        chart.trading.system = std::move(system);
+        const Chart* charts[] = { &chart };
+        compileTradingSystem(result, chart, desk, charts);
+        dealer.clearStatistic(0);
+        return result;
+    }
+
+    void step(int num)
+    {
+        chart.num = num;
+        prefix.setCandle(chart.candle(num).date, chart.candle(num).time);
+        dealer.processCandle();
+    }
+
+    std::vector<std::string> logLines() const { return chart.log.shownLines(); }
+
+    Chart chart;
+    DeskState desk;
+    LogPrefix prefix;
+    bool loopRunning = true;
+    Dealer dealer;
+};
+
+struct KindCase {
+    const char* name;
+    ValueKind kind;
+};
+
+// Table order and kinds of the host variables, with no position open.
+const KindCase kFlatKinds[] = {
+    { "Terminate", ValueKind::Boolean },  { "SingleCourse", ValueKind::Boolean }, { "StartAccount", ValueKind::Real },
+    { "LotParam", ValueKind::String },    { "MinLot", ValueKind::Integer },      { "MaxLot", ValueKind::Integer },
+    { "Currency_", ValueKind::String },   { "Period", ValueKind::String },       { "MinCandle", ValueKind::Integer },
+    { "Cnt", ValueKind::Integer },        { "PrevState", ValueKind::String },    { "PrevItems", ValueKind::Real },
+    { "PrevProfit", ValueKind::Real },    { "OpenLot", ValueKind::Int64 },       { "OpenDate", ValueKind::Byte },
+    { "CarryDate", ValueKind::Byte },     { "OpenTime", ValueKind::Byte },       { "CarryTime", ValueKind::Byte },
+    { "OpenRate", ValueKind::Byte },      { "CarryRate", ValueKind::Byte },      { "TodayProfit", ValueKind::Byte },
+    { "PosProfit", ValueKind::Byte },     { "Num", ValueKind::Integer },         { "Account", ValueKind::Real },
+    { "Removal", ValueKind::Real },       { "Payment", ValueKind::Real },        { "PipsProfit", ValueKind::Real },
+    { "USDProfit", ValueKind::Real },     { "PercProfit", ValueKind::Real },     { "PipsMIDD", ValueKind::Real },
+    { "USDMIDD", ValueKind::Real },       { "PercMIDD", ValueKind::Real },       { "PF", ValueKind::Real },
+    { "DPF", ValueKind::Real },           { "FV", ValueKind::Real },             { "SetLot", ValueKind::Int64 },
+    { "Layers", ValueKind::Array },       { "LayersCount", ValueKind::Integer }, { "CandleColor", ValueKind::ShortInt },
+};
+
+TEST_F(ScriptHostTest, VariablesComeInTableOrderWithTheirKinds)
+{
+    ScriptTradingSystem& system = attach("// kinds\nbegin\nend.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    step(1);
+    const auto variables = system.instance().variables();
+    ASSERT_GE(variables.size(), std::size(kFlatKinds));
+    for (std::size_t i = 0; i < std::size(kFlatKinds); ++i) {
+        EXPECT_EQ(variables[i].name, kFlatKinds[i].name);
+        EXPECT_EQ(system.instance().variable(kFlatKinds[i].name).kind(), kFlatKinds[i].kind) << kFlatKinds[i].name;
+    }
+    EXPECT_EQ(system.instance().variable("Currency_").toText(), "EUR/USD");
+    EXPECT_EQ(system.instance().variable("Period").toText(), "день");
+    EXPECT_EQ(system.instance().variable("Cnt").toInt32(), 40);
+    EXPECT_EQ(system.instance().variable("LotParam").toText(), "10000");
+}
+
+TEST_F(ScriptHostTest, OpeningIsSeenOnceAndPositionValuesFollow)
+{
+    ScriptTradingSystem& system = attach("// prev\n"
+                                         "begin\n"
+                                         "  if PrevState <> '' then AddToLog('seen ' + PrevState);\n"
+                                         "  if Num = 1 then SetLot:= 10000;\n"
+                                         "end.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    step(1); // buys 10000 at the ask of candle 1's close
+    step(2);
+    EXPECT_EQ(system.instance().variable("OpenLot").toInt64(), 10000);
+    EXPECT_EQ(system.instance().variable("OpenRate").kind(), ValueKind::Real);
+    EXPECT_DOUBLE_EQ(system.instance().variable("OpenRate").toReal(), chart.trading.position.openRate);
+    step(3);
+    std::size_t seen = 0;
+    for (const std::string& line : logLines())
+        if (line.find("seen ОТКРЫТИЕ") != std::string::npos)
+            ++seen;
+    EXPECT_EQ(seen, 1U); // the script's line, on candle 2 only
+    EXPECT_EQ(system.instance().variable("PrevState").toText(), "");
+}
+
+TEST_F(ScriptHostTest, LayerAttributesPersistWhileRatesAreResetEachCandle)
+{
+    ScriptTradingSystem& system = attach("// layers\n"
+                                         "begin\n"
+                                         "  if Num = 1 then Layers[2, lrColor]:= clRed;\n"
+                                         "  if Num <= 2 then Layers[2, lrRate]:= Get(_Close);\n"
+                                         "end.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    for (int num = 1; num <= 3; ++num)
+        step(num);
+    EXPECT_DOUBLE_EQ(chart.layerValue(1, 2, LayerAttribute::Rate), 1.201);
+    EXPECT_DOUBLE_EQ(chart.layerValue(2, 2, LayerAttribute::Rate), 1.202);
+    EXPECT_DOUBLE_EQ(chart.layerValue(3, 2, LayerAttribute::Rate), 0.0); // not set on candle 3
+    EXPECT_DOUBLE_EQ(chart.layerValue(3, 2, LayerAttribute::Color), 255.0); // clRed kept
+    EXPECT_DOUBLE_EQ(chart.candle(3).candleColor, -1.0);
+    EXPECT_EQ(chart.trading.position.openLot, 0);
+}
+
+TEST_F(ScriptHostTest, ReadBackHappensAfterARunTimeError)
+{
+    ScriptTradingSystem& system = attach("// error\n"
+                                         "var Zero: integer;\n"
+                                         "begin\n"
+                                         "  SetLot:= 20000;\n"
+                                         "  CandleColor:= clBlue;\n"
+                                         "  Layers[1, lrRate]:= 1.5;\n"
+                                         "  Zero:= 0;\n"
+                                         "  SetLot:= SetLot div Zero;\n"
+                                         "end.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    step(1);
+    EXPECT_FALSE(loopRunning);
+    EXPECT_FALSE(chart.trading.lastRunError.empty());
+    EXPECT_EQ(chart.trading.position.openLot, 20000);
+    EXPECT_DOUBLE_EQ(chart.candle(1).candleColor, 16711680.0); // clBlue = $FF0000
+    EXPECT_DOUBLE_EQ(chart.layerValue(1, 1, LayerAttribute::Rate), 1.5);
+}
+
+TEST_F(ScriptHostTest, ExternalParameterNamedNumOverridesTheCandleNumber)
+{
+    chart.trading.parameterNames = { "Num", "Depth" };
+    chart.trading.parameterValues = { 7.0, 2.5 };
+    ScriptTradingSystem& system = attach("// params\nbegin\n  SetLot:= Round(Num * 1000 + Depth * 2000);\nend.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    step(1);
+    EXPECT_EQ(chart.trading.position.openLot, 12000); // 7 * 1000 + 2.5 * 2000, not 1 * 1000 + 5000
+}
+
+TEST_F(ScriptHostTest, ShortScriptIsReplacedByTheDefaultAndTerminates)
+{
+    ScriptTradingSystem& system = attach("begin end.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    EXPECT_EQ(system.lines().front(), "// Скрипт ТС отсутствует");
+    step(1);
+    EXPECT_FALSE(loopRunning);
+    EXPECT_EQ(logLines().back(), chart.log.entries().back().prefix + "> Работа скрипта прервана...");
+}
+
+TEST_F(ScriptHostTest, CompileErrorIsKeptWithItsPosition)
+{
+    ScriptTradingSystem& system = attach("// broken\nbegin\n  SetLot:= ;\nend.");
+    ASSERT_NE(system.compileError(), nullptr);
+    EXPECT_EQ(system.compileError()->position.substr(0, 2), "3:");
+    EXPECT_EQ(compileErrorText(*system.compileError()).rfind("Ошибка компиляции в 3:", 0), 0U);
+}
+
+TEST_F(ScriptHostTest, LayersArrayIsSizedFromAllOpenCharts)
+{
+    Chart other;
+    other.layersCount = 12;
+    auto system = std::make_unique<ScriptTradingSystem>();
+    system->instance().setText("// size\nbegin\n  SetLot:= Length(Layers) * 1000;\nend.");
+    ScriptTradingSystem& script = *system;
+    chart.trading.system = std::move(system);
+    const Chart* charts[] = { &chart, &other };
+    ASSERT_EQ(compileTradingSystem(script, chart, desk, charts), nullptr);
+    EXPECT_EQ(desk.layers.layers(), 12);
+    dealer.clearStatistic(0);
+    step(1);
+    EXPECT_EQ(chart.trading.position.openLot, 12000); // 12 rows, though this chart uses 5
+}
+
+struct CallCase {
+    const char* name;
+    const char* expression;
+    const char* expected;
+};
+
+// Evaluated on candle 40 of the fixture chart (close 1.2400, spread 4 pips).
+const CallCase kCallCases[] = {
+    { "simple_round_to_hundredths", "SimpleRoundTo(-2.376)", "-2.38" },
+    { "simple_round_half_up", "SimpleRoundTo(2.5, 0)", "3" },
+    { "simple_round_half_down", "SimpleRoundTo(-2.5, 0)", "-3" },
+    { "simple_round_to_hundreds", "SimpleRoundTo(1250, 2)", "1300" },
+    { "sign_of_negative_zero", "Sign(-0.0)", "0" },
+    { "sign_of_negative", "Sign(-3.5)", "-1" },
+    { "fibo_default_level", "Fibo(1.5, 1.4)", "1.4618" },
+    { "fibo_half", "Fibo(1.4, 1.5, 0.5)", "1.45" },
+    { "move_needs_candle_zero", "Move(3, _Close, 2)", "0" },
+    { "move_two_candles", "Move(2, _Close, 2)", "1.2015" },      // (1.2010 + 1.2020) / 2
+    { "move_lowered_to_current", "Move(5, _Close, 1000)", "1.238" }, // candles 36..40
+    { "price_channel_one_high", "PriceChannel(1, _High)", "1.242" },
+    { "price_channel_close", "PriceChannel(10, _Close)", "1.24" },
+    { "price_channel_default_low", "PriceChannel", "1.229" }, // lowest low of 31..40: 1.2310 - 0.0020
+    { "cross_ma_too_early", "CrossMA(5, 20, 0, 2, 10)", "0" },
+    { "get_close_default", "Get", "1.24" },
+    { "get_period_candle_high", "GetPeriodCandle(40, 'день', _High)", "1.242" },
+    { "margin_rate_long", "GetMarginRate(1000, 1.5, 10000)", "1.4" },
+    { "margin_rate_short", "GetMarginRate(1000, 1.5, -10000)", "1.6" },
+    { "items_between", "ItemsBetween(1.2345, 1.23)", "45" },
+    { "items_between_negative", "ItemsBetween(1.23, 1.2345)", "-45" },
+    { "add_items", "AddItems(1.2345, -45)", "1.23" },
+    { "trim_lot", "TrimLot(-12999)", "-12000" },
+    { "lot_valid_default_minimum", "LotValid", "1000" },
+    { "usd_is_based", "USDIsBased('USD/JPY')", "True" },
+    { "profit_of_ten_pips", "Profit(1.2, 1.201)", "10" },
+    { "spread_to_ask", "Spread(1.24)", "1.2404" },
+    { "get_order_absent", "GetOrder(oState, 5)", "0" },
+    { "delete_orders_empty", "DeleteOrders", "False" },
+};
+
+class ScriptCallTest : public ScriptHostTest, public ::testing::WithParamInterface<CallCase> {};
+
+TEST_P(ScriptCallTest, GivesTheDocumentedResult)
+{
+    ScriptTradingSystem& system = attach("// calls\nbegin\nend.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    step(40);
+    const auto result = system.evaluate(GetParam().expression, &dealer);
+    ASSERT_TRUE(result.ok) << result.text;
+    EXPECT_EQ(result.text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, ScriptCallTest, ::testing::ValuesIn(kCallCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptHostTest, ChartFunctionsNeedAChartGeneralOnesDoNot)
+{
+    ScriptTradingSystem& system = attach("// calls\nbegin\nend.");
+    EXPECT_EQ(system.evaluate("SimpleRoundTo(1.006, -2)").text, "1.01");
+    const auto move = system.evaluate("Move(3)");
+    EXPECT_FALSE(move.ok);
+    EXPECT_NE(move.text.find("Move"), std::string::npos);
+}
+
+TEST_F(ScriptHostTest, ArgumentThatDoesNotConvertEndsTheRun)
+{
+    ScriptTradingSystem& system = attach("// conversion\nvar P: variant;\nbegin\n  P:= 'abc';\n  SetLot:= Round(Get(P));\nend.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    step(1);
+    EXPECT_FALSE(chart.trading.lastRunError.empty());
+    EXPECT_EQ(chart.trading.position.openLot, 0);
+}
+
+TEST_F(ScriptHostTest, TemplateCompilesAndTradesNothing)
+{
+    ScriptTradingSystem& system = attach(templateScriptText());
+    ASSERT_EQ(system.compileError(), nullptr) << system.compileError()->position << " " << system.compileError()->message;
+    for (int num = 1; num <= 40 && loopRunning; ++num)
+        step(num);
+    EXPECT_EQ(chart.trading.statistics.tradeCount, 0);
+    EXPECT_EQ(chart.trading.position.openLot, 0);
+    EXPECT_DOUBLE_EQ(chart.layerValue(40, 1, LayerAttribute::Rate), 1.2355); // Move: candles 31..40
+    EXPECT_DOUBLE_EQ(chart.layerValue(40, 1, LayerAttribute::Color), 8421376.0); // clTeal = $808000
+    EXPECT_EQ(logLines().back(), "> Достигнут конец истории.");
+    EXPECT_NE(logLines()[logLines().size() - 2].find("Всего сигналов: 0"), std::string::npos);
+}
+
+} // namespace
