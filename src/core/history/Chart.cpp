@@ -1,6 +1,5 @@
 #include "core/history/Chart.h"
 
-#include "core/common/NumberFormat.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,12 +8,9 @@ namespace kestrelon::core {
 
 namespace {
 
-int integerOr(const std::string& text, int fallback)
+int clampToInt(std::int64_t value)
 {
-    const auto value = parseInteger(text);
-    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-        return fallback;
-    return static_cast<int>(*value);
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::size_t layerSlot(int candle, int layer, LayerAttribute attribute, int stride)
@@ -49,15 +45,9 @@ void Chart::truncateSeries(int newCnt)
     clearMarks();
 }
 
-int Chart::minCandle() const { return integerOr(m_minCandle, 1); }
-int Chart::lastCandle() const { return integerOr(m_lastCandle, 0); }
-int Chart::loadCandles() const { return integerOr(m_loadCandles, 0); }
-void Chart::setMinCandleText(std::string text) { m_minCandle = std::move(text); }
-void Chart::setLastCandleText(std::string text) { m_lastCandle = std::move(text); }
-void Chart::setLoadCandlesText(std::string text) { m_loadCandles = std::move(text); }
-const std::string& Chart::minCandleText() const { return m_minCandle; }
-const std::string& Chart::lastCandleText() const { return m_lastCandle; }
-const std::string& Chart::loadCandlesText() const { return m_loadCandles; }
+int Chart::minCandle() const { return clampToInt(profile.minCandleValue()); }
+int Chart::lastCandle() const { return clampToInt(profile.lastCandleValue()); }
+int Chart::loadCandles() const { return clampToInt(profile.loadCandlesValue()); }
 
 double Chart::layerValue(int candle, int layer, LayerAttribute attribute) const
 {

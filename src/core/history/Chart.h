@@ -93,17 +93,10 @@ public:
     // are dropped, as the re-allocated arrays of the original were.
     void truncateSeries(int newCnt);
 
-    // The run range of the profile, as numbers (texts that are not whole numbers count as the
-    // field's default: MinCandle 1, LastCandle 0, LoadCandles 0).
+    // The run range of the profile as numbers (see HistoryProfile for texts that are not numbers).
     int minCandle() const;
     int lastCandle() const;
     int loadCandles() const;
-    void setMinCandleText(std::string text);
-    void setLastCandleText(std::string text);
-    void setLoadCandlesText(std::string text);
-    const std::string& minCandleText() const;
-    const std::string& lastCandleText() const;
-    const std::string& loadCandlesText() const;
 
     // Layer values; layer 1..20, candle 0..cnt(). Reads outside the written layers give 0.
     double layerValue(int candle, int layer, LayerAttribute attribute) const;
@@ -134,9 +127,6 @@ private:
     int m_layerStride = 0;             // layers allocated per candle
     std::vector<TPositionMarkRec> m_positionMarks;
     std::vector<TOrderMarkRec> m_orderMarks;
-    std::string m_minCandle = "1";
-    std::string m_lastCandle = "0";
-    std::string m_loadCandles = "0";
 };
 
 } // namespace kestrelon::core

@@ -1,0 +1,282 @@
+#include "core/history/CandleParams.h"
+
+#include "core/common/NumberFormat.h"
+#include "core/common/Rounding.h"
+#include "core/history/Chart.h"
+#include "core/history/Periods.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestrelon::core {
+
+namespace {
+
+constexpr double kMinimalReference = 0.0000001;
+
+struct RangeValues {
+    double open = 0;
+    double high = 0;
+    double low = 0;
+    double close = 0;
+    double volume = 0;
+};
+
+RangeValues rangeValues(const Chart& chart, int first, int last)
+{
+    RangeValues values;
+    values.open = chart.candle(first).open;
+    values.high = chart.candle(first).high;
+    values.low = chart.candle(first).low;
+    values.close = chart.candle(last).close;
+    for (int i = first; i <= last; ++i) {
+        const TCandleRec& candle = chart.candle(i);
+        values.high = std::max(values.high, candle.high);
+        values.low = std::min(values.low, candle.low);
+        values.volume += candle.volume;
+    }
+    return values;
+}
+
+int textToInteger(const std::string& text, int fallback)
+{
+    const auto value = parseInteger(text);
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return fallback;
+    return static_cast<int>(*value);
+}
+
+// B and S of the N candles ending at last (N >= 1 and last >= N are checked by the caller).
+void referenceSizes(const Chart& chart, int last, int n, int mode, double& body, double& shadow)
+{
+    body = 0;
+    shadow = 0;
+    if (n >= 1) {
+        const int first = last - n + 1;
+        double bodies = 0, shadows = 0, ranges = 0, largestBody = 0, largestShadow = 0;
+        for (int i = first; i <= last; ++i) {
+            const TCandleRec& c = chart.candle(i);
+            const double b = std::fabs(c.close - c.open);
+            const double up = c.close > c.open ? c.high - c.close : c.high - c.open;
+            const double down = c.close > c.open ? c.open - c.low : c.close - c.low;
+            bodies += b;
+            shadows += up + down;
+            ranges += c.high - c.low;
+            largestBody = std::max(largestBody, b);
+            largestShadow = std::max({ largestShadow, std::fabs(up), std::fabs(down) });
+        }
+        switch (mode) {
+        case static_cast<int>(CodeMode::ElementsAverage):
+            body = bodies / n / 100;
+            shadow = shadows / (2.0 * n) / 100;
+            break;
+        case static_cast<int>(CodeMode::ElementsMaximum):
+            body = largestBody / 100;
+            shadow = largestShadow / 100;
+            break;
+        case static_cast<int>(CodeMode::CandlesAverage):
+            body = shadow = ranges / n / 100;
+            break;
+        default:
+            break;
+        }
+    }
+    if (body == 0)
+        body = kMinimalReference;
+    if (shadow == 0)
+        shadow = body;
+}
+
+int levelPosition(const Chart& chart, double level, int range, double high, double low)
+{
+    const double point = isYenPair(chart.currency) ? 0.01 : 0.0001;
+    const double top = level + point * range;
+    const double bottom = level - point * range;
+    int position = 0;
+    if (low > top)
+        position = 2;
+    if (high < bottom)
+        position = -2;
+    if (bottom <= low && low <= top && high > top)
+        position = 1;
+    if (bottom <= high && high <= top && low < bottom)
+        position = -1;
+    if (low > bottom && high < top)
+        position = 0;
+    if (low <= bottom && high >= top)
+        position = 0;
+    return position;
+}
+
+} // namespace
+
+ResolvedCoding resolveCoding(const Chart& chart, const CandleParamArgs& args)
+{
+    ResolvedCoding coding;
+    coding.absent = args.absent == -1 ? parseReal(chart.coding.absent).value_or(0.0) : args.absent;
+    coding.small = args.small == -1 ? textToInteger(chart.coding.small, 0) : args.small;
+    coding.average = args.average == -1 ? textToInteger(chart.coding.average, 0) : args.average;
+    coding.candles = args.candlesN == -1 ? textToInteger(chart.coding.candles, 1) : args.candlesN;
+    coding.mode = args.mode == -1 ? chart.coding.mode : args.mode;
+    return coding;
+}
+
+int candleCode(double open, double high, double low, double close, double bodyReference, double shadowReference,
+               const ResolvedCoding& coding)
+{
+    int code = 0;
+    const double b = std::round(std::fabs(close - open) / bodyReference);
+    const bool white = close > open && b > coding.absent;
+    if (white)
+        code = 64;
+    const double up = white ? high - close : high - open;
+    const double down = white ? open - low : close - low;
+    if (b <= coding.absent)
+        code += 48;
+    else if (b <= coding.small)
+        code += white ? 16 : 32;
+    else if (b <= coding.average)
+        code += white ? 32 : 16;
+    else
+        code += white ? 48 : 0;
+    const double u = std::round(up / shadowReference);
+    if (u <= coding.absent)
+        code += 0;
+    else if (u <= coding.small)
+        code += 4;
+    else if (u <= coding.average)
+        code += 8;
+    else
+        code += 12;
+    const double d = std::round(down / shadowReference);
+    if (d <= coding.absent)
+        code += 3;
+    else if (d <= coding.small)
+        code += 2;
+    else if (d <= coding.average)
+        code += 1;
+    return code;
+}
+
+int decodeCandle(int code, int part)
+{
+    const CandleShape shape = decodeCandleShape(code);
+    switch (part) {
+    case kParamType:
+        return shape.type;
+    case kParamBody:
+        return shape.body;
+    case kParamShadowUp:
+        return shape.shadowUp;
+    case kParamShadowDown:
+        return shape.shadowDown;
+    default:
+        return 0;
+    }
+}
+
+double candleParam(const Chart& chart, const CandleParamArgs& args)
+{
+    int candle = args.candle;
+    if (candle == 0)
+        candle = chart.num;
+    else if (args.clampToCurrent && candle > chart.num)
+        candle = chart.num;
+    if (candle > chart.cnt())
+        candle = chart.cnt();
+
+    const ResolvedCoding coding = resolveCoding(chart, args);
+    int count = args.candlesCnt;
+    if (count > candle)
+        count = candle;
+    if (count <= 0)
+        return kNothingComputed;
+    const bool coded = args.param >= kParamCode && args.param != kParamLevel;
+    if (coded && candle < coding.candles)
+        return kNothingComputed;
+
+    const RangeValues range = rangeValues(chart, candle - count + 1, candle);
+    switch (args.param) {
+    case kParamDate:
+        return chart.candle(candle).date;
+    case kParamTime:
+        return chart.candle(candle).time;
+    case kParamOpen:
+        return range.open;
+    case kParamHigh:
+        return range.high;
+    case kParamLow:
+        return range.low;
+    case kParamClose:
+        return range.close;
+    case kParamVolume:
+        return range.volume;
+    case kParamLevel:
+        return levelPosition(chart, args.param0, args.range, range.high, range.low);
+    default:
+        break;
+    }
+    if (!coded)
+        return 0; // codes below 1: the original computed the code and returned 0
+    double body = 0, shadow = 0;
+    referenceSizes(chart, candle, coding.candles, coding.mode, body, shadow);
+    const int code = candleCode(range.open, range.high, range.low, range.close, body, shadow, coding);
+    switch (args.param) {
+    case kParamCode:
+        return code;
+    case kParamType:
+    case kParamBody:
+    case kParamShadowUp:
+    case kParamShadowDown:
+        return decodeCandle(code, args.param);
+    case kParamSignal:
+        return chart.signals.signalOf(code, static_cast<int>(roundUp(args.param0)));
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+FieldCheck nonNegativeOrZero(std::string_view text)
+{
+    const auto value = parseInteger(text);
+    if (!value || *value < 0)
+        return FieldCheck { "0", true, true };
+    return FieldCheck { std::string(text), false, false };
+}
+
+} // namespace
+
+FieldCheck checkMinCandle(std::string_view text, int cnt)
+{
+    const auto value = parseInteger(text);
+    if (!value || *value <= 0)
+        return FieldCheck { "1", true, true };
+    if (cnt > 0 && *value > cnt)
+        return FieldCheck { intToStr(cnt), true, false };
+    return FieldCheck { std::string(text), false, false };
+}
+
+FieldCheck checkLastCandle(std::string_view text)
+{
+    return nonNegativeOrZero(text);
+}
+
+FieldCheck checkLoadCandles(std::string_view text)
+{
+    return nonNegativeOrZero(text);
+}
+
+std::string leaveCodePercent(std::string_view text)
+{
+    return text.empty() ? std::string("0") : std::string(text);
+}
+
+std::string leaveCodeCandles(std::string_view text)
+{
+    return text < std::string_view("1") ? std::string("1") : std::string(text);
+}
+
+} // namespace kestrelon::core
