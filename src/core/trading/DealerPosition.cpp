@@ -218,6 +218,7 @@ void Dealer::applyLotChange(std::string_view changePair, std::string_view reason
     if (change == 0)
         return;
     const std::int64_t after = lot + change;
+    ++m_chart.trading.positionChanges;
     const double num = m_chart.num;
     const int factor = pipFactor(changePair);
     double dealProfit = 0.0;

@@ -56,6 +56,7 @@ struct TradingState {
     // Column 0 of a journal row ("Name=Value; ..."); provided by the parameter table's owner,
     // called with the chart's optimisation flag. Empty text when not provided.
     std::function<std::string(bool optimising)> parametersForJournal;
+    std::uint64_t positionChanges = 0;     // raised by every position change (acNextPos stops on it)
     std::unique_ptr<TradingSystem> system; // may be empty: nothing attached
     // The text of the last run-time error of the trading system (empty when the last run was clean).
     std::string lastRunError;
