@@ -1,0 +1,47 @@
+#include "core/script/ScriptHostHooks.h"
+
+#include "core/history/Workbench.h"
+#include "core/script/ScriptLines.h"
+#include "core/script/TemplateScript.h"
+
+namespace kestrelon::core {
+
+ScriptTradingSystem& ScriptHostHooks::scriptSystemOf(Chart& chart)
+{
+    if (auto* system = dynamic_cast<ScriptTradingSystem*>(chart.trading.system.get()))
+        return *system;
+    auto created = std::make_unique<ScriptTradingSystem>();
+    ScriptTradingSystem& result = *created;
+    chart.trading.system = std::move(created);
+    return result;
+}
+
+void ScriptHostHooks::loadTradingSystem(Chart& chart)
+{
+    ScriptTradingSystem& system = scriptSystemOf(chart);
+    system.clear();
+    Result<std::vector<std::string>> lines = readScriptLines(chart.scriptFileName);
+    // An unreadable file leaves an empty script, which compiles as the default script.
+    system.setLines(lines ? std::move(*lines) : std::vector<std::string> {});
+}
+
+void ScriptHostHooks::loadDefaultTradingSystem(Chart& chart)
+{
+    ScriptTradingSystem& system = scriptSystemOf(chart);
+    system.clear();
+    system.setSyntax(engine::Syntax::PascalScript);
+    system.setLines(templateScriptLines());
+}
+
+bool ScriptHostHooks::compileScript(Chart& chart)
+{
+    ScriptTradingSystem& system = scriptSystemOf(chart);
+    std::vector<const Chart*> open;
+    for (const auto& other : m_workbench.charts())
+        open.push_back(other.get());
+    const CompileError* error = compileTradingSystem(system, chart, m_workbench.desk, open);
+    m_lastCompileMessage = error != nullptr ? compileErrorText(*error) : std::string();
+    return error == nullptr;
+}
+
+} // namespace kestrelon::core

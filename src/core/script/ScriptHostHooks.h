@@ -1,0 +1,43 @@
+#pragma once
+// The trading-system side of a history load, with our script engine: attaching a chart's trading
+// system from its file or from the template, and CompileTS with the Layers array sized from all
+// open charts. Windows and the run driver add the remaining hooks by deriving from this class.
+//
+// The trading-system file is read as script lines only (readTradingSystemFile below); its settings
+// sections are the trading-system file loader's.
+
+#include "core/history/HistoryHooks.h"
+#include "core/script/ScriptHost.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kestrelon::core {
+
+class Workbench;
+
+class ScriptHostHooks : public HistoryHooks {
+public:
+    explicit ScriptHostHooks(Workbench& workbench) : m_workbench(workbench) { }
+
+    bool attachesTradingSystems() const override { return true; }
+    void loadTradingSystem(Chart& chart) override;
+    void loadDefaultTradingSystem(Chart& chart) override;
+    bool compileScript(Chart& chart) override;
+
+    // The chart's script trading system, created (empty, PascalScript) when the chart has none.
+    static ScriptTradingSystem& scriptSystemOf(Chart& chart);
+
+    // The text of the last compile error shown ("Ошибка компиляции в ..."), empty after success.
+    const std::string& lastCompileMessage() const { return m_lastCompileMessage; }
+
+protected:
+    Workbench& workbench() { return m_workbench; }
+
+private:
+    Workbench& m_workbench;
+    std::string m_lastCompileMessage;
+};
+
+} // namespace kestrelon::core
