@@ -1,0 +1,310 @@
+#include "core/script/Optimizer.h"
+
+#include "core/common/NumberFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace kestrelon::core {
+namespace {
+
+using Column = ParameterColumn;
+
+ParameterRow row(std::string name, std::string working, std::string test, std::string min, std::string max,
+                 std::string step, std::string testValue)
+{
+    return { std::move(name), "", std::move(working), std::move(test), std::move(min), std::move(max),
+             std::move(step), std::move(testValue) };
+}
+
+// A, B of the documented example plus a row that takes no part.
+ExternalParameterTable exampleTable()
+{
+    ExternalParameterTable table;
+    table.setParameters({ row("A", "7", "1", "1", "3", "1", "1"), row("Off", "4", "0", "0", "9", "1", "0"),
+                          row("B", "8", "1", "10", "20", "10", "10") });
+    return table;
+}
+
+// The chart and journal as a recorder; a run's "profit" is a function of the parameters.
+class RecordingHost final : public OptimizationHost {
+public:
+    bool optimising() const override { return m_optimising; }
+    void setOptimising(bool on) override { m_optimising = on; }
+    void clearChart() override { log.clear(); ++clears; }
+    void goToFirstCandle() override { log.clear(); }
+    void runLoop(const ExternalParameterTable& table) override
+    {
+        std::string combination;
+        for (int r = 1; r < table.rowCount(); ++r)
+            combination += (r > 1 ? "," : "") + table.cell(r, Column::Working);
+        runs.push_back(combination);
+        if (stopDuringRun == static_cast<int>(runs.size()))
+            m_optimising = false; // the user pressed "S" while this run was going on
+    }
+    void dropStatistics(const ExternalParameterTable& table) override { journal.push_back(table.journalText(true)); }
+    void addLogLine(std::string_view text, LogColour colour) override { log.push_back({ std::string(text), colour }); }
+    void replaceFirstLogLine(std::string_view text, LogColour colour) override
+    {
+        if (log.empty())
+            log.push_back({});
+        log.front() = { std::string(text), colour };
+    }
+    void markModified() override { ++modified; }
+    bool journalAutoClear() const override { return autoClear; }
+    void clearJournal() override { journal.clear(); }
+    std::string journalStatus() const override { return journal.empty() ? "" : "best: " + journal.front(); }
+    bool journalHasRows() const override { return !journal.empty(); }
+
+    struct Line {
+        std::string text;
+        LogColour colour = 0;
+    };
+    std::vector<std::string> runs;
+    std::vector<std::string> journal;
+    std::vector<Line> log;
+    int stopDuringRun = 0;
+    int modified = 0;
+    int clears = 0;
+    bool autoClear = false;
+
+private:
+    bool m_optimising = false;
+};
+
+TEST(Optimizer, OdometerRunsTheFirstRowFastestAndEndsAtTheMinimum)
+{
+    ExternalParameterTable table = exampleTable();
+    RecordingHost host;
+    const auto result = optimizeParameters(table, host);
+    EXPECT_EQ(host.runs, (std::vector<std::string> { "1,4,10", "2,4,10", "3,4,10", "1,4,20", "2,4,20", "3,4,20" }));
+    EXPECT_EQ(result.word, "завершена");
+    EXPECT_EQ(result.runs, 6);
+    EXPECT_FALSE(result.error.has_value());
+    // "рабочее" unchanged, "тестовое" back at the minimum, the header captions in place.
+    EXPECT_EQ(table.cell(1, Column::Working), "7");
+    EXPECT_EQ(table.cell(1, Column::TestValue), "1");
+    EXPECT_EQ(table.cell(3, Column::Working), "8");
+    EXPECT_EQ(table.cell(3, Column::TestValue), "10");
+    EXPECT_EQ(table.row(2), exampleTable().row(2));
+    EXPECT_EQ(table.header(), parameterHeaderCaptions());
+    EXPECT_EQ(host.modified, 1);
+    EXPECT_FALSE(host.optimising());
+    // Journal rows name only the parameters that take part, with the tested values.
+    EXPECT_EQ(host.journal.front(), "A=1; B=10");
+    ASSERT_GE(host.log.size(), 3U);
+    EXPECT_EQ(host.log.front().text, "Оптимизация внешних параметров ТС... завершена.");
+    EXPECT_EQ(host.log.front().colour, kLogBlue);
+    EXPECT_EQ(host.log[1].text, "Определены оптимальные параметры: \r\nbest: A=1; B=10");
+    EXPECT_EQ(host.log.back().text, "Промежуточные результаты находятся в журнале статистики ТС.");
+}
+
+TEST(Optimizer, ZeroStepSearchesWithOneAndLowTestValueStartsAtTheMinimum)
+{
+    ExternalParameterTable table;
+    table.setParameters({ row("N", "0", "1", "2", "4", "0", "-5") });
+    RecordingHost host;
+    const auto result = optimizeParameters(table, host);
+    EXPECT_EQ(host.runs, (std::vector<std::string> { "2", "3", "4" }));
+    EXPECT_EQ(result.word, "завершена");
+    EXPECT_EQ(table.cell(1, Column::Step), "1");
+    EXPECT_EQ(table.cell(1, Column::TestValue), "2");
+}
+
+TEST(Optimizer, FractionalStepsReachTheMaximumItself)
+{
+    ExternalParameterTable table;
+    table.setParameters({ row("Level", "0", "1", "0", "0.3", "0.1", "0") });
+    RecordingHost host;
+    optimizeParameters(table, host);
+    EXPECT_EQ(host.runs, (std::vector<std::string> { "0", "0.1", "0.2", "0.3" }));
+}
+
+TEST(Optimizer, NoParameterTakingPartRunsNothing)
+{
+    ExternalParameterTable table;
+    table.setParameters({ row("A", "1", "0", "1", "3", "1", "1") });
+    RecordingHost host;
+    host.journal = { "old row" };
+    host.autoClear = true;
+    const auto result = optimizeParameters(table, host);
+    EXPECT_TRUE(host.runs.empty());
+    EXPECT_EQ(result.word, "не задана");
+    EXPECT_EQ(host.modified, 0); // only the header was exchanged
+    EXPECT_TRUE(host.journal.empty());
+    ASSERT_EQ(host.log.size(), 1U);
+    EXPECT_EQ(host.log.front().text, "Оптимизация внешних параметров ТС... не задана.");
+}
+
+TEST(Optimizer, StopDuringTheThirdRunKeepsItsValuesAndTheNextSearchResumesThere)
+{
+    ExternalParameterTable table = exampleTable();
+    RecordingHost host;
+    host.stopDuringRun = 3;
+    const auto stopped = optimizeParameters(table, host);
+    EXPECT_EQ(stopped.word, "прервана");
+    EXPECT_EQ(host.runs.size(), 3U);
+    EXPECT_EQ(host.journal.size(), 2U); // the interrupted run is not dropped
+    EXPECT_EQ(table.cell(1, Column::TestValue), "3");
+    EXPECT_EQ(table.cell(3, Column::TestValue), "10");
+    EXPECT_EQ(table.cell(1, Column::Working), "7");
+
+    RecordingHost next;
+    optimizeParameters(table, next);
+    EXPECT_EQ(next.runs.front(), "3,4,10");
+    EXPECT_EQ(next.runs.size(), 4U);
+}
+
+struct FailureCase {
+    const char* name;
+    int row;
+    Column column;
+    int runsBefore;
+};
+const FailureCase kFailureCases[] = {
+    { "minimum_in_preparation", 3, Column::Min, 0 },
+    { "maximum_of_the_second_row_during_search", 3, Column::Max, 3 },
+    { "value_to_test_in_preparation", 1, Column::TestValue, 0 },
+};
+class OptimizerFailure : public ::testing::TestWithParam<FailureCase> {};
+TEST_P(OptimizerFailure, UndoesTheExchangeForExactlyTheExchangedRows)
+{
+    ExternalParameterTable table = exampleTable();
+    table.setCell(GetParam().row, GetParam().column, "abc");
+    const ExternalParameterTable before = table;
+    RecordingHost host;
+    const auto result = optimizeParameters(table, host);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_NE(result.error->message.find("abc"), std::string::npos);
+    EXPECT_EQ(static_cast<int>(host.runs.size()), GetParam().runsBefore);
+    EXPECT_FALSE(host.optimising());
+    for (int r = 0; r < table.rowCount(); ++r)
+        EXPECT_EQ(table.cell(r, Column::Working), before.cell(r, Column::Working)) << "row " << r;
+    EXPECT_EQ(table.row(2), before.row(2)); // took no part: never exchanged
+    EXPECT_EQ(table.header(), parameterHeaderCaptions());
+    EXPECT_EQ(host.log.front().text, "Оптимизация внешних параметров ТС... "
+                                         + std::string(GetParam().runsBefore > 0 ? "прервана" : "не задана") + ".");
+}
+INSTANTIATE_TEST_SUITE_P(Cells, OptimizerFailure, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(Optimizer, ListsTheCombinationsWithoutRunningAnything)
+{
+    const ExternalParameterTable table = exampleTable();
+    const auto combinations = listCombinations(table);
+    ASSERT_EQ(combinations.size(), 6U);
+    EXPECT_EQ(combinations[3].cell(1, Column::Working), "1");
+    EXPECT_EQ(combinations[3].cell(3, Column::Working), "20");
+    EXPECT_EQ(combinations[3].cell(3, Column::TestValue), "8"); // the working value, exchanged
+}
+
+// A moving-average crossover in C++ over a fixed series: the row's numbers depend on both
+// parameters. The runner keeps a run counter, which must not leak into the results.
+class CrossoverRunner final : public CombinationRunner {
+public:
+    std::optional<JournalRow> run(const ExternalParameterTable& table) override
+    {
+        ++m_runs;
+        const int fast = static_cast<int>(*parseReal(table.cell(1, Column::Working)));
+        const int slow = static_cast<int>(*parseReal(table.cell(2, Column::Working)));
+        std::vector<double> prices;
+        for (int i = 0; i < 2000; ++i)
+            prices.push_back(1.3 + 0.01 * std::sin(i / 17.0) + 0.004 * std::sin(i / 3.1));
+        auto average = [&](int end, int length) {
+            double sum = 0;
+            for (int k = end - length + 1; k <= end; ++k)
+                sum += prices[static_cast<std::size_t>(k)];
+            return sum / length;
+        };
+        int position = 0;
+        int deals = 0;
+        double entry = 0;
+        double profit = 0;
+        for (int i = slow; i < static_cast<int>(prices.size()); ++i) {
+            const int wanted = average(i, fast) > average(i, slow) ? 1 : -1;
+            if (wanted != position) {
+                if (position != 0) {
+                    profit += position * (prices[static_cast<std::size_t>(i)] - entry) * 10000;
+                    ++deals;
+                }
+                position = wanted;
+                entry = prices[static_cast<std::size_t>(i)];
+            }
+        }
+        if (deals == 0 || (fast + slow) % 5 == 0)
+            return std::nullopt; // some combinations are not dropped
+        JournalRow row;
+        row[0] = table.journalText(true);
+        row[7] = std::to_string(deals);
+        row[10] = formatFloat("0.##", profit);
+        return row;
+    }
+
+private:
+    int m_runs = 0;
+};
+
+// Best row: the largest profit, the first one on a tie.
+class SimpleJournal final : public OptimizationJournal {
+public:
+    void clear() override { rows.clear(); }
+    void addRow(const JournalRow& row) override { rows.push_back(row); }
+    std::string status() const override
+    {
+        const JournalRow* best = nullptr;
+        for (const auto& row : rows)
+            if (!best || *parseReal(row[10]) > *parseReal((*best)[10]))
+                best = &row;
+        return best ? "ЧП: " + (*best)[10] + "$ >> " + (*best)[0] : "";
+    }
+    bool hasRows() const override { return !rows.empty(); }
+    std::string text() const
+    {
+        std::ostringstream out;
+        for (const auto& row : rows) {
+            for (const auto& cell : row)
+                out << cell << '\t';
+            out << "\r\n";
+        }
+        return out.str();
+    }
+    std::vector<JournalRow> rows;
+};
+
+ExternalParameterTable crossoverGrid()
+{
+    ExternalParameterTable table;
+    table.setParameters({ row("Fast", "5", "1", "2", "11", "1", "2"), row("Slow", "20", "1", "12", "30", "2", "12") });
+    return table;
+}
+
+TEST(ParallelOptimizer, JournalLogAndTableAreThoseOfTheSequentialSearch)
+{
+    auto makeRunner = [] { return std::make_unique<CrossoverRunner>(); };
+    ExternalParameterTable sequentialTable = crossoverGrid();
+    SimpleJournal sequentialJournal;
+    TradeLog sequentialLog;
+    const auto sequential = optimizeInParallel(sequentialTable, sequentialJournal, sequentialLog, makeRunner,
+                                               ParallelOptions { 1, false });
+    ASSERT_EQ(sequential.runs, 100); // 10 x 10
+    ASSERT_GT(sequentialJournal.rows.size(), 50U);
+
+    for (int jobs : { 2, 7 }) {
+        ExternalParameterTable table = crossoverGrid();
+        SimpleJournal journal;
+        TradeLog log;
+        const auto parallel = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false });
+        EXPECT_EQ(parallel.word, sequential.word);
+        EXPECT_EQ(parallel.runs, sequential.runs);
+        EXPECT_EQ(journal.text(), sequentialJournal.text()) << jobs << " jobs";
+        EXPECT_EQ(journal.status(), sequentialJournal.status());
+        EXPECT_EQ(log.shownLines(), sequentialLog.shownLines());
+        EXPECT_EQ(table, sequentialTable);
+    }
+    EXPECT_EQ(sequentialLog.shownLines().front(), "Оптимизация внешних параметров ТС... завершена.");
+}
+
+} // namespace
+} // namespace kestrelon::core
