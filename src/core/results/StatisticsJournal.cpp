@@ -1,0 +1,243 @@
+#include "core/results/StatisticsJournal.h"
+
+#include "core/common/NumberFormat.h"
+#include "core/common/Rounding.h"
+
+#include <optional>
+#include <utility>
+
+namespace kestrelon::core {
+
+namespace {
+
+constexpr int kComparableColumns[] = { CurrencyColumn, PeriodColumn, FromColumn, DepositColumn, LotColumn };
+
+bool comparable(const JournalRow& row, const JournalRow& first)
+{
+    for (int column : kComparableColumns) {
+        if (row[static_cast<std::size_t>(column)] != first[static_cast<std::size_t>(column)])
+            return false;
+    }
+    return true;
+}
+
+std::optional<double> numberIn(const JournalRow& row, int column)
+{
+    return parseReal(row[static_cast<std::size_t>(column)]);
+}
+
+// The sort key of one cell: a text, or a number that may be unreadable.
+struct SortKey {
+    std::string_view text;
+    std::optional<double> number;
+};
+
+SortKey sortKey(const JournalRow& row, int column, const DateTimeFormat& dates)
+{
+    const std::string_view cell = row[static_cast<std::size_t>(column)];
+    if (column <= PeriodColumn)
+        return { cell, std::nullopt };
+    if (column <= ToColumn)
+        return { cell, dates.parseDate(cell.substr(0, cell.find(' '))) };
+    return { cell, parseReal(cell) };
+}
+
+// -1, 0 or 1; a pair with an unreadable value counts as equal.
+int compareKeys(const SortKey& a, const SortKey& b, int column)
+{
+    if (column <= PeriodColumn)
+        return a.text < b.text ? -1 : (b.text < a.text ? 1 : 0);
+    if (!a.number || !b.number)
+        return 0;
+    return *a.number < *b.number ? -1 : (*b.number < *a.number ? 1 : 0);
+}
+
+} // namespace
+
+JournalRow journalHeaderRow()
+{
+    JournalRow header;
+    for (std::size_t i = 0; i < kJournalHeaders.size(); ++i)
+        header[i] = std::string(kJournalHeaders[i]);
+    return header;
+}
+
+StatisticsJournal::StatisticsJournal() : m_rows(1) { }
+
+bool StatisticsJournal::addRow(const JournalRow& row)
+{
+    const auto deals = parseInteger(row[DealsColumn]);
+    if (!deals || *deals <= 0)
+        return false;
+    if (m_profitOnly) {
+        const auto fv = numberIn(row, FvColumn);
+        if (!fv || !(*fv > 0.0))
+            return false;
+    }
+    if (hasRuns())
+        m_rows.push_back(row);
+    else
+        m_rows.front() = row;
+    const int target = rowCount();
+    if (m_selectedRow == target - 1)
+        m_selectedRow = target;
+    markBestRow();
+    return true;
+}
+
+void StatisticsJournal::setCell(int number, int column, std::string text)
+{
+    if (number < 1 || number > rowCount() || column < 0 || column >= kJournalColumns)
+        return;
+    m_rows[static_cast<std::size_t>(number - 1)][static_cast<std::size_t>(column)] = std::move(text);
+}
+
+void StatisticsJournal::selectRow(int number)
+{
+    if (number >= 1 && number <= rowCount())
+        m_selectedRow = number;
+}
+
+void StatisticsJournal::markBestRow()
+{
+    m_bestRow = 0;
+    m_statusText.clear();
+    if (m_rows.empty())
+        return;
+    const JournalRow& first = m_rows.front();
+    double largestFv = 0.0;
+    for (const JournalRow& row : m_rows) {
+        const auto fv = numberIn(row, FvColumn);
+        if (comparable(row, first) && fv && *fv > largestFv)
+            largestFv = *fv;
+    }
+    // t = (Round(m * 100) div 100) - 1, Round upward: m = 3.456 gives 346 div 100 - 1 = 2.
+    const std::int64_t threshold = roundUp(largestFv * 100.0) / 100 - 1;
+    double bestProfit = 0.0;
+    for (int number = 1; number <= rowCount(); ++number) {
+        const JournalRow& row = m_rows[static_cast<std::size_t>(number - 1)];
+        const auto fv = numberIn(row, FvColumn);
+        const auto profit = numberIn(row, UsdProfitColumn);
+        if (!comparable(row, first) || !fv || !profit || *fv < static_cast<double>(threshold))
+            continue;
+        if (*profit > bestProfit) {
+            bestProfit = *profit;
+            m_bestRow = number;
+        }
+    }
+    if (m_bestRow == 0)
+        return;
+    const JournalRow& best = row(m_bestRow);
+    m_statusText = "ЧП: " + best[UsdProfitColumn] + "$, МИДД: " + best[UsdMiddColumn] + "$, ДПФ: " + best[DpfColumn]
+        + ", ФВ: " + best[FvColumn] + " >> " + best[ParametersColumn];
+}
+
+void StatisticsJournal::sort(int column, SortOrder order, const DateTimeFormat& dateFormat)
+{
+    if (column < 0 || column >= kJournalColumns)
+        return;
+    // Keys are read once and travel with their rows; the passes are the stable bubble sort.
+    std::vector<std::size_t> rowOrder(m_rows.size());
+    std::vector<SortKey> keys;
+    keys.reserve(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        rowOrder[i] = i;
+        keys.push_back(sortKey(m_rows[i], column, dateFormat));
+    }
+    int selected = m_selectedRow;
+    int best = m_bestRow;
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (std::size_t j = 0; j + 1 < keys.size(); ++j) {
+            const int relation = compareKeys(keys[j + 1], keys[j], column);
+            const bool swap = order == SortOrder::Ascending ? relation < 0 : relation > 0;
+            if (!swap)
+                continue;
+            std::swap(keys[j], keys[j + 1]);
+            std::swap(rowOrder[j], rowOrder[j + 1]);
+            const int upper = static_cast<int>(j) + 1;
+            const int lower = upper + 1;
+            for (int* tracked : { &selected, &best }) {
+                if (*tracked == upper)
+                    *tracked = lower;
+                else if (*tracked == lower)
+                    *tracked = upper;
+            }
+            swapped = true;
+        }
+    }
+    std::vector<JournalRow> sorted;
+    sorted.reserve(m_rows.size());
+    for (std::size_t index : rowOrder)
+        sorted.push_back(std::move(m_rows[index]));
+    m_rows = std::move(sorted);
+    m_selectedRow = selected;
+    m_bestRow = best;
+}
+
+void StatisticsJournal::deleteSelectedRow()
+{
+    if (rowCount() == 1) {
+        clear();
+        return;
+    }
+    m_rows.erase(m_rows.begin() + (m_selectedRow - 1));
+    if (m_selectedRow > rowCount())
+        m_selectedRow = rowCount();
+    markBestRow();
+}
+
+void StatisticsJournal::clear()
+{
+    m_rows.assign(1, JournalRow {});
+    m_selectedRow = 1;
+    m_bestRow = 0;
+    m_statusText.clear();
+}
+
+std::string StatisticsJournal::clipboardText(std::string_view programName) const
+{
+    std::string text = "Результаты тестирования ТС в системе " + std::string(programName) + "\r\n\r\n";
+    const auto appendLine = [&text](const JournalRow& row) {
+        for (const std::string& cell : row) {
+            text += cell;
+            text += '\t';
+        }
+        text += "\r\n";
+    };
+    appendLine(journalHeaderRow());
+    for (const JournalRow& row : m_rows)
+        appendLine(row);
+    return text;
+}
+
+std::string columnWidthsText(const std::array<int, kJournalColumns>& widths)
+{
+    std::string text;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (i > 0)
+            text += "; ";
+        text += std::to_string(widths[i]);
+    }
+    return text;
+}
+
+std::array<int, kJournalColumns> parseColumnWidths(std::string_view text)
+{
+    std::array<int, kJournalColumns> widths = kDefaultJournalWidths;
+    std::size_t column = 0;
+    while (column < widths.size() && !text.empty()) {
+        const std::size_t separator = text.find(';');
+        const std::string_view piece = text.substr(0, separator);
+        if (const auto width = parseInteger(piece); width && *width > 0 && *width < 100000)
+            widths[column] = static_cast<int>(*width);
+        ++column;
+        if (separator == std::string_view::npos)
+            break;
+        text.remove_prefix(separator + 1);
+    }
+    return widths;
+}
+
+} // namespace kestrelon::core

@@ -1,0 +1,111 @@
+#pragma once
+// The statistics journal: one row per dropped run (the statistics drop and every combination of an
+// optimisation), 15 text columns, the best row among comparable runs with its summary, sorting by
+// any column, deleting, clearing and the tab-separated export text.
+//
+// Rows are numbered from 1 as in the grid. There is always at least one data row: at start and
+// after clearing, row 1 exists and is empty, and the first run added fills it. Every cell is text;
+// cells read as numbers (ФВ, profit, the sort keys) that do not convert are never an error: a row
+// whose ФВ or profit does not read is not a candidate for the best row, and an unreadable sort pair
+// counts as equal.
+//
+// The journal is the sink of ClearStatistic(1); it checks the run itself as well (no deals, or
+// ФВ <= 0 while ProfitOnly is down, adds nothing).
+
+#include "core/common/OleDate.h"
+#include "core/trading/TradingEvents.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrelon::core {
+
+inline constexpr int kJournalColumns = 15;
+
+inline constexpr std::array<std::string_view, kJournalColumns> kJournalHeaders {
+    "ПАРАМЕТРЫ", "ВАЛЮТА", "МАСШТАБ", "ПЕРИОД С", "ПЕРИОД ПО", "ДЕПОЗИТ", "ЛОТ", "СДЕЛОК", "ПЕРЕВЕС",
+    "ПРИБЫЛЬ, п.", "ПРИБЫЛЬ, $", "ПРИБЫЛЬ, %", "МИДД, $", "ДПФ", "ФВ",
+};
+
+inline constexpr std::array<int, kJournalColumns> kDefaultJournalWidths {
+    152, 52, 58, 61, 70, 59, 30, 52, 56, 74, 73, 76, 54, 33, 25,
+};
+
+// Column numbers the journal's rules name.
+enum JournalColumn : int {
+    ParametersColumn = 0,
+    CurrencyColumn = 1,
+    PeriodColumn = 2,
+    FromColumn = 3,
+    ToColumn = 4,
+    DepositColumn = 5,
+    LotColumn = 6,
+    DealsColumn = 7,
+    UsdProfitColumn = 10,
+    UsdMiddColumn = 12,
+    DpfColumn = 13,
+    FvColumn = 14,
+};
+
+enum class SortOrder { Ascending, Descending };
+
+class StatisticsJournal final : public StatisticJournalSink {
+public:
+    StatisticsJournal();
+
+    // The "ProfitOnly" toggle, down at start; "AutoClearLog", up at start.
+    bool profitOnly() const override { return m_profitOnly; }
+    void setProfitOnly(bool down) { m_profitOnly = down; }
+    bool autoClearLog() const { return m_autoClearLog; }
+    void setAutoClearLog(bool down) { m_autoClearLog = down; }
+
+    void appendRun(const JournalRow& row) override { addRow(row); }
+    // AddJournalRow; false when the run is not kept.
+    bool addRow(const JournalRow& row);
+
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    const JournalRow& row(int number) const { return m_rows[static_cast<std::size_t>(number - 1)]; }
+    // A cell edited in the grid (row 1..rowCount, column 0..14; others are ignored).
+    void setCell(int number, int column, std::string text);
+    // Whether the journal holds a run: the currency cell of row 1 is not empty.
+    bool hasRuns() const { return !m_rows.front()[CurrencyColumn].empty(); }
+
+    int selectedRow() const { return m_selectedRow; }
+    void selectRow(int number);
+
+    int bestRow() const { return m_bestRow; }
+    const std::string& statusText() const { return m_statusText; }
+    // MarkBestRow: recomputes the best row and the status text.
+    void markBestRow();
+
+    // LogSort on a column; dates of columns 3 and 4 are read with dateFormat's short date.
+    void sort(int column, SortOrder order, const DateTimeFormat& dateFormat = {});
+    // DeleteRecordClick: removes the selected row; the only row is emptied instead.
+    void deleteSelectedRow();
+    // ClearLogClick: one empty row, no status text.
+    void clear();
+
+    // PasteTo's text: the title line with the program's name, an empty line, then the header and
+    // every row, each cell followed by a tab, each line ending in CR LF.
+    std::string clipboardText(std::string_view programName) const;
+
+private:
+    std::vector<JournalRow> m_rows;
+    int m_selectedRow = 1;
+    int m_bestRow = 0;
+    std::string m_statusText;
+    bool m_profitOnly = true;
+    bool m_autoClearLog = false;
+};
+
+// The header row as a JournalRow.
+JournalRow journalHeaderRow();
+
+// Key "ColWidths": the 15 widths joined by "; ".
+std::string columnWidthsText(const std::array<int, kJournalColumns>& widths);
+// Reads at most 15 widths; a missing or unreadable piece keeps the default width of its column.
+std::array<int, kJournalColumns> parseColumnWidths(std::string_view text);
+
+} // namespace kestrelon::core
