@@ -18,14 +18,13 @@
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
 #include "core/history/HistoryLoader.h"
+#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/script/ScriptHostHooks.h"
 #include "core/settings/HistoryProfile.h"
 #include "core/settings/ProgramSettings.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/TradingConditions.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace kestrelon::cli {
@@ -50,54 +49,23 @@ public:
     std::string failure;
 };
 
-// The run driver's loop for one chart: reset, first candle, then candle after candle until the
-// execution step clears the loop-running flag (end of history, LastCandle, Terminate, errors).
+// The script host's hooks over the run driver; with runs off, a load only prepares the chart (the
+// first load before a period change).
 class RunHooks final : public ScriptHostHooks {
 public:
-    explicit RunHooks(Workbench& workbench) : ScriptHostHooks(workbench) { }
+    RunHooks(Workbench& workbench, RunDriver& driver) : ScriptHostHooks(workbench, driver) { }
 
-    bool runs = true; // false: a load that only prepares the chart (before a period change)
+    bool runs = true;
 
-    void resetRunResults(Chart& chart) override { dealerFor(chart).clearStatistic(0); }
     void stepToCandle(Chart& chart, int num) override
     {
         if (runs)
-            step(chart, num);
+            ScriptHostHooks::stepToCandle(chart, num);
     }
     void runLoop(Chart& chart) override
     {
-        if (!runs)
-            return;
-        Workbench& bench = workbench();
-        if (!chart.trading.system || chart.trading.system->lineCount() < 4) {
-            chart.num = chart.cnt();
-            return;
-        }
-        bench.loopRunning = true;
-        if (chart.profile.loopFromFirst) {
-            resetRunResults(chart);
-            if (!bench.loaderRun)
-                bench.clearAll();
-            step(chart, chart.minCandle());
-        }
-        while (bench.loopRunning)
-            step(chart, chart.num + 1);
-        bench.loopRunning = false;
-    }
-
-private:
-    Dealer dealerFor(Chart& chart)
-    {
-        return Dealer(chart, workbench().desk, workbench().logPrefix, workbench().loopRunning);
-    }
-    // StepToCandle
-    void step(Chart& chart, int num)
-    {
-        chart.num = std::clamp(num, chart.minCandle(), chart.cnt());
-        if (chart.cnt() < 1)
-            return;
-        workbench().setLogPrefix(chart.candle(chart.num));
-        dealerFor(chart).processCandle();
+        if (runs)
+            ScriptHostHooks::runLoop(chart);
     }
 };
 
@@ -257,7 +225,8 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         return usage(err, "--deposit needs a number, was \"" + *deposit + "\"");
 
     Workbench bench;
-    RunHooks hooks(bench);
+    RunDriver driver(bench);
+    RunHooks hooks(bench, driver);
     RunEvents events;
     bench.hooks = &hooks;
     bench.desk.events = &events;

@@ -1,12 +1,13 @@
 #pragma once
 // The trading-system side of a history load, with our script engine: attaching a chart's trading
 // system from its file or from the template, and CompileTS with the Layers array sized from all
-// open charts. Windows and the run driver add the remaining hooks by deriving from this class.
+// open charts. Resetting, stepping and looping are the run driver's (TradingHistoryHooks); windows
+// add theirs by deriving from this class.
 //
 // The trading-system file is read as script lines only (readTradingSystemFile below); its settings
 // sections are the trading-system file loader's.
 
-#include "core/history/HistoryHooks.h"
+#include "core/history/RunDriver.h"
 #include "core/script/ScriptHost.h"
 
 #include <functional>
@@ -17,9 +18,9 @@ namespace kestrelon::core {
 
 class Workbench;
 
-class ScriptHostHooks : public HistoryHooks {
+class ScriptHostHooks : public TradingHistoryHooks {
 public:
-    explicit ScriptHostHooks(Workbench& workbench) : m_workbench(workbench) { }
+    ScriptHostHooks(Workbench& workbench, RunDriver& driver) : TradingHistoryHooks(driver), m_workbench(workbench) { }
 
     bool attachesTradingSystems() const override { return true; }
     void loadTradingSystem(Chart& chart) override;
