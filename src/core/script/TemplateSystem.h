@@ -1,9 +1,10 @@
 #pragma once
-// The template of a new trading system: a PascalScript skeleton the user fills in (places left
-// to the user are marked "{...}"). It is also the script of a chart whose history has no
-// trading-system file. The skeleton draws its moving average in layer 1, colours trend candles,
-// marks signal candles in layer 2, computes the lot from LotParam and reports the signal count on
-// the last candle; as it stands it places no orders.
+// The scripts a trading system gets when it has none of its own: the template of a new trading
+// system (TemplateScript.h: a PascalScript skeleton the user fills in, also the script of a chart
+// whose history has no trading-system file) and the default script that replaces, at compilation,
+// a text of fewer than two lines.
+
+#include "core/script/TemplateScript.h"
 
 #include <string>
 #include <string_view>
@@ -11,19 +12,10 @@
 
 namespace kestrelon::core {
 
-// The template, lines separated by "\r\n".
-std::string_view templateScriptText();
-std::vector<std::string> templateScriptLines();
-
-} // namespace kestrelon::core
-
-namespace kestrelon::core {
-
-// The script that replaces, at compilation, a text of fewer than two lines: it stops the run on
-// its first candle.
+// Stops the run on its first candle; lines separated by CR LF.
 inline constexpr std::string_view kDefaultScriptText = "// Скрипт ТС отсутствует\r\nbegin\r\n  Terminate:= True;\r\nend.";
 
-// Splits a text at "\r\n", "\n" or "\r".
+// Splits a text at "\r\n", "\n" or "\r"; a final line break ends the last line.
 std::vector<std::string> splitScriptLines(std::string_view text);
 
 } // namespace kestrelon::core
