@@ -1,0 +1,78 @@
+// Trading systems run by the script engine over a whole history, end to end without the load.
+//
+// Workloads:
+//  - BM_MaCrossover/<syntax>: the moving-average crossover system (two Move calls per candle,
+//    the position reversed on every cross) in each of the four syntaxes, over the largest
+//    1-minute history (EURUSD_1.txt). Timed: one run loop from the first candle to the end (the
+//    reset, every candle's execution step with its script run, orders, deals and statistics).
+//    Not timed: reading the file, attaching and compiling the system. Counter "candles/s".
+//
+// The target is at least one million candles per second on one core for PascalScript, and the
+// other syntaxes within 10 % of it.
+
+#include "core/history/HistoryLoader.h"
+#include "core/history/RunDriver.h"
+#include "core/history/Workbench.h"
+#include "core/script/ScriptHostHooks.h"
+#include "core/script/ScriptLines.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace kestrelon::core;
+using kestrelon::engine::Syntax;
+
+const std::string kSystems = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/script/systems/";
+
+void runMaCrossover(benchmark::State& state, Syntax syntax, const char* file)
+{
+    Workbench bench;
+    RunDriver driver(bench);
+    ScriptHostHooks hooks(bench, driver);
+    bench.hooks = &hooks;
+    bench.startupComplete = true;
+    Chart& chart = bench.createChart();
+    bench.makeCurrent(chart);
+    chart.profile.loopAfterHistoryLoaded = false; // the load processes the first candle only
+    Result<void> loaded = loadHistory(bench, LoadMode::Interactive, std::string(KESTRELON_SHARED_DATA) + "/EURUSD_1.txt");
+    if (!loaded) {
+        state.SkipWithError(loaded.error().message.c_str());
+        return;
+    }
+    ScriptTradingSystem& system = ScriptHostHooks::scriptSystemOf(chart);
+    Result<std::vector<std::string>> lines = readScriptLines(kSystems + file);
+    if (!lines) {
+        state.SkipWithError(lines.error().message.c_str());
+        return;
+    }
+    system.setSyntax(syntax);
+    system.setLines(*lines);
+    if (!hooks.compileScript(chart)) {
+        state.SkipWithError(hooks.lastCompileMessage().c_str());
+        return;
+    }
+    std::int64_t candles = 0;
+    for (auto _ : state) {
+        driver.runLoop(LoopKind::Loop);
+        candles += chart.num - chart.minCandle() + 1;
+    }
+    if (!chart.trading.lastRunError.empty())
+        state.SkipWithError(chart.trading.lastRunError.c_str());
+    state.counters["candles/s"] = benchmark::Counter(static_cast<double>(candles), benchmark::Counter::kIsRate);
+    state.counters["deals"] = static_cast<double>(chart.trading.statistics.tradeCount);
+}
+
+void BM_MaCrossover_Pascal(benchmark::State& state) { runMaCrossover(state, Syntax::PascalScript, "ma_cross.pas"); }
+void BM_MaCrossover_Cpp(benchmark::State& state) { runMaCrossover(state, Syntax::CppScript, "ma_cross.cpp"); }
+void BM_MaCrossover_JScript(benchmark::State& state) { runMaCrossover(state, Syntax::JScript, "ma_cross.js"); }
+void BM_MaCrossover_Basic(benchmark::State& state) { runMaCrossover(state, Syntax::BasicScript, "ma_cross.vb"); }
+
+BENCHMARK(BM_MaCrossover_Pascal)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaCrossover_Cpp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaCrossover_JScript)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaCrossover_Basic)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

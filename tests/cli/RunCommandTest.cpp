@@ -1,0 +1,151 @@
+// kestrelon-cli run: a history backtested with its trading system, in process through runCli.
+
+#include "cli/Cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using kestrelon::cli::runCli;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = KESTRELON_SHARED_DATA;
+const std::string kSystems = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/script/systems";
+
+class RunCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path()
+            / ("kestrelon-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string write(const std::string& name, const std::string& text)
+    {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    int run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "run");
+        out.str({});
+        err.str({});
+        return runCli(args, out, err);
+    }
+
+    static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+    fs::path folder;
+    std::ostringstream out, err;
+};
+
+TEST_F(RunCommandTest, UsageErrors)
+{
+    EXPECT_EQ(run({}), 2);
+    EXPECT_EQ(run({ "a.txt", "b.txt" }), 2);
+    EXPECT_EQ(run({ kData + "/EURUSD_D.txt", "--min-candle", "x" }), 2);
+    EXPECT_EQ(run({ kData + "/EURUSD_D.txt", "--deposit", "many" }), 2);
+    EXPECT_EQ(run({ kData + "/EURUSD_D.txt", "--ts" }), 2);
+}
+
+TEST_F(RunCommandTest, MissingHistoryIsReported)
+{
+    EXPECT_EQ(run({ (folder / "none.txt").string() }), 1);
+    EXPECT_TRUE(contains(err.str(), "none.txt")) << err.str();
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST_F(RunCommandTest, CompileErrorPrintsTheMessageBoxText)
+{
+    const std::string ts = write("broken.pas", "// broken\nbegin\n  SetLot:= ;\nend.\n");
+    EXPECT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", ts }), 1);
+    EXPECT_EQ(err.str().rfind("Ошибка компиляции в 3:", 0), 0U) << err.str();
+    EXPECT_TRUE(out.str().empty());
+}
+
+TEST_F(RunCommandTest, RunTimeErrorPrintsTheQuestion)
+{
+    const std::string ts = write("fails.pas", "// fails\nvar Zero: integer;\nbegin\n  Zero:= 0;\n"
+                                              "  if Num = 3 then SetLot:= 1 div Zero;\nend.\n");
+    EXPECT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", ts }), 1);
+    const std::string text = err.str();
+    EXPECT_EQ(text.rfind("Ошибка при выполнении скрипта ТС: ", 0), 0U) << text;
+    EXPECT_TRUE(contains(text, "\nОткрыть редактор скрипта ТС?")) << text;
+}
+
+TEST_F(RunCommandTest, TemplateRunsWhenNoTradingSystemIsFound)
+{
+    const std::string history = write("EURUSD.txt", "<TICKER>,<PER>,<DTYYMMDD>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\n"
+                                                    "EURUSD,D,20240102,000000,1.1000,1.1050,1.0950,1.1020,0\n"
+                                                    "EURUSD,D,20240103,000000,1.1020,1.1080,1.1000,1.1060,0\n"
+                                                    "EURUSD,D,20240104,000000,1.1060,1.1070,1.0990,1.1000,0\n");
+    ASSERT_EQ(run({ history }), 0) << err.str();
+    const std::string text = out.str();
+    EXPECT_TRUE(contains(text, "- ТС не найдена, будет использована ТС по умолчанию.")) << text;
+    EXPECT_TRUE(contains(text, "04.01.2024 00:00:00 Всего сигналов: 0\n")) << text;
+    EXPECT_TRUE(contains(text, "> Достигнут конец истории.\n")) << text;
+    EXPECT_TRUE(contains(text, "\nTradeCount: 0\n")) << text;
+    EXPECT_TRUE(contains(text, "\nAccount: 1000\n")) << text;
+}
+
+TEST_F(RunCommandTest, JsonHasEveryKey)
+{
+    ASSERT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", kSystems + "/ma_cross.pas", "--last-candle", "400", "--json" }), 0)
+        << err.str();
+    const std::string json = out.str();
+    for (const char* key : { "Num", "Cnt", "TradeCount", "WinCount", "LossCount", "Advantage", "WinStreak",
+                             "LossStreak", "MaxWinStreak", "MaxLossStreak", "GrossProfitPips", "GrossLossPips",
+                             "PipsProfit", "AvgWinPips", "AvgLossPips", "MaxWinPips", "MaxLossPips", "ExpectedPips",
+                             "GrossProfitUSD", "GrossLossUSD", "USDProfit", "MaxWinUSD", "MaxLossUSD", "OnePercent",
+                             "GrossProfitPerc", "GrossLossPerc", "PercProfit", "MaxPips", "PipsMIDD", "MaxAccount",
+                             "USDMIDD", "PercMIDD", "PF", "DPF", "FV", "Account", "Removal", "Payment", "OpenLot",
+                             "Log", "Orders", "PositionMarks" })
+        EXPECT_TRUE(contains(json, "\"" + std::string(key) + "\":")) << key;
+    EXPECT_EQ(json.rfind("{\"Num\":400,\"Cnt\":5015,", 0), 0U) << json.substr(0, 200);
+    EXPECT_TRUE(contains(json, "\"> Достигнута точка окончания обработки.\"")) << json.substr(0, 400);
+    EXPECT_TRUE(contains(json, "\"PositionMarks\":[[")) << "the crossover traded";
+}
+
+TEST_F(RunCommandTest, DepositLotAndMinCandleReachTheScript)
+{
+    const std::string ts = write("show.pas", "// show\nbegin\n  if Num = MinCandle then\n"
+                                             "    AddToLog(LotParam + ' ' + FloatToStr(StartAccount) + ' ' + IntToStr(Num));\n"
+                                             "end.\n");
+    ASSERT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", ts, "--deposit", "2500", "--lot", "Дх2", "--min-candle", "10",
+                    "--last-candle", "12" }),
+              0)
+        << err.str();
+    EXPECT_TRUE(contains(out.str(), " Дх2 2500 10\n")) << out.str();
+    EXPECT_TRUE(contains(out.str(), "\nNum: 12\n")) << out.str();
+}
+
+TEST_F(RunCommandTest, PeriodConvertsTheHistoryBeforeTheRun)
+{
+    const std::string ts = write("count.pas", "// count\nbegin\n  if Num = Cnt then AddToLog(Period + ' ' + IntToStr(Cnt));\nend.\n");
+    ASSERT_EQ(run({ kData + "/EURUSD_240.txt", "--ts", ts, "--period", "день" }), 0) << err.str();
+    const std::string text = out.str();
+    EXPECT_TRUE(contains(text, " день ")) << text;
+    EXPECT_FALSE(contains(text, "\nCnt: 25848\n")) << "converted to days";
+}
+
+TEST_F(RunCommandTest, IniSettingsApply)
+{
+    const std::string ini = write("kestrelon.ini", "[Config]\nMinCandle=5\nLastCandle=7\n");
+    const std::string ts = write("first.pas", "// first\nbegin\n  if Num = MinCandle then AddToLog('first ' + IntToStr(Num));\nend.\n");
+    ASSERT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", ts, "--ini", ini }), 0) << err.str();
+    EXPECT_TRUE(contains(out.str(), "first 5\n")) << out.str();
+    EXPECT_TRUE(contains(out.str(), "\nNum: 7\n")) << out.str();
+}
+
+} // namespace
