@@ -69,6 +69,7 @@ public:
     {
         seen = variables;
         seenPrevState = std::string(variables.prevState);
+        seen.prevState = seenPrevState; // the workbench empties its text after the hand-over
         m_layers = layers;
         m_out = SystemOutputs {};
         m_out.setLot = variables.setLot;
