@@ -104,7 +104,7 @@ private:
         reportAt(pos, message);
         throw SyntaxError {};
     }
-    Tok skipLine();
+    Tok skipLine(bool consumeBreak = true);
     Term terminatorAt();
     void takeTerminator(Term t);
     void expectTerminator(Term t, const char* endWord);
@@ -187,16 +187,17 @@ ExprPtr alwaysTrue(SourcePos pos)
     return node;
 }
 
-// Skips to the end of the current line (consuming the line break); returns the kind of the last
-// token skipped before it.
-Tok Parser::skipLine()
+// Skips to the end of the current line (and the line break, unless told not to); returns the kind
+// of the last token skipped before it (End when nothing was skipped).
+Tok Parser::skipLine(bool consumeBreak)
 {
     Tok last = Tok::End;
     while (!at(Tok::End) && !at(Tok::EndOfLine)) {
         last = current().kind;
         take();
     }
-    accept(Tok::EndOfLine);
+    if (consumeBreak)
+        accept(Tok::EndOfLine);
     return last;
 }
 
@@ -586,9 +587,12 @@ StmtPtr Parser::ifStatement()
         condition = expression();
         expect(Tok::KwThen);
     } catch (const SyntaxError&) {
-        // The broken header ends the line; a trailing Then means a block follows.
-        if (skipLine() != Tok::KwThen)
+        // The broken header ends the line. A block follows when the line ends in Then, or when
+        // the error was at the line end itself (a forgotten Then); otherwise it was a one-line If.
+        Tok last = skipLine(false);
+        if (last != Tok::KwThen && last != Tok::End)
             return std::make_unique<EmptyStmt>(pos);
+        accept(Tok::EndOfLine);
         return ifBlock(pos, std::move(condition));
     }
     if (at(Tok::EndOfLine) || at(Tok::End))

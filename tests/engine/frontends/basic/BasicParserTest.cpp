@@ -402,6 +402,20 @@ TEST_P(BasicErrorTest, ReportsFirstError)
 INSTANTIATE_TEST_SUITE_P(BasicScript, BasicErrorTest, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(BasicRecoveryTest, ForgottenThenStillOpensTheBlock)
+{
+    ParseResult result = parse("If x = 1\n  y = 2\nEnd If\nz = 3\n");
+    ASSERT_EQ(result.diagnostics.size(), 1u);
+    EXPECT_EQ(result.diagnostics[0].position(), "1:9");
+}
+
+TEST(BasicRecoveryTest, BrokenOneLineIfStaysOnItsLine)
+{
+    ParseResult result = parse("If x = Then y = 1 : z = 2\nw = (\n");
+    ASSERT_EQ(result.diagnostics.size(), 2u);
+    EXPECT_EQ(result.diagnostics[1].position(), "2:6");
+}
+
 TEST(BasicRecoveryTest, ReportsEachBrokenLineOnce)
 {
     // The broken For header still opens a block, so Next closes it and line 5 is reported too.
