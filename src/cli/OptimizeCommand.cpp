@@ -1,0 +1,229 @@
+// kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--json]
+//                                [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N]
+//                                [--all-runs]
+//
+// The optimisation of the trading system's external parameters: the exhaustive search over the
+// parameters whose "тест" cell is not "0", each combination run over the history and dropped into
+// the statistics journal. Prints the journal (header and rows, tab-separated), the best row's
+// status text, the result word ("не задана", "прервана", "завершена"), the number of runs and the
+// test values the next optimisation would start from (with --json one JSON object). --journal
+// writes the journal's export text (as the clipboard export) to a file. --all-runs keeps runs with
+// FV <= 0 too (the journal's "ProfitOnly" toggle up).
+//
+// --jobs N (default: the number of cores) runs the combinations on N threads, each with its own
+// copy of the chart and its own engine instance. Every combination runs from the state right
+// after compilation, so the journal rows, their order, the best row and the final test values are
+// exactly those of --jobs 1. The trading-system file itself is not changed.
+//
+// Exit status: 0 after the search, 1 when the history or the trading system cannot be loaded, a
+// cell of the parameter table is no number, or a run of the script fails; 2 for a usage error.
+
+#include "cli/CommandRegistry.h"
+#include "cli/JsonWriter.h"
+#include "cli/TradingSystemSession.h"
+#include "core/common/NumberFormat.h"
+#include "core/common/TextEncoding.h"
+#include "core/results/StatisticsJournal.h"
+#include "core/script/Optimizer.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace kestrelon::cli {
+
+namespace {
+
+using namespace kestrelon::core;
+
+int usage(std::ostream& err, const std::string& message)
+{
+    err << "optimize: " << message << "\n"
+        << "usage: kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--json]"
+           " [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--all-runs]\n";
+    return 2;
+}
+
+class JournalAdapter final : public OptimizationJournal {
+public:
+    explicit JournalAdapter(StatisticsJournal& journal) : m_journal(journal) { }
+    void clear() override { m_journal.clear(); }
+    void addRow(const JournalRow& row) override { m_journal.addRow(row); }
+    std::string status() const override { return m_journal.statusText(); }
+    bool hasRows() const override { return m_journal.hasRuns(); }
+
+private:
+    StatisticsJournal& m_journal;
+};
+
+// A worker: one session; a failure ends the whole search.
+class SessionRunner final : public CombinationRunner {
+public:
+    SessionRunner(TradingSystemSession& session, bool profitOnly) : m_session(session), m_profitOnly(profitOnly) { }
+    std::optional<JournalRow> run(const ExternalParameterTable& table) override
+    {
+        auto row = m_session.runCombination(table, m_profitOnly);
+        if (!row)
+            throw std::runtime_error(row.error().message);
+        return *row;
+    }
+
+private:
+    TradingSystemSession& m_session;
+    bool m_profitOnly;
+};
+
+std::vector<std::string> rowCells(const JournalRow& row) { return { row.begin(), row.end() }; }
+
+void printTabbed(std::ostream& out, const std::vector<std::string>& cells)
+{
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        out << (i > 0 ? "\t" : "") << cells[i];
+    out << "\n";
+}
+
+std::string testValues(const ExternalParameterTable& table)
+{
+    std::string text;
+    for (int row = 1; row < table.rowCount(); ++row) {
+        if (!table.takesPart(row))
+            continue;
+        text += (text.empty() ? "" : "; ") + table.cell(row, ParameterColumn::Name) + "="
+            + table.cell(row, ParameterColumn::TestValue);
+    }
+    return text;
+}
+
+void printJson(std::ostream& out, const StatisticsJournal& journal, const OptimizationResult& result,
+               const ExternalParameterTable& table, const TradeLog& log)
+{
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("result").value(result.word);
+    json.key("runs").value(result.runs);
+    json.key("bestRow").value(journal.bestRow());
+    json.key("status").value(journal.statusText());
+    json.key("header").beginArray();
+    for (const auto& caption : kJournalHeaders)
+        json.value(caption);
+    json.endArray();
+    json.key("rows").beginArray();
+    if (journal.hasRuns()) {
+        for (int number = 1; number <= journal.rowCount(); ++number) {
+            json.beginArray();
+            for (const auto& cell : journal.row(number))
+                json.value(cell);
+            json.endArray();
+        }
+    }
+    json.endArray();
+    json.key("parameters").beginArray();
+    for (int row = 1; row < table.rowCount(); ++row) {
+        json.beginObject();
+        json.key("name").value(table.cell(row, ParameterColumn::Name));
+        json.key("working").value(table.cell(row, ParameterColumn::Working));
+        json.key("takesPart").value(table.takesPart(row));
+        json.key("testValue").value(table.cell(row, ParameterColumn::TestValue));
+        json.endObject();
+    }
+    json.endArray();
+    json.key("log").beginArray();
+    for (const auto& line : log.shownLines())
+        json.value(line);
+    json.endArray();
+    json.endObject();
+    out << "\n";
+}
+
+void printText(std::ostream& out, const StatisticsJournal& journal, const OptimizationResult& result,
+               const ExternalParameterTable& table, const TradeLog& log)
+{
+    for (const auto& line : log.shownLines())
+        out << line << "\n";
+    out << "\n";
+    printTabbed(out, rowCells(journalHeaderRow()));
+    if (journal.hasRuns()) {
+        for (int number = 1; number <= journal.rowCount(); ++number)
+            printTabbed(out, rowCells(journal.row(number)));
+    }
+    out << "\n";
+    out << "Status: " << journal.statusText() << "\n";
+    out << "Result: " << result.word << "\n";
+    out << "Runs: " << result.runs << "\n";
+    out << "Test values: " << testValues(table) << "\n";
+}
+
+int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
+{
+    const Arguments args(argv, { "json", "all-runs" });
+    auto options = sessionOptionsFrom(args);
+    if (!options)
+        return usage(err, options.error().message);
+    if (args.positional().size() != 1)
+        return usage(err, "one history file expected");
+    if (!options->tradingSystem)
+        return usage(err, "--ts FILE expected");
+    int jobs = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    if (auto text = args.value("jobs")) {
+        const auto number = parseInteger(*text);
+        if (!number || *number < 1 || *number > 1024)
+            return usage(err, "--jobs needs a whole number from 1, was \"" + *text + "\"");
+        jobs = static_cast<int>(*number);
+    }
+    options->runAfterLoad = false;
+    const bool profitOnly = !args.has("all-runs");
+
+    auto first = TradingSystemSession::open(*options);
+    if (!first) {
+        err << first.error().message << "\n";
+        return 1;
+    }
+    ExternalParameterTable table = (*first)->document().settings.parameters;
+
+    std::vector<std::unique_ptr<TradingSystemSession>> sessions;
+    sessions.push_back(std::move(*first));
+    std::size_t handedOut = 0;
+    auto makeRunner = [&]() -> std::unique_ptr<CombinationRunner> {
+        if (handedOut == sessions.size()) {
+            auto opened = TradingSystemSession::open(*options);
+            if (!opened)
+                throw std::runtime_error(opened.error().message);
+            sessions.push_back(std::move(*opened));
+        }
+        return std::make_unique<SessionRunner>(*sessions[handedOut++], profitOnly);
+    };
+
+    StatisticsJournal journal;
+    journal.setProfitOnly(profitOnly);
+    JournalAdapter adapter(journal);
+    TradeLog log;
+    OptimizationResult result;
+    try {
+        result = optimizeInParallel(table, adapter, log, makeRunner, ParallelOptions { jobs, false });
+    } catch (const std::exception& failure) {
+        err << failure.what() << "\n";
+        return 1;
+    }
+
+    if (auto path = args.value("journal")) {
+        if (Result<void> written = writeTextFile(*path, journal.clipboardText("kestrelon-cli"), TextEncoding::Utf8);
+            !written) {
+            err << written.error().message << "\n";
+            return 1;
+        }
+    }
+    if (args.has("json"))
+        printJson(out, journal, result, table, log);
+    else
+        printText(out, journal, result, table, log);
+    if (result.error) {
+        err << result.error->message << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+KESTRELON_CLI_COMMAND(optimize, "Optimise a trading system's external parameters over a history", runOptimize);
+
+} // namespace kestrelon::cli
