@@ -1,0 +1,4 @@
+Print("before");
+// expect: before
+return;
+Print("after");

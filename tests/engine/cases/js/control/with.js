@@ -1,0 +1,5 @@
+var sl = new TStringList;
+with (sl) Add("x");
+Print(sl.Count);
+// expect: 1
+delete sl;

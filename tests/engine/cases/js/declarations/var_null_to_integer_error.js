@@ -1,0 +1,3 @@
+var x;
+Print(IntToStr(x));
+// expect runtime error: Could not convert variant of type (Null)

@@ -1,0 +1,2 @@
+Print('a');
+// expect error line 1: Invalid character

@@ -1,0 +1,2 @@
+Print("a" + 1);
+// expect error line 1: Incompatible types

@@ -1,0 +1,3 @@
+var v = "a";
+Print(v + 1);
+// expect runtime error: Could not convert variant of type (String) into type (Double)

@@ -1,0 +1,3 @@
+var v = "5";
+Print(v + 1);
+// expect: 6

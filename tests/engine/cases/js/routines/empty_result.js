@@ -1,0 +1,4 @@
+function Nothing() { }
+Print(VarType(Nothing()));
+// a function that sets nothing returns Empty
+// expect: 0

@@ -1,0 +1,2 @@
+Print(Copy("abcdef", 2, 3));
+// expect: bcd

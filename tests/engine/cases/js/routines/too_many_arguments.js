@@ -1,0 +1,3 @@
+function One(a) { return a; }
+Print(One(1, 2));
+// expect error line 2: Too many actual parameters

@@ -1,0 +1,2 @@
+RaiseException("boom");
+// expect runtime error: boom

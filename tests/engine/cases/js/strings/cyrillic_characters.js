@@ -1,0 +1,9 @@
+var LotParam = "Дх2";
+Print(Copy(LotParam, 3, 3));
+// expect: 2
+Print(Pos("х", LotParam));
+// expect: 2
+Print(Length(LotParam));
+// expect: 3
+Print(UpperCase("дх"));
+// expect: ДХ
