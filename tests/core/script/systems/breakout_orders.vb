@@ -1,0 +1,23 @@
+' Пробой канала отложенными ордерами
+' Каждую свечу без позиции ставит стоп-ордера на покупку выше и на продажу ниже
+' канала 10 свечей; к каждому привязан (П/И/) ордер фиксации прибыли.
+Dim Candles = 10
+Dim Top As Double, Bottom As Double
+Dim Placed As Boolean
+
+Top = PriceChannel(Candles, _High)
+Bottom = PriceChannel(Candles, _Low)
+If (Top <> 0) And (OpenLot = 0) Then
+  If VarToStr(GetOrder(oState, 1)) <> osActive Then
+    DeleteOrders(0)
+    Placed = SetOrder(AddItems(Top, 5), 10000, 0, "В/О/2 ")
+    If Placed Then Placed = SetOrder(AddItems(Bottom, -5), -10000, 0, "В/О/1 ")
+    If Placed Then
+      SetOrder(AddItems(Top, 80), -10000, 0, "П/И/1 профит")
+      SetOrder(AddItems(Bottom, -80), 10000, 0, "П/И/2 профит")
+    End If
+  Else
+    SetOrder(AddItems(Top, 5), 10000, 0, "В/О/2 ", 1)
+    SetOrder(AddItems(Bottom, -5), -10000, 0, "В/О/1 ", 2)
+  End If
+End If
