@@ -66,6 +66,12 @@ void RunDriver::clearAll()
     m_hooks.repaintMainWindow();
 }
 
+void RunDriver::resetRunResults(Chart& chart)
+{
+    refreshConditions();
+    Dealer(chart, m_workbench.desk, m_workbench.logPrefix, m_workbench.loopRunning).clearStatistic(0);
+}
+
 void RunDriver::first()
 {
     clearAll();
@@ -214,8 +220,7 @@ AutoUpdateOutcome RunDriver::autoUpdateFired(Chart& chart, bool scriptEditorOpen
 
 void TradingHistoryHooks::resetRunResults(Chart& chart)
 {
-    (void)chart;
-    m_driver.clearAll();
+    m_driver.resetRunResults(chart);
 }
 
 void TradingHistoryHooks::runLoop(Chart& chart)

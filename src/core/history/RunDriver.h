@@ -67,6 +67,8 @@ public:
     // that is no time is an error and nothing runs.
     Result<void> goToCandle(double date, std::string_view timeText);
     void clearAll();                 // acClearAll
+    // ClearStatistic(0) of chart (the loader's reset of the run results; the log stays).
+    void resetRunResults(Chart& chart);
     // acHistoryUpdate: offer to save a modified trading system, then reload the history.
     Result<void> historyUpdate();
 

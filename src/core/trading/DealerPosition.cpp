@@ -157,10 +157,16 @@ void Dealer::appendPositionMark(const TPositionMarkRec& mark)
         marks.back() = mark;
 }
 
+// The record of the current position segment: the last record that is not an account change
+// (both prices -1). A deposit or withdrawal while a position is open appends its own record after
+// the segment's; the segment's later changes (roll-over, close) must not overwrite it.
 TPositionMarkRec* Dealer::lastPositionMark()
 {
     std::vector<TPositionMarkRec>& marks = m_chart.positionMarks();
-    return marks.empty() ? nullptr : &marks.back();
+    for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark)
+        if (!(mark->openPrice == -1.0 && mark->closePrice == -1.0))
+            return &*mark;
+    return nullptr;
 }
 
 void Dealer::changeAccount(double value)
