@@ -66,7 +66,7 @@ void runMaCrossover(benchmark::State& state, Syntax syntax, const char* file)
 }
 
 void BM_MaCrossover_Pascal(benchmark::State& state) { runMaCrossover(state, Syntax::PascalScript, "ma_cross.pas"); }
-void BM_MaCrossover_Cpp(benchmark::State& state) { runMaCrossover(state, Syntax::CppScript, "ma_cross.cpp"); }
+void BM_MaCrossover_Cpp(benchmark::State& state) { runMaCrossover(state, Syntax::CppScript, "ma_cross.cpps"); }
 void BM_MaCrossover_JScript(benchmark::State& state) { runMaCrossover(state, Syntax::JScript, "ma_cross.js"); }
 void BM_MaCrossover_Basic(benchmark::State& state) { runMaCrossover(state, Syntax::BasicScript, "ma_cross.vb"); }
 

@@ -48,6 +48,6 @@ TEST_P(EvalCommandTest, PrintsTheResultText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, EvalCommandTest, ::testing::ValuesIn(kEvalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

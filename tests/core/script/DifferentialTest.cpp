@@ -1,6 +1,6 @@
 // The same trading systems written in the four script syntaxes give the same chart log, order
 // list, deal list and statistics on the same histories. The systems live in systems/, one file per
-// syntax (.pas, .cpp, .js, .vb); together they use every script function, linked orders, layers,
+// syntax (.pas, .cpps, .js, .vb); together they use every script function, linked orders, layers,
 // candle colours, ChangeAccount, SingleCourse_ON and Terminate. The template system's PascalScript
 // text is the program's own.
 
@@ -46,7 +46,7 @@ std::vector<std::string> systemLines(const std::string& name, Syntax syntax)
     if (name == "template" && syntax == Syntax::PascalScript)
         return templateScriptLines();
     const char* extension = syntax == Syntax::PascalScript ? ".pas"
-        : syntax == Syntax::CppScript                      ? ".cpp"
+        : syntax == Syntax::CppScript                      ? ".cpps"
         : syntax == Syntax::JScript                        ? ".js"
                                                            : ".vb";
     Result<std::vector<std::string>> lines = readScriptLines(kSystems + name + extension);
@@ -178,7 +178,7 @@ TEST_P(DifferentialTest, JScriptGivesTheSameRun) { compareWith(Syntax::JScript);
 TEST_P(DifferentialTest, BasicScriptGivesTheSameRun) { compareWith(Syntax::BasicScript); }
 
 INSTANTIATE_TEST_SUITE_P(Systems, DifferentialTest, ::testing::ValuesIn(kSystemCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DifferentialSuiteTest, SystemsTogetherCallEveryScriptFunction)
 {

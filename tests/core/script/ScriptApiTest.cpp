@@ -128,7 +128,7 @@ TEST_P(MoveTest, AveragesTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Indicators, MoveTest, ::testing::ValuesIn(kMoveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IndicatorsTest, MoveRoundsToFourDecimals)
 {

@@ -267,7 +267,7 @@ TEST_P(ScriptCallTest, GivesTheDocumentedResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, ScriptCallTest, ::testing::ValuesIn(kCallCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ScriptHostTest, ChartFunctionsNeedAChartGeneralOnesDoNot)
 {
