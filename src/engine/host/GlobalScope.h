@@ -146,6 +146,10 @@ public:
     std::vector<const TypeInfo*> types() const;
     std::vector<std::string> categories() const; // distinct function categories, first-seen order
 
+    // ShowMessage(Msg) hands its text here (the workbench shows it in a box); unset: ignored.
+    void setMessageSink(std::function<void(const std::string&)> sink) { m_messageSink = std::move(sink); }
+    const std::function<void(const std::string&)>& messageSink() const { return m_messageSink; }
+
 private:
     void addStandardLibrary();
     bool nameTaken(const std::string& key) const;
@@ -156,8 +160,8 @@ private:
     std::unordered_map<std::string, const ConstantInfo*> m_constantIndex;
     std::unordered_map<std::string, const FunctionInfo*> m_functionIndex;
     std::unordered_map<std::string, const TypeInfo*> m_typeIndex;
-
-    friend class StandardLibrary;
+    std::function<void(const std::string&)> m_messageSink;
+    std::atomic<std::uint32_t> m_randomSeed { 0 }; // Random / Randomize (Delphi's generator)
 };
 
 } // namespace kestrelon::engine

@@ -1,0 +1,339 @@
+#include "engine/host/ScriptInstance.h"
+
+#include "engine/compiler/Compiler.h"
+#include "engine/frontends/Frontend.h"
+#include "engine/vm/Vm.h"
+
+#include <algorithm>
+
+namespace kestrelon::engine {
+
+namespace {
+
+const Value& emptyValue()
+{
+    static const Value empty;
+    return empty;
+}
+
+std::string_view trimLine(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+ScriptInstance::ScriptInstance(const GlobalScope& scope) : m_scope(scope) { }
+
+ScriptInstance::~ScriptInstance() = default;
+
+void ScriptInstance::setSyntax(Syntax syntax)
+{
+    m_syntax = syntax;
+}
+
+void ScriptInstance::setLines(std::vector<std::string> lines)
+{
+    m_lines = std::move(lines);
+}
+
+void ScriptInstance::setText(std::string_view text)
+{
+    m_lines.clear();
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        m_lines.emplace_back(line);
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+const ScriptInstance::HostVariable* ScriptInstance::findHostVariable(std::string_view name) const
+{
+    std::string key = nameKey(name);
+    for (const HostVariable& v : m_hostVariables) {
+        if (v.key == key)
+            return &v;
+    }
+    return nullptr;
+}
+
+std::uint32_t ScriptInstance::addHostVariable(std::string_view name)
+{
+    auto slot = static_cast<std::uint32_t>(m_globals.size());
+    m_globals.emplace_back(Value::null());
+    m_hostVariables.push_back({ std::string(name), nameKey(name), slot });
+    return slot;
+}
+
+void ScriptInstance::setVariable(std::string_view name, Value value)
+{
+    if (const HostVariable* v = findHostVariable(name)) {
+        m_globals[v->slot] = std::move(value);
+        return;
+    }
+    if (m_program) {
+        auto it = m_program->globalIndex.find(nameKey(name));
+        if (it != m_program->globalIndex.end() && !m_program->globals[it->second].isConstant) {
+            m_globals[m_program->globals[it->second].slot] = std::move(value);
+            return;
+        }
+    }
+    std::uint32_t slot = addHostVariable(name);
+    m_globals[slot] = std::move(value);
+}
+
+Value ScriptInstance::variable(std::string_view name) const
+{
+    if (const HostVariable* v = findHostVariable(name))
+        return m_globals[v->slot];
+    if (m_program) {
+        auto it = m_program->globalIndex.find(nameKey(name));
+        if (it != m_program->globalIndex.end()) {
+            const GlobalSymbol& g = m_program->globals[it->second];
+            return g.isConstant ? g.constant : m_globals[g.slot];
+        }
+    }
+    return Value();
+}
+
+bool ScriptInstance::hasVariable(std::string_view name) const
+{
+    if (findHostVariable(name))
+        return true;
+    return m_program && m_program->globalIndex.count(nameKey(name)) != 0;
+}
+
+VariableHandle ScriptInstance::variableHandle(std::string_view name)
+{
+    const HostVariable* v = findHostVariable(name);
+    std::uint32_t slot = v ? v->slot : addHostVariable(name);
+    return VariableHandle(slot, m_generation);
+}
+
+bool ScriptInstance::setVariable(VariableHandle handle, Value value)
+{
+    if (handle.m_generation != m_generation || handle.m_slot >= m_globals.size())
+        return false;
+    m_globals[handle.m_slot] = std::move(value);
+    return true;
+}
+
+const Value& ScriptInstance::variable(VariableHandle handle) const
+{
+    if (handle.m_generation != m_generation || handle.m_slot >= m_globals.size())
+        return emptyValue();
+    return m_globals[handle.m_slot];
+}
+
+void ScriptInstance::clear()
+{
+    m_program.reset();
+    m_vm.reset();
+    m_hostVariables.clear();
+    m_globals.clear();
+    m_diagnostics.clear();
+    ++m_generation;
+    if (m_generation == 0)
+        m_generation = 1;
+}
+
+// The text to compile; a first line "#language <Name>" chooses the syntax for this compilation
+// (the line itself stays, as an empty line, so positions keep their line numbers).
+std::u32string ScriptInstance::sourceText(Syntax& syntax) const
+{
+    std::string text;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        std::string_view line = m_lines[i];
+        if (i == 0) {
+            std::string_view t = trimLine(line);
+            if (t.size() > 9 && nameKey(t.substr(0, 9)) == "#language") {
+                if (auto s = syntaxFromName(trimLine(t.substr(9))))
+                    syntax = *s;
+                line = {};
+            }
+        }
+        text.append(line);
+        text.push_back('\n');
+    }
+    return decodeUtf8(text);
+}
+
+bool ScriptInstance::compile()
+{
+    m_program.reset();
+    m_vm.reset();
+    m_diagnostics.clear();
+    Syntax syntax = m_syntax;
+    std::u32string source = sourceText(syntax);
+    const Frontend* frontend = findFrontend(syntax);
+    if (!frontend) {
+        m_diagnostics.push_back({ Severity::Error, 1, 1, "Syntax not available: " + std::string(syntaxName(syntax)) });
+        return false;
+    }
+    ParseResult parsed = frontend->parseProgram(source);
+    if (!parsed.program) {
+        m_diagnostics = std::move(parsed.diagnostics);
+        if (m_diagnostics.empty())
+            m_diagnostics.push_back({ Severity::Error, 1, 1, "Statement expected" });
+        return false;
+    }
+    CompileInput input;
+    input.scope = &m_scope;
+    std::uint32_t base = 0;
+    for (const HostVariable& v : m_hostVariables) {
+        input.hostVariables.push_back({ v.name, v.slot });
+        base = std::max(base, v.slot + 1);
+    }
+    input.globalBase = base;
+    CompileOutput out = compileProgram(*parsed.program, input);
+    m_diagnostics = std::move(out.diagnostics);
+    if (!out.program)
+        return false;
+    m_program = std::move(out.program);
+    // The program's region of the global storage: fresh values for its globals and constants.
+    // Host variables created after this point are appended behind it.
+    if (m_globals.size() < m_program->globalEnd)
+        m_globals.resize(m_program->globalEnd);
+    for (std::uint32_t i = m_program->globalBase; i < m_program->globalEnd; ++i)
+        m_globals[i] = Value();
+    for (auto& [slot, value] : m_program->globalInitialValues)
+        m_globals[slot] = value;
+    return true;
+}
+
+Diagnostic ScriptInstance::firstError() const
+{
+    for (const Diagnostic& d : m_diagnostics) {
+        if (d.severity == Severity::Error)
+            return d;
+    }
+    return {};
+}
+
+RunResult ScriptInstance::run()
+{
+    if (!m_program) {
+        RunResult r;
+        r.status = RunStatus::NotCompiled;
+        r.message = m_diagnostics.empty() ? "Script not compiled" : firstError().message;
+        return r;
+    }
+    m_interrupt.store(false, std::memory_order_relaxed);
+    if (!m_vm)
+        m_vm = std::make_unique<Vm>(*this, *m_program);
+    VmOptions options;
+    options.lineHook = m_lineHook ? &m_lineHook : nullptr;
+    options.interruptCallback = m_interruptCallback ? &m_interruptCallback : nullptr;
+    options.limits = m_limits;
+    options.trace = m_trace;
+    return m_vm->run(0, options);
+}
+
+RunResult ScriptInstance::compileAndRun()
+{
+    if (!compile()) {
+        RunResult r;
+        r.status = RunStatus::NotCompiled;
+        Diagnostic d = firstError();
+        r.message = d.message;
+        r.line = d.line;
+        r.column = d.column;
+        return r;
+    }
+    return run();
+}
+
+void ScriptInstance::setLineHook(LineHook hook)
+{
+    m_lineHook = std::move(hook);
+}
+
+void ScriptInstance::setInterruptCallback(InterruptCallback callback)
+{
+    m_interruptCallback = std::move(callback);
+}
+
+EvaluationResult ScriptInstance::evaluate(std::string_view expression)
+{
+    EvaluationResult result;
+    const Frontend* frontend = findFrontend(m_syntax);
+    if (!frontend) {
+        result.text = "Syntax not available: " + std::string(syntaxName(m_syntax));
+        return result;
+    }
+    ExpressionResult parsed = frontend->parseExpression(decodeUtf8(expression));
+    if (!parsed.expression) {
+        result.text = parsed.diagnostics.empty() ? "Expression expected" : parsed.diagnostics.front().message;
+        return result;
+    }
+    CompileInput input;
+    input.scope = &m_scope;
+    for (const HostVariable& v : m_hostVariables)
+        input.hostVariables.push_back({ v.name, v.slot });
+    std::unique_ptr<Program> scratch;
+    Program* program = m_program.get();
+    if (!program) {
+        scratch = std::make_unique<Program>();
+        scratch->functions.push_back(std::make_unique<Function>());
+        scratch->globalEnd = static_cast<std::uint32_t>(m_globals.size());
+        program = scratch.get();
+    }
+    EvaluationCompile compiled = compileEvaluation(*program, *parsed.expression, input);
+    if (!compiled.diagnostics.empty()) {
+        result.text = compiled.diagnostics.front().message;
+        return result;
+    }
+    Vm vm(*this, *program);
+    VmOptions options;
+    options.limits = m_limits;
+    if (options.limits.stepBudget == 0)
+        options.limits.stepBudget = 100'000'000;
+    Value value;
+    m_interrupt.store(false, std::memory_order_relaxed);
+    RunResult run = vm.run(compiled.function, options, &value);
+    program->functions.pop_back();
+    if (!run.ok()) {
+        result.text = run.message;
+        return result;
+    }
+    result.ok = true;
+    result.text = value.displayText();
+    result.value = std::move(value);
+    return result;
+}
+
+std::vector<VariableInfo> ScriptInstance::variables() const
+{
+    std::vector<VariableInfo> out;
+    for (const HostVariable& v : m_hostVariables)
+        out.push_back({ v.name, "Variant", true });
+    if (m_program) {
+        for (const GlobalSymbol& g : m_program->globals) {
+            if (!g.isConstant)
+                out.push_back({ g.name, g.typeName, false });
+        }
+    }
+    return out;
+}
+
+std::string ScriptInstance::disassemble() const
+{
+    return m_program ? disassembleProgram(*m_program) : std::string();
+}
+
+void ScriptInstance::setTrace(std::ostream* out)
+{
+    m_trace = out;
+}
+
+} // namespace kestrelon::engine

@@ -1,0 +1,83 @@
+#pragma once
+// The instruction set, one X-macro entry per opcode with one line of effect. The enum, the
+// disassembler and the VM's dispatch table are generated from this list.
+//
+// Operands: R[x] is register x of the running function's frame (for the main block the frame is
+// the instance's global storage, so script globals and host variables are registers there);
+// G[x] is global slot x (reached from routines); a, b, c are 32-bit, d is 16-bit.
+
+#include <cstdint>
+
+#define KESTRELON_OPCODES(X)                                                                        \
+    X(Move, "R[a] = R[b]")                                                                          \
+    X(GetGlobal, "R[a] = G[b]")                                                                     \
+    X(SetGlobal, "G[a] = R[b]")                                                                     \
+    X(GetOuter, "R[a] = frame(function c)[b]  (enclosing routine's variable)")                      \
+    X(SetOuter, "frame(function c)[a] = R[b]")                                                      \
+    X(Convert, "R[a] = R[b] converted to the script type c (typed assignment)")                     \
+    X(SetInt, "R[a] = Integer b (as signed 32-bit)")                                                \
+    X(Add, "R[a] = R[b] + R[c]")                                                                    \
+    X(Sub, "R[a] = R[b] - R[c]")                                                                    \
+    X(Mul, "R[a] = R[b] * R[c]")                                                                    \
+    X(Div, "R[a] = R[b] / R[c]  (always real)")                                                     \
+    X(IntDiv, "R[a] = R[b] div R[c]")                                                               \
+    X(Mod, "R[a] = R[b] mod R[c]")                                                                  \
+    X(And, "R[a] = R[b] and R[c]  (logical on booleans, bitwise on integers)")                      \
+    X(Or, "R[a] = R[b] or R[c]")                                                                    \
+    X(Xor, "R[a] = R[b] xor R[c]")                                                                  \
+    X(Shl, "R[a] = R[b] shl R[c]  (32-bit)")                                                        \
+    X(Shr, "R[a] = R[b] shr R[c]  (32-bit)")                                                        \
+    X(Concat, "R[a] = R[b] & R[c]  (Basic: text join when R[b] is a string)")                       \
+    X(Eq, "R[a] = R[b] = R[c]")                                                                     \
+    X(Ne, "R[a] = R[b] <> R[c]")                                                                    \
+    X(Lt, "R[a] = R[b] < R[c]")                                                                     \
+    X(Le, "R[a] = R[b] <= R[c]")                                                                    \
+    X(Gt, "R[a] = R[b] > R[c]")                                                                     \
+    X(Ge, "R[a] = R[b] >= R[c]")                                                                    \
+    X(InArray, "R[a] = R[b] equals an element of the array R[c]")                                   \
+    X(Neg, "R[a] = -R[b]")                                                                          \
+    X(Not, "R[a] = not R[b]")                                                                       \
+    X(Jump, "pc = b")                                                                               \
+    X(Loop, "pc = b  (backward jump: counts a step, checks interrupts)")                            \
+    X(JumpIfFalse, "if not R[a] then pc = b  (condition rules: Null is an error)")                  \
+    X(JumpIfTrue, "if R[a] then pc = b")                                                            \
+    X(JumpIfFalseBool, "if R[a] is the boolean False then pc = b  (short circuit)")                 \
+    X(JumpIfTrueBool, "if R[a] is the boolean True then pc = b")                                    \
+    X(ForPrep, "R[a], R[a+1] = int32 bounds; if R[a] > R[a+1] then pc = b else R[c] = R[a]")        \
+    X(ForLoop, "R[a] += 1; if R[a] <= R[a+1] then R[c] = R[a], pc = b  (counts a step)")            \
+    X(ForPrepDown, "as ForPrep, counting down")                                                     \
+    X(ForLoopDown, "R[a] -= 1; if R[a] >= R[a+1] then R[c] = R[a], pc = b")                         \
+    X(StepPrep, "Basic For: R[a] start, R[a+1] end, R[a+2] step; if out of range pc = b else R[c] = R[a]") \
+    X(StepLoop, "R[a] += R[a+2]; if within R[a+1] then R[c] = R[a], pc = b")                        \
+    X(Index, "R[a] = R[b][R[c] .. R[c+d-1]]  (array element or 1-based character)")                 \
+    X(SetIndex, "R[a][R[b] .. R[b+d-1]] = R[c]")                                                    \
+    X(SetIndexGlobal, "G[a][R[b] .. R[b+d-1]] = R[c]")                                              \
+    X(Call, "call script function b with c arguments at R[a..]; result to R[a+c]")                    \
+    X(CallHost, "call host function b with c arguments at R[a..]; result to R[a+c]")                  \
+    X(Return, "return from the running function")                                                   \
+    X(Line, "line hook before the statement at line a, column b")                                   \
+    X(Try, "push a handler: d = 0 except / 1 finally, handler at pc b, completion register a")      \
+    X(EndTry, "pop the innermost handler")                                                          \
+    X(EndFinally, "by R[a]: 0 -> pc += 4; 1 -> raise R[a+1] again; 2, 3, 4 -> pc += R[a] - 1")
+
+namespace kestrelon::engine {
+
+enum class Op : std::uint16_t {
+#define KESTRELON_OPCODE_ENUM(name, effect) name,
+    KESTRELON_OPCODES(KESTRELON_OPCODE_ENUM)
+#undef KESTRELON_OPCODE_ENUM
+        Count
+};
+
+const char* opName(Op op);
+const char* opEffect(Op op);
+
+struct Instr {
+    Op op = Op::Return;
+    std::uint16_t d = 0;
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    std::uint32_t c = 0;
+};
+
+} // namespace kestrelon::engine

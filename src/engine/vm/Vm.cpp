@@ -1,0 +1,698 @@
+#include "engine/vm/Vm.h"
+
+#include "engine/vm/Operators.h"
+#include "engine/vm/ValueAccess.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <ostream>
+#include <sstream>
+
+namespace kestrelon::engine {
+
+namespace {
+
+constexpr std::int64_t kTickBatch = 1024;
+constexpr std::size_t kMaxSaveStack = 4 * 1024 * 1024; // values
+
+// Ends the run whatever handlers are active.
+struct FatalError {
+    std::string message;
+    bool interrupted = false;
+};
+struct StopRequest {
+};
+
+const char* expectedKind(TypeKind type)
+{
+    switch (type) {
+    case TypeKind::Integer:
+    case TypeKind::Enum: return "a whole number";
+    case TypeKind::Real: return "a number";
+    case TypeKind::Boolean: return "a boolean";
+    default: return "text";
+    }
+}
+
+std::string shownValue(const Value& v)
+{
+    if (v.isNull())
+        return "Null";
+    if (v.isArray())
+        return "(array)";
+    if (v.isString())
+        return "\"" + v.toText() + "\"";
+    return v.displayText();
+}
+
+// Converts a host function's value argument to its declared type.
+void convertArgument(const FunctionInfo& f, std::size_t index, Value& v)
+{
+    TypeKind type = f.params[index].type;
+    try {
+        switch (type) {
+        case TypeKind::Integer:
+        case TypeKind::Enum:
+            if (!v.isInteger())
+                v = Value::integer(v.toInt64());
+            break;
+        case TypeKind::Real:
+            if (!v.isReal())
+                v = Value(v.toReal());
+            break;
+        case TypeKind::Boolean:
+            if (!v.isBoolean()) {
+                if (v.isNull())
+                    throw ScriptError("null");
+                v = Value(v.toBoolean());
+            }
+            break;
+        case TypeKind::String:
+        case TypeKind::Char:
+            if (!v.isString())
+                v = Value(v.toChars());
+            break;
+        default: break;
+        }
+    } catch (const ScriptError&) {
+        throw ScriptError(f.name + ": argument " + std::to_string(index + 1) + " must be " + expectedKind(type)
+                          + ", was " + shownValue(v));
+    }
+}
+
+// Index list of an Index/SetIndex instruction as 64-bit integers.
+void readIndices(const Value* regs, std::uint32_t first, std::uint16_t count, std::int64_t* out)
+{
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const Value& v = regs[first + i];
+        out[i] = v.isInteger() ? v.rawInteger() : v.toInt64();
+    }
+}
+
+Value readIndex(const Value& base, const std::int64_t* index, std::uint16_t count)
+{
+    if (base.isString()) {
+        if (count != 1)
+            throw ScriptError("Too many indices for a string");
+        std::u32string_view chars = base.chars();
+        if (index[0] < 1 || index[0] > static_cast<std::int64_t>(chars.size()))
+            throw ScriptError("String index out of range: " + std::to_string(index[0]));
+        return Value(std::u32string(1, chars[static_cast<std::size_t>(index[0] - 1)]));
+    }
+    if (!base.isArray())
+        throw ScriptError("Variant is not an array");
+    return base.element(std::span<const std::int64_t>(index, count));
+}
+
+void writeIndex(Value& base, const std::int64_t* index, std::uint16_t count, const Value& value)
+{
+    if (base.isString()) {
+        if (count != 1)
+            throw ScriptError("Too many indices for a string");
+        std::u32string_view chars = base.chars();
+        if (index[0] < 1 || index[0] > static_cast<std::int64_t>(chars.size()))
+            throw ScriptError("String index out of range: " + std::to_string(index[0]));
+        std::u32string c = value.toChars();
+        if (c.empty())
+            throw ScriptError("Incompatible types: a character is required");
+        base.mutableChars()[static_cast<std::size_t>(index[0] - 1)] = c[0];
+        return;
+    }
+    if (!base.isArray())
+        throw ScriptError("Variant is not an array");
+    base.elementRef(std::span<const std::int64_t>(index, count)) = value;
+}
+
+} // namespace
+
+void Vm::checkpoint()
+{
+    m_steps += static_cast<std::uint64_t>(kTickBatch);
+    const RunLimits& limits = m_options.limits;
+    if (limits.stepBudget != 0 && m_steps >= limits.stepBudget)
+        throw FatalError { "Step budget exhausted", false };
+    if (m_instance.interruptFlag().load(std::memory_order_relaxed))
+        throw FatalError { std::string(kInterruptedMessage), true };
+    auto now = std::chrono::steady_clock::now();
+    if (now - m_lastCallback >= limits.callbackInterval) {
+        m_lastCallback = now;
+        if (m_options.interruptCallback && *m_options.interruptCallback) {
+            (*m_options.interruptCallback)(m_instance);
+            if (m_instance.interruptFlag().load(std::memory_order_relaxed))
+                throw FatalError { std::string(kInterruptedMessage), true };
+        }
+    }
+    m_ticks = kTickBatch;
+}
+
+// Ends the activation of the innermost call record's callee (used when unwinding).
+void Vm::popRecord()
+{
+    CallRecord& r = m_records.back();
+    Function* callee = r.callee;
+    if (r.saved) {
+        for (std::size_t i = 0; i < callee->frame.size(); ++i)
+            callee->frame[i] = std::move(m_saveStack[r.saveAt + i]);
+        m_saveStack.resize(r.saveAt);
+    }
+    --callee->activeDepth;
+    m_records.pop_back();
+}
+
+void Vm::refreshMainBase(Value*& base, Function* current)
+{
+    Value* data = m_instance.globalStorage().data();
+    if (data == m_globalsData)
+        return;
+    for (CallRecord& r : m_records) {
+        if (r.caller == m_program.functions[0].get() && r.base == m_globalsData)
+            r.base = data;
+    }
+    if (current == m_program.functions[0].get() && base == m_globalsData)
+        base = data;
+    m_globalsData = data;
+}
+
+void Vm::traceInstruction(const Function& fn, const Instr* pc, const Value* base)
+{
+    const auto& code = codeOf(fn);
+    auto index = static_cast<std::size_t>(pc - code.data());
+    std::ostream& out = *m_options.trace;
+    char line[160];
+    std::snprintf(line, sizeof line, "%-12s %04zu %-15s a=%u b=%u c=%u d=%u", fn.name.empty() ? "(main)" : fn.name.c_str(),
+                  index, opName(pc->op), pc->a, pc->b, pc->c, static_cast<unsigned>(pc->d));
+    out << line;
+    bool bIsRegister = pc->op == Op::Move || pc->op == Op::Convert || (pc->op >= Op::Add && pc->op <= Op::Not)
+        || pc->op == Op::Index;
+    if (bIsRegister)
+        out << "  ; R[b]=" << shownValue(base[pc->b]);
+    out << "\n";
+}
+
+RunResult Vm::run(std::uint32_t function, const VmOptions& options, Value* result)
+{
+    m_options = options;
+    m_hooked = options.lineHook != nullptr && *options.lineHook;
+    m_records.clear();
+    m_handlers.clear();
+    m_saveStack.clear();
+    m_ticks = kTickBatch;
+    if (options.limits.stepBudget != 0 && options.limits.stepBudget < static_cast<std::uint64_t>(kTickBatch))
+        m_ticks = static_cast<std::int64_t>(options.limits.stepBudget);
+    m_steps = 0;
+    m_lastCallback = std::chrono::steady_clock::now();
+    m_globalsData = m_instance.globalStorage().data();
+    RunResult out;
+    auto position = [&](RunResult& r) {
+        if (m_errorFunction) {
+            const auto& positions = positionsOf(*m_errorFunction);
+            if (m_errorPc < positions.size()) {
+                r.line = positions[m_errorPc].line;
+                r.column = positions[m_errorPc].column;
+            }
+        }
+    };
+    auto unwindAll = [&] {
+        while (!m_records.empty())
+            popRecord();
+        m_handlers.clear();
+    };
+    try {
+        if (options.trace)
+            execute<true>(function, result);
+        else
+            execute<false>(function, result);
+    } catch (const FatalError& e) {
+        out.status = RunStatus::RuntimeError;
+        out.message = e.message;
+        out.interrupted = e.interrupted;
+        position(out);
+        out.callStack = m_lastStack;
+        unwindAll();
+    } catch (const StopRequest&) {
+        out.status = RunStatus::Stopped;
+        unwindAll();
+    } catch (const ScriptError& e) {
+        out.status = RunStatus::RuntimeError;
+        out.message = e.what();
+        position(out);
+        out.callStack = m_lastStack;
+        unwindAll();
+    }
+    if (function != 0)
+        m_program.functions[function]->activeDepth = 0;
+    return out;
+}
+
+template <bool Traced>
+void Vm::execute(std::uint32_t function, Value* result)
+{
+    Function* fn = m_program.functions[function].get();
+    const Instr* code = codeOf(*fn).data();
+    const Instr* pc = code;
+    Value* base = function == 0 ? m_globalsData : fn->frame.data();
+    Value* G = m_globalsData;
+    Function* top = fn;
+    if (function != 0)
+        ++fn->activeDepth;
+    std::int64_t index[64];
+
+    for (;;) {
+        try {
+            for (;;) {
+                const Instr* instr = pc++;
+                if constexpr (Traced)
+                    traceInstruction(*fn, instr, base);
+                Value* R = base;
+                switch (instr->op) {
+                case Op::Move: R[instr->a] = R[instr->b]; break;
+                case Op::GetGlobal: R[instr->a] = G[instr->b]; break;
+                case Op::SetGlobal: G[instr->a] = R[instr->b]; break;
+                case Op::GetOuter: R[instr->a] = m_program.functions[instr->c]->frame[instr->b]; break;
+                case Op::SetOuter: m_program.functions[instr->c]->frame[instr->a] = R[instr->b]; break;
+                case Op::Convert: {
+                    auto type = static_cast<TypeKind>(instr->c);
+                    const Value& v = R[instr->b];
+                    if ((type == TypeKind::Integer && v.kind() == ValueKind::Integer)
+                        || (type == TypeKind::Real && v.isReal()) || (type == TypeKind::String && v.isString()))
+                        R[instr->a] = v;
+                    else
+                        R[instr->a] = convertToType(v, type);
+                    break;
+                }
+                case Op::SetInt: ValueAccess::setInteger(R[instr->a], static_cast<std::int32_t>(instr->b)); break;
+                case Op::Add: {
+                    Value& x = R[instr->b];
+                    Value& y = R[instr->c];
+                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
+                        ValueAccess::setInteger(R[instr->a], x.rawInteger() + y.rawInteger());
+                    } else if (x.isReal() && y.isReal()) {
+                        ValueAccess::setReal(R[instr->a], x.rawReal() + y.rawReal());
+                    } else if (x.isString() && y.isString() && instr->a == instr->b && &x != &y
+                               && ValueAccess::stringRefs(x) == 1) {
+                        // s := s + t appends in place when s's text is not shared.
+                        if (x.chars().size() + y.chars().size() > kMaxStringLength)
+                            throw ScriptError("Out of memory: string too long");
+                        x.mutableChars().append(y.chars());
+                    } else {
+                        R[instr->a] = binaryOperation(Op::Add, x, y);
+                    }
+                    break;
+                }
+                case Op::Sub: {
+                    Value& x = R[instr->b];
+                    Value& y = R[instr->c];
+                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer)
+                        ValueAccess::setInteger(R[instr->a], x.rawInteger() - y.rawInteger());
+                    else if (x.isReal() && y.isReal())
+                        ValueAccess::setReal(R[instr->a], x.rawReal() - y.rawReal());
+                    else
+                        R[instr->a] = binaryOperation(Op::Sub, x, y);
+                    break;
+                }
+                case Op::Mul: {
+                    Value& x = R[instr->b];
+                    Value& y = R[instr->c];
+                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer)
+                        ValueAccess::setInteger(R[instr->a], x.rawInteger() * y.rawInteger());
+                    else if (x.isReal() && y.isReal())
+                        ValueAccess::setReal(R[instr->a], x.rawReal() * y.rawReal());
+                    else
+                        R[instr->a] = binaryOperation(Op::Mul, x, y);
+                    break;
+                }
+                case Op::Div:
+                case Op::IntDiv:
+                case Op::Mod:
+                case Op::And:
+                case Op::Or:
+                case Op::Xor:
+                case Op::Shl:
+                case Op::Shr:
+                case Op::Concat:
+                    R[instr->a] = binaryOperation(instr->op, R[instr->b], R[instr->c]);
+                    break;
+                case Op::Eq:
+                case Op::Ne:
+                case Op::Lt:
+                case Op::Le:
+                case Op::Gt:
+                case Op::Ge: {
+                    Value& x = R[instr->b];
+                    Value& y = R[instr->c];
+                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
+                        std::int64_t p = x.rawInteger();
+                        std::int64_t q = y.rawInteger();
+                        bool r = false;
+                        switch (instr->op) {
+                        case Op::Eq: r = p == q; break;
+                        case Op::Ne: r = p != q; break;
+                        case Op::Lt: r = p < q; break;
+                        case Op::Le: r = p <= q; break;
+                        case Op::Gt: r = p > q; break;
+                        default: r = p >= q; break;
+                        }
+                        ValueAccess::setBoolean(R[instr->a], r);
+                    } else {
+                        R[instr->a] = binaryOperation(instr->op, x, y);
+                    }
+                    break;
+                }
+                case Op::InArray: R[instr->a] = Value(inArray(R[instr->b], R[instr->c])); break;
+                case Op::Neg: R[instr->a] = negateValue(R[instr->b]); break;
+                case Op::Not: R[instr->a] = notValue(R[instr->b]); break;
+                case Op::Jump: pc = code + instr->b; break;
+                case Op::Loop:
+                    if (--m_ticks <= 0)
+                        checkpoint();
+                    pc = code + instr->b;
+                    break;
+                case Op::JumpIfFalse: {
+                    const Value& v = R[instr->a];
+                    if (!(v.isBoolean() ? v.rawBoolean() : conditionValue(v)))
+                        pc = code + instr->b;
+                    break;
+                }
+                case Op::JumpIfTrue: {
+                    const Value& v = R[instr->a];
+                    if (v.isBoolean() ? v.rawBoolean() : conditionValue(v))
+                        pc = code + instr->b;
+                    break;
+                }
+                case Op::JumpIfFalseBool:
+                    if (R[instr->a].isBoolean() && !R[instr->a].rawBoolean())
+                        pc = code + instr->b;
+                    break;
+                case Op::JumpIfTrueBool:
+                    if (R[instr->a].isBoolean() && R[instr->a].rawBoolean())
+                        pc = code + instr->b;
+                    break;
+                case Op::ForPrep:
+                case Op::ForPrepDown: {
+                    Value& counter = R[instr->a];
+                    Value& limit = R[instr->a + 1];
+                    std::int32_t from = counter.kind() == ValueKind::Integer ? static_cast<std::int32_t>(counter.rawInteger())
+                                                                            : counter.toInt32();
+                    std::int32_t to = limit.kind() == ValueKind::Integer ? static_cast<std::int32_t>(limit.rawInteger())
+                                                                        : limit.toInt32();
+                    ValueAccess::setInteger(counter, from);
+                    ValueAccess::setInteger(limit, to);
+                    bool run = instr->op == Op::ForPrep ? from <= to : from >= to;
+                    if (!run)
+                        pc = code + instr->b;
+                    else
+                        ValueAccess::setInteger(R[instr->c], from);
+                    break;
+                }
+                case Op::ForLoop: {
+                    Value& counter = R[instr->a];
+                    std::int64_t n = counter.rawInteger() + 1;
+                    if (n <= R[instr->a + 1].rawInteger()) {
+                        ValueAccess::setRawInteger(counter, n);
+                        ValueAccess::setInteger(R[instr->c], n);
+                        pc = code + instr->b;
+                        if (--m_ticks <= 0)
+                            checkpoint();
+                    }
+                    break;
+                }
+                case Op::ForLoopDown: {
+                    Value& counter = R[instr->a];
+                    std::int64_t n = counter.rawInteger() - 1;
+                    if (n >= R[instr->a + 1].rawInteger()) {
+                        ValueAccess::setRawInteger(counter, n);
+                        ValueAccess::setInteger(R[instr->c], n);
+                        pc = code + instr->b;
+                        if (--m_ticks <= 0)
+                            checkpoint();
+                    }
+                    break;
+                }
+                case Op::StepPrep:
+                case Op::StepLoop: {
+                    Value& counter = R[instr->a];
+                    if (instr->op == Op::StepLoop) {
+                        counter = binaryOperation(Op::Add, counter, R[instr->a + 2]);
+                        if (--m_ticks <= 0)
+                            checkpoint();
+                    }
+                    bool down = conditionValue(binaryOperation(Op::Lt, R[instr->a + 2], Value(0)));
+                    bool inside = conditionValue(binaryOperation(down ? Op::Ge : Op::Le, counter, R[instr->a + 1]));
+                    if (instr->op == Op::StepPrep) {
+                        if (!inside)
+                            pc = code + instr->b;
+                        else
+                            R[instr->c] = counter;
+                    } else if (inside) {
+                        R[instr->c] = counter;
+                        pc = code + instr->b;
+                    }
+                    break;
+                }
+                case Op::Index: {
+                    const Value& b = R[instr->b];
+                    std::uint16_t count = instr->d;
+                    if (count == 1 && b.isArray() && b.dimensionCount() == 1 && R[instr->c].isInteger()) {
+                        const ArrayData* data = b.arrayData();
+                        std::int64_t i = R[instr->c].rawInteger() - data->dimensions[0].low;
+                        if (i >= 0 && i < static_cast<std::int64_t>(data->items.size())) {
+                            R[instr->a] = data->items[static_cast<std::size_t>(i)];
+                            break;
+                        }
+                    }
+                    readIndices(R, instr->c, count, index);
+                    R[instr->a] = readIndex(b, index, count);
+                    break;
+                }
+                case Op::SetIndex:
+                case Op::SetIndexGlobal: {
+                    readIndices(R, instr->b, instr->d, index);
+                    Value& target = instr->op == Op::SetIndex ? R[instr->a] : G[instr->a];
+                    writeIndex(target, index, instr->d, R[instr->c]);
+                    break;
+                }
+                case Op::Call: {
+                    if (--m_ticks <= 0)
+                        checkpoint();
+                    if (m_records.size() >= static_cast<std::size_t>(m_options.limits.maxCallDepth))
+                        throw ScriptError("Stack overflow: more than " + std::to_string(m_options.limits.maxCallDepth)
+                                          + " nested calls");
+                    Function* callee = m_program.functions[instr->b].get();
+                    bool saved = callee->activeDepth > 0;
+                    std::size_t saveAt = m_saveStack.size();
+                    if (saved) {
+                        if (saveAt + callee->frame.size() > kMaxSaveStack)
+                            throw ScriptError("Stack overflow: recursion too deep");
+                        m_saveStack.insert(m_saveStack.end(), callee->frame.begin(), callee->frame.end());
+                    }
+                    Value* calleeBase = callee->frame.data();
+                    for (std::uint32_t i = 0; i < instr->c; ++i)
+                        calleeBase[i] = R[instr->a + i];
+                    if (callee->isFunction)
+                        calleeBase[callee->resultRegister] = Value();
+                    ++callee->activeDepth;
+                    m_records.push_back({ fn, code, pc, base, instr->a, callee, saved, saveAt });
+                    fn = callee;
+                    code = codeOf(*fn).data();
+                    pc = code;
+                    base = calleeBase;
+                    break;
+                }
+                case Op::CallHost: {
+                    if (--m_ticks <= 0)
+                        checkpoint();
+                    const FunctionInfo& f = *m_program.hostFunctions[instr->b];
+                    Value* args = R + instr->a;
+                    std::uint32_t count = instr->c;
+                    for (std::uint32_t i = 0; i < count && i < f.params.size(); ++i) {
+                        if (f.params[i].mode != ParameterMode::Var)
+                            convertArgument(f, i, args[i]);
+                    }
+                    CallContext context(f, std::span<Value>(args, count), &m_instance);
+                    Value r = f.handler ? f.handler(context) : Value();
+                    refreshMainBase(base, fn);
+                    G = m_globalsData;
+                    if (f.isFunction)
+                        base[instr->a + count] = std::move(r);
+                    break;
+                }
+                case Op::Return: {
+                    if (m_records.empty()) {
+                        if (result && fn->isFunction)
+                            *result = base[fn->resultRegister];
+                        if (function != 0)
+                            --top->activeDepth;
+                        return;
+                    }
+                    CallRecord& r = m_records.back();
+                    Value* args = r.base + r.argBase;
+                    for (std::uint32_t i = 0; i < fn->paramCount; ++i) {
+                        if (fn->varParams[i])
+                            args[i] = base[i];
+                    }
+                    if (fn->isFunction)
+                        args[fn->paramCount] = base[fn->resultRegister];
+                    while (!m_handlers.empty() && m_handlers.back().depth >= m_records.size())
+                        m_handlers.pop_back();
+                    Function* caller = r.caller;
+                    const Instr* callerCode = r.code;
+                    const Instr* resume = r.pc;
+                    Value* callerBase = r.base;
+                    popRecord();
+                    fn = caller;
+                    code = callerCode;
+                    pc = resume;
+                    base = callerBase;
+                    break;
+                }
+                case Op::Line: {
+                    if (m_options.lineHook && *m_options.lineHook) {
+                        LineEvent event { "", static_cast<int>(instr->a), static_cast<int>(instr->b) };
+                        if ((*m_options.lineHook)(event) == HookAction::Stop)
+                            throw StopRequest {};
+                        refreshMainBase(base, fn);
+                        G = m_globalsData;
+                    }
+                    if (m_instance.interruptFlag().load(std::memory_order_relaxed))
+                        throw FatalError { std::string(kInterruptedMessage), true };
+                    break;
+                }
+                case Op::Try:
+                    m_handlers.push_back({ m_records.size(), instr->b, instr->a, instr->d == 1 });
+                    break;
+                case Op::EndTry:
+                    if (!m_handlers.empty())
+                        m_handlers.pop_back();
+                    break;
+                case Op::EndFinally: {
+                    std::int64_t completion = R[instr->a].isInteger() ? R[instr->a].rawInteger() : 0;
+                    if (completion == 1)
+                        throw ScriptError(R[instr->a + 1].displayText());
+                    if (completion >= 2 && completion <= 4)
+                        pc = instr + (completion - 1);
+                    else
+                        pc = instr + 4;
+                    break;
+                }
+                case Op::Count: break;
+                }
+            }
+        } catch (const ScriptError& error) {
+            // Where it happened, and the call stack for the report.
+            m_errorFunction = fn;
+            m_errorPc = static_cast<std::size_t>(pc - code) - 1;
+            captureStack(fn, m_errorPc);
+            if (m_handlers.empty())
+                throw;
+            Handler h = m_handlers.back();
+            m_handlers.pop_back();
+            while (m_records.size() > h.depth) {
+                CallRecord& r = m_records.back();
+                Function* caller = r.caller;
+                const Instr* callerCode = r.code;
+                Value* callerBase = r.base;
+                popRecord();
+                fn = caller;
+                code = callerCode;
+                base = callerBase;
+            }
+            std::string message = error.what();
+            if (h.finally) {
+                ValueAccess::setInteger(base[h.completion], 1);
+                base[h.completion + 1] = Value(std::string_view(message));
+            } else {
+                G[m_program.exceptionClassSlot] = Value("Exception");
+                G[m_program.exceptionMessageSlot] = Value(std::string_view(message));
+            }
+            pc = code + h.target;
+        } catch (const std::bad_alloc&) {
+            m_errorFunction = fn;
+            m_errorPc = static_cast<std::size_t>(pc - code) - 1;
+            captureStack(fn, m_errorPc);
+            throw ScriptError("Out of memory");
+        } catch (const FatalError&) {
+            m_errorFunction = fn;
+            m_errorPc = static_cast<std::size_t>(pc - code) - 1;
+            captureStack(fn, m_errorPc);
+            throw;
+        } catch (const StopRequest&) {
+            throw;
+        } catch (const std::exception& e) {
+            m_errorFunction = fn;
+            m_errorPc = static_cast<std::size_t>(pc - code) - 1;
+            captureStack(fn, m_errorPc);
+            throw ScriptError(e.what());
+        }
+    }
+}
+
+void Vm::captureStack(Function* current, std::size_t pcIndex)
+{
+    m_lastStack.clear();
+    auto add = [&](const Function& f, std::size_t at) {
+        StackFrameInfo info;
+        info.routine = f.name;
+        const auto& positions = positionsOf(f);
+        if (at < positions.size()) {
+            info.line = positions[at].line;
+            info.column = positions[at].column;
+        }
+        m_lastStack.push_back(std::move(info));
+    };
+    add(*current, pcIndex);
+    for (std::size_t i = m_records.size(); i-- > 0;) {
+        const CallRecord& r = m_records[i];
+        add(*r.caller, static_cast<std::size_t>(r.pc - r.code) - 1);
+    }
+}
+
+template void Vm::execute<true>(std::uint32_t, Value*);
+template void Vm::execute<false>(std::uint32_t, Value*);
+
+const char* opName(Op op)
+{
+    static const char* const kNames[] = {
+#define KESTRELON_OPCODE_NAME(name, effect) #name,
+        KESTRELON_OPCODES(KESTRELON_OPCODE_NAME)
+#undef KESTRELON_OPCODE_NAME
+    };
+    auto i = static_cast<std::size_t>(op);
+    return i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "?";
+}
+
+const char* opEffect(Op op)
+{
+    static const char* const kEffects[] = {
+#define KESTRELON_OPCODE_EFFECT(name, effect) effect,
+        KESTRELON_OPCODES(KESTRELON_OPCODE_EFFECT)
+#undef KESTRELON_OPCODE_EFFECT
+    };
+    auto i = static_cast<std::size_t>(op);
+    return i < sizeof kEffects / sizeof kEffects[0] ? kEffects[i] : "?";
+}
+
+std::string disassembleProgram(const Program& program)
+{
+    std::ostringstream out;
+    for (std::size_t f = 0; f < program.functions.size(); ++f) {
+        const Function& fn = *program.functions[f];
+        out << "function " << f << " " << (fn.name.empty() ? "(main)" : fn.name) << "  params=" << fn.paramCount
+            << " frame=" << fn.frameSize << "\n";
+        for (std::size_t i = 0; i < fn.code.size(); ++i) {
+            const Instr& in = fn.code[i];
+            char line[160];
+            std::snprintf(line, sizeof line, "  %04zu  %-15s a=%-6u b=%-6u c=%-6u d=%-3u  ; %d:%d", i, opName(in.op),
+                          in.a, in.b, in.c, static_cast<unsigned>(in.d), fn.positions[i].line, fn.positions[i].column);
+            out << line;
+            if (in.op == Op::CallHost && in.b < program.hostFunctions.size())
+                out << "  " << program.hostFunctions[in.b]->name;
+            if (in.op == Op::Call && in.b < program.functions.size())
+                out << "  " << program.functions[in.b]->name;
+            out << "\n";
+        }
+    }
+    return out.str();
+}
+
+} // namespace kestrelon::engine

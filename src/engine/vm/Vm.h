@@ -1,0 +1,98 @@
+#pragma once
+// The bytecode VM. Runs one function of a compiled Program (the main block, or an evaluation)
+// over the instance's global storage.
+//
+// Overview of the loop:
+//  - Registers: R points into the running function's frame; the main block's frame is the
+//    instance's global storage (so globals are plain registers there), a routine's frame is its
+//    static storage. G is the global storage (reloaded after host calls, which may add host
+//    variables and so move it).
+//  - Calls copy the arguments into the callee's static frame; a re-entrant call first saves the
+//    callee's frame on the save stack and restores it on return. var parameters are copied back
+//    into the caller's argument registers on return (the caller stores them into the variables).
+//  - Errors: every script fault is a ScriptError thrown inside the loop; the loop catches it,
+//    unwinds to the innermost try handler (restoring saved frames) or ends the run. Interrupts and
+//    exhausted step budgets are fatal: no handler catches them.
+//  - Checks: loop back-edges and calls count steps; every 1024 steps the VM reads the interrupt
+//    flag, the step budget and (by steady_clock) whether the host callback is due.
+//  - Tracing and the line hook use separate code: the traced loop is a second instantiation of
+//    the same template, the line hook runs the program's hookedCode (with Line instructions).
+//
+// Known limitations: no objects/classes (compile errors), at most 64 indices per access.
+
+#include "engine/compiler/Program.h"
+#include "engine/host/ScriptInstance.h"
+
+#include <chrono>
+#include <iosfwd>
+#include <vector>
+
+namespace kestrelon::engine {
+
+struct VmOptions {
+    const LineHook* lineHook = nullptr;
+    const InterruptCallback* interruptCallback = nullptr;
+    RunLimits limits;
+    std::ostream* trace = nullptr;
+};
+
+class Vm {
+public:
+    Vm(ScriptInstance& instance, Program& program) : m_instance(instance), m_program(program) { }
+
+    // Runs function `function` (0 = main block) to its end. For a function other than the main
+    // block, `result` receives its Result.
+    RunResult run(std::uint32_t function, const VmOptions& options, Value* result = nullptr);
+
+private:
+    struct CallRecord {
+        Function* caller;
+        const Instr* code;
+        const Instr* pc; // where the caller resumes
+        Value* base;
+        std::uint32_t argBase;
+        Function* callee;
+        bool saved;
+        std::size_t saveAt;
+    };
+    struct Handler {
+        std::size_t depth; // call records when the handler was pushed
+        std::uint32_t target;
+        std::uint32_t completion;
+        bool finally;
+    };
+
+    template <bool Traced>
+    void execute(std::uint32_t function, Value* result);
+    void checkpoint();
+    void popRecord();
+    void refreshMainBase(Value*& base, Function* current);
+    const std::vector<Instr>& codeOf(const Function& fn) const { return m_hooked ? fn.hookedCode : fn.code; }
+    const std::vector<ast::SourcePos>& positionsOf(const Function& fn) const
+    {
+        return m_hooked ? fn.hookedPositions : fn.positions;
+    }
+    void traceInstruction(const Function& fn, const Instr* pc, const Value* base);
+    void captureStack(Function* current, std::size_t pcIndex);
+
+    ScriptInstance& m_instance;
+    Program& m_program;
+    VmOptions m_options;
+    bool m_hooked = false;
+    std::vector<CallRecord> m_records;
+    std::vector<Handler> m_handlers;
+    std::vector<Value> m_saveStack;
+    std::int64_t m_ticks = 0;
+    std::uint64_t m_steps = 0;
+    std::chrono::steady_clock::time_point m_lastCallback;
+    Value* m_globalsData = nullptr;
+    // Where the last error happened, for the report.
+    Function* m_errorFunction = nullptr;
+    std::size_t m_errorPc = 0;
+    std::vector<StackFrameInfo> m_lastStack;
+};
+
+// Bytecode listing of every function of a program.
+std::string disassembleProgram(const Program& program);
+
+} // namespace kestrelon::engine

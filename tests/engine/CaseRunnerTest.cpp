@@ -1,0 +1,173 @@
+// Runs the script case files under tests/engine/cases/<syntax>/<feature>/ (any file name; C++Script
+// cases must not end in .cpp, since .cpp files here are compiled into the test). Expectations sit
+// in the syntax's line comments:
+//   expect: <text>                   one line printed by print(...), in order
+//   expect error line N: <message>   compile error: first error at line N with this message
+//   expect runtime error: <message>  the (last) run ends with this run-time error
+//   runs: N                          run the compiled script N times (output accumulates)
+//   budget: N                        step budget per run
+// A syntax whose front end is not available yet is skipped.
+
+#include "engine/frontends/Frontend.h"
+#include "engine/host/ScriptInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace kestrelon::engine;
+namespace fs = std::filesystem;
+
+struct CaseFile {
+    std::string name; // test name: syntax_feature_file
+    fs::path path;
+    Syntax syntax;
+    std::string comment; // line comment prefix
+};
+
+struct Expectations {
+    std::vector<std::string> output;
+    std::optional<std::pair<int, std::string>> compileError;
+    std::optional<std::string> runtimeError;
+    int runs = 1;
+    std::uint64_t budget = 0;
+};
+
+std::string trim(std::string s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t'))
+        s.pop_back();
+    std::size_t b = s.find_first_not_of(" \t");
+    return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+std::vector<CaseFile> discover()
+{
+    struct Folder {
+        const char* name;
+        Syntax syntax;
+        const char* comment;
+    };
+    const Folder folders[] = { { "pascal", Syntax::PascalScript, "//" },
+                               { "cpp", Syntax::CppScript, "//" },
+                               { "js", Syntax::JScript, "//" },
+                               { "basic", Syntax::BasicScript, "'" } };
+    std::vector<CaseFile> out;
+    fs::path root = fs::path(KESTRELON_SOURCE_DIR) / "tests" / "engine" / "cases";
+    for (const Folder& f : folders) {
+        fs::path dir = root / f.name;
+        if (!fs::is_directory(dir))
+            continue;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::string rel = fs::relative(entry.path(), root).replace_extension().generic_string();
+            std::string name;
+            for (char c : rel)
+                name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+            out.push_back({ name, entry.path(), f.syntax, f.comment });
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const CaseFile& a, const CaseFile& b) { return a.name < b.name; });
+    return out;
+}
+
+Expectations readExpectations(const std::string& text, const std::string& comment)
+{
+    Expectations e;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t at = line.find(comment);
+        while (at != std::string::npos) {
+            std::string rest = trim(line.substr(at + comment.size()));
+            if (rest.rfind("expect: ", 0) == 0 || rest == "expect:") {
+                e.output.push_back(rest.size() > 8 ? rest.substr(8) : "");
+            } else if (rest.rfind("expect error line ", 0) == 0) {
+                std::size_t colon = rest.find(':');
+                int n = std::stoi(rest.substr(18, colon - 18));
+                e.compileError = { n, trim(rest.substr(colon + 1)) };
+            } else if (rest.rfind("expect runtime error: ", 0) == 0) {
+                e.runtimeError = trim(rest.substr(22));
+            } else if (rest.rfind("runs: ", 0) == 0) {
+                e.runs = std::stoi(rest.substr(6));
+            } else if (rest.rfind("budget: ", 0) == 0) {
+                e.budget = std::stoull(rest.substr(8));
+            }
+            at = line.find(comment, at + comment.size());
+        }
+    }
+    return e;
+}
+
+// One scope for all cases, with print(...) writing into the current case's output.
+std::vector<std::string>* g_output = nullptr;
+
+GlobalScope& caseScope()
+{
+    static GlobalScope* scope = [] {
+        auto* s = new GlobalScope;
+        auto error = s->addFunction("procedure print(Value: Variant)", "Test", "print", [](CallContext& c) {
+            if (g_output)
+                g_output->push_back(c.arg(0).isNull() ? "Null" : c.arg(0).displayText());
+            return Value();
+        });
+        EXPECT_FALSE(error.has_value());
+        return s;
+    }();
+    return *scope;
+}
+
+class ScriptCaseTest : public ::testing::TestWithParam<CaseFile> {};
+
+TEST_P(ScriptCaseTest, BehavesAsExpected)
+{
+    const CaseFile& c = GetParam();
+    if (!findFrontend(c.syntax))
+        GTEST_SKIP() << "front end not available: " << syntaxName(c.syntax);
+    std::ifstream in(c.path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Expectations e = readExpectations(text, c.comment);
+
+    ScriptInstance script(caseScope());
+    script.setSyntax(c.syntax);
+    script.setText(text);
+    RunLimits limits;
+    limits.stepBudget = e.budget;
+    script.setLimits(limits);
+    bool compiled = script.compile();
+    if (e.compileError) {
+        ASSERT_FALSE(compiled) << "expected a compile error";
+        Diagnostic d = script.firstError();
+        EXPECT_EQ(d.line, e.compileError->first) << d.position() << " " << d.message;
+        EXPECT_EQ(d.message, e.compileError->second);
+        return;
+    }
+    ASSERT_TRUE(compiled) << script.firstError().position() << " " << script.firstError().message;
+    std::vector<std::string> output;
+    g_output = &output;
+    RunResult last;
+    for (int i = 0; i < e.runs; ++i) {
+        last = script.run();
+        if (!last.ok())
+            break;
+    }
+    g_output = nullptr;
+    if (e.runtimeError) {
+        EXPECT_EQ(last.status, RunStatus::RuntimeError);
+        EXPECT_EQ(last.message, *e.runtimeError);
+    } else {
+        EXPECT_TRUE(last.ok()) << last.position() << " " << last.message;
+    }
+    EXPECT_EQ(output, e.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptCaseTest, ::testing::ValuesIn(discover()),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
