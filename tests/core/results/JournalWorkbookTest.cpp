@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,7 +36,11 @@ StatisticsJournal journalWithTwoRuns()
 }
 
 struct Folder {
-    Folder() : path(std::filesystem::temp_directory_path() / "kestrelon-journal-workbook")
+    // One folder per test and process: ctest runs the tests of this file in parallel.
+    Folder()
+        : path(std::filesystem::temp_directory_path()
+               / ("kestrelon-workbook-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-"
+                  + std::to_string(::getpid())))
     {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -56,7 +58,7 @@ TEST(ReportSheetTest, NumberStoredAsTextReadsAsValue)
 
 TEST(ReportSheetTest, FileThatIsNoWorkbookIsAnError)
 {
-    const auto path = std::filesystem::temp_directory_path() / "kestrelon-not-a-workbook.xls";
+    const auto path = std::filesystem::temp_directory_path() / ("kestrelon-not-a-workbook-" + std::to_string(::getpid()) + ".xls");
     FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("Дата;Инструмент\n", file);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -115,7 +117,7 @@ TEST(XpressAnalExportTest, OpenPositionIsNotExported)
 
 TEST(XpressAnalExportTest, WritesWindows1251WithCrLfAndOpensWorkbook)
 {
-    const auto folder = std::filesystem::temp_directory_path() / "kestrelon-xpressanal-test";
+    const auto folder = std::filesystem::temp_directory_path() / ("kestrelon-xpressanal-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     Chart chart = chartWithDeals("EUR/USD", "день");
@@ -146,7 +148,7 @@ TEST(XpressAnalExportTest, UnwritableFileIsReportedAndNothingOpened)
 
 TEST(DesktopOpenerTest, PassesThePathAsOneArgumentWithoutAShell)
 {
-    const auto folder = std::filesystem::temp_directory_path() / "kestrelon-opener-test";
+    const auto folder = std::filesystem::temp_directory_path() / ("kestrelon-opener-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     // A stand-in opener that records its arguments, one per line.
