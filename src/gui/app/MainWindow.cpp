@@ -1,22 +1,239 @@
 #include "gui/app/MainWindow.h"
 
+#include "core/history/RunDriver.h"
+#include "core/history/Workbench.h"
+#include "core/script/ScriptHostHooks.h"
+#include "gui/views/ChartWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
 
 namespace kestrelon::gui {
 
+// What the run driver asks of the windows.
+class MainWindow::RunHooks final : public core::RunDriverHooks {
+public:
+    explicit RunHooks(MainWindow& window) : m_window(window) { }
+    void processMessages() override { m_window.processMessages(); }
+    void pause(int milliseconds) override
+    {
+        if (milliseconds > 0)
+            QThread::msleep(static_cast<unsigned long>(milliseconds));
+    }
+    void positionChart(bool, bool) override { m_window.refreshCurrentChart(); }
+    void repaintChart() override { m_window.refreshCurrentChart(); }
+    void progress(int num) override { m_window.setProgress(num, -1); }
+    void updateActions() override { m_window.updateActions(); }
+
+private:
+    MainWindow& m_window;
+};
+
+// What a history load asks of the windows, on top of attaching and compiling trading systems.
+class MainWindow::LoadHooks final : public core::ScriptHostHooks {
+public:
+    LoadHooks(MainWindow& window, core::Workbench& workbench, core::RunDriver& driver)
+        : ScriptHostHooks(workbench, driver)
+        , m_window(window)
+    {
+    }
+    void progress(core::LoadStage, int position, int maximum) override { m_window.setProgress(position, maximum); }
+    void refreshActions() override { m_window.updateActions(); }
+    void chartLoaded(core::Chart&) override { m_window.refreshCurrentChart(); }
+
+private:
+    MainWindow& m_window;
+};
+
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
+    , m_workbench(std::make_unique<core::Workbench>())
 {
+    m_runHooks = std::make_unique<RunHooks>(*this);
+    m_driver = std::make_unique<core::RunDriver>(*m_workbench, m_runHooks.get());
+    m_loadHooks = std::make_unique<LoadHooks>(*this, *m_workbench, *m_driver);
+    m_workbench->hooks = m_loadHooks.get();
+    m_workbench->programFolder = QCoreApplication::applicationDirPath().toStdString();
+    m_workbench->startupComplete = true;
+
     setWindowTitle(QStringLiteral("Kestrelon"));
-    m_status = new QLabel(this);
-    statusBar()->addWidget(m_status);
-    resize(1000, 120);
+    m_area = new QMdiArea(this);
+    m_area->setViewMode(QMdiArea::SubWindowView);
+    setCentralWidget(m_area);
+    connect(m_area, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
+
+    m_message = new QLabel(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setMaximumWidth(240);
+    m_progress->setTextVisible(false);
+    statusBar()->addWidget(m_message, 1);
+    statusBar()->addPermanentWidget(m_progress);
+
+    createActions();
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, &MainWindow::updateActions);
+    idle->start(250);
+    resize(1200, 800);
+    updateActions();
 }
 
-void MainWindow::openHistory(const QString& path)
+MainWindow::~MainWindow()
 {
-    m_status->setText(path);
+    m_workbench->loopRunning = false;
+    m_workbench->hooks = nullptr;
+}
+
+void MainWindow::createActions()
+{
+    struct ActionSpec {
+        const char* id;
+        const char* text;
+        const char* shortcut;
+        std::function<void()> run;
+    };
+    const ActionSpec specs[] = {
+        { "acOpenHistory", "Открыть историю...", "Ctrl+O", [this] { chooseHistory(); } },
+        { "acFirst", "В начало истории", "Home", [this] { runAction([this] { m_driver->first(); }); } },
+        { "acNext", "Следующая свеча", "F8", [this] { runAction([this] { m_driver->next(); }); } },
+        { "acNextPos", "До следующей позиции", "F7", [this] { runAction([this] { m_driver->runLoop(core::LoopKind::NextPosition); }); } },
+        { "acLoop", "Цикл", "F9", [this] { runAction([this] { m_driver->runLoop(core::LoopKind::Loop); }); } },
+        { "acStop", "Стоп", "Esc", [this] { m_driver->stop(); } },
+        { "acClearAll", "Очистить все", "", [this] { runAction([this] { m_driver->clearAll(); }); } },
+        { "acHistoryUpdate", "Обновить историю", "F5", [this] {
+              runAction([this] {
+                  if (auto updated = m_driver->historyUpdate(); !updated)
+                      QMessageBox::critical(this, windowTitle(), QString::fromStdString(updated.error().message));
+              });
+          } },
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+    QMenu* run = menuBar()->addMenu(QStringLiteral("Тестирование"));
+    QToolBar* toolbar = addToolBar(QStringLiteral("Тестирование"));
+    toolbar->setObjectName(QStringLiteral("RunToolBar"));
+    for (const auto& spec : specs) {
+        auto* action = new QAction(QString::fromUtf8(spec.text), this);
+        action->setObjectName(QString::fromLatin1(spec.id));
+        if (*spec.shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
+        connect(action, &QAction::triggered, this, spec.run);
+        m_actions[action->objectName()] = action;
+        (action->objectName() == QLatin1String("acOpenHistory") ? file : run)->addAction(action);
+        toolbar->addAction(action);
+    }
+    file->addSeparator();
+    file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+}
+
+void MainWindow::updateActions()
+{
+    const core::ActionStates states = core::updateActions(core::actionInputs(*m_workbench, false));
+    const std::pair<const char*, bool> flags[] = {
+        { "acOpenHistory", states.openHistory }, { "acFirst", states.first }, { "acNext", states.next },
+        { "acNextPos", states.nextPos },         { "acLoop", states.loop },   { "acStop", states.stop },
+        { "acClearAll", states.clearAll },       { "acHistoryUpdate", states.historyUpdate },
+    };
+    for (const auto& [id, enabled] : flags)
+        m_actions[QString::fromLatin1(id)]->setEnabled(enabled);
+}
+
+void MainWindow::runAction(const std::function<void()>& action)
+{
+    action();
+    refreshCurrentChart();
+    updateActions();
+}
+
+void MainWindow::chooseHistory()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть историю"), QString(),
+                                                      QStringLiteral("История (*.txt *.csv);;Все файлы (*)"));
+    if (!path.isEmpty())
+        openHistory(path);
+}
+
+bool MainWindow::openHistory(const QString& path)
+{
+    m_message->setText(QStringLiteral("Загрузка %1...").arg(QFileInfo(path).fileName()));
+    // The chart window appears once its series is in place; a loop the load starts shows in it.
+    auto opened = m_workbench->openHistory(path.toStdString());
+    if (!opened) {
+        m_message->setText(QString::fromStdString(opened.error().message));
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(opened.error().message));
+        return false;
+    }
+    core::Chart& chart = **opened;
+    auto* window = new ChartWindow(chart);
+    QMdiSubWindow* sub = m_area->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    m_windows[sub] = window;
+    connect(sub, &QObject::destroyed, this, [this, sub, &chart] {
+        m_windows.erase(sub);
+        m_workbench->closeChart(chart);
+        updateActions();
+    });
+    sub->resize(900, 560);
+    sub->show();
+    m_area->setActiveSubWindow(sub);
+    m_message->setText(QString::fromStdString(chart.historyFileName));
+    refreshCurrentChart();
+    updateActions();
+    return true;
+}
+
+void MainWindow::subWindowActivated(QMdiSubWindow* sub)
+{
+    auto it = m_windows.find(sub);
+    if (it == m_windows.end())
+        return;
+    m_workbench->makeCurrent(it->second->chart());
+    updateActions();
+}
+
+ChartWindow* MainWindow::windowOf(const core::Chart* chart) const
+{
+    for (const auto& [sub, window] : m_windows) {
+        if (&window->chart() == chart)
+            return window;
+    }
+    return nullptr;
+}
+
+void MainWindow::refreshCurrentChart()
+{
+    if (ChartWindow* window = windowOf(m_workbench->currentChart()))
+        window->refresh();
+}
+
+void MainWindow::processMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void MainWindow::setProgress(int position, int maximum)
+{
+    if (maximum >= 0)
+        m_progress->setMaximum(std::max(1, maximum));
+    m_progress->setValue(position);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    m_workbench->loopRunning = false;
+    event->accept();
 }
 
 } // namespace kestrelon::gui

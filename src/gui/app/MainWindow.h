@@ -1,21 +1,68 @@
 #pragma once
-// The workbench's main window. It will own the actions, toolbars and the workbench state; for now it
-// shows the program's title and the history it was started with.
+// The workbench's main window: the menu and toolbar with the run actions, the chart windows in its
+// work area and the status line. It owns the core workbench and run driver and drives them; every
+// figure it shows comes from the core. The enabled state of the actions is recomputed from the run
+// state in one place (updateActions) whenever the application is idle.
 
 #include <QMainWindow>
 
+#include <map>
+#include <memory>
+
+class QAction;
 class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QProgressBar;
+
+namespace kestrelon::core {
+class Chart;
+class RunDriver;
+class Workbench;
+}
 
 namespace kestrelon::gui {
+
+class ChartWindow;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
-    void openHistory(const QString& path);
+    ~MainWindow() override;
+
+    // Opens a history into a new chart window, attaching and running its trading system.
+    bool openHistory(const QString& path);
+
+    // Called by the core while it runs: repaint what changed and let the message loop run.
+    void refreshCurrentChart();
+    void processMessages();
+    void setProgress(int position, int maximum);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLabel* m_status = nullptr;
+    class RunHooks;
+    class LoadHooks;
+
+    void createActions();
+    void updateActions();
+    void chooseHistory();
+    void subWindowActivated(QMdiSubWindow* window);
+    ChartWindow* windowOf(const core::Chart* chart) const;
+    void runAction(const std::function<void()>& action);
+
+    std::unique_ptr<core::Workbench> m_workbench;
+    std::unique_ptr<RunHooks> m_runHooks;
+    std::unique_ptr<core::RunDriver> m_driver;
+    std::unique_ptr<LoadHooks> m_loadHooks;
+
+    QMdiArea* m_area = nullptr;
+    QLabel* m_message = nullptr;
+    QProgressBar* m_progress = nullptr;
+    std::map<QString, QAction*> m_actions; // by action id (acOpenHistory, acLoop, ...)
+    std::map<QMdiSubWindow*, ChartWindow*> m_windows;
 };
 
 } // namespace kestrelon::gui
