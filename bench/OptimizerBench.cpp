@@ -1,0 +1,93 @@
+// The optimiser over a real history.
+//
+// Workload: the moving-average crossover trading system (PascalScript, tests/core/script/fixtures/
+// ma_crossover.pas) over the hourly EUR/USD history of the shared data (32 668 candles), a grid of
+// two parameters, Fast 2..11 step 1 and Slow 12..30 step 2: 10 x 10 = 100 combinations. Each
+// combination is compiled afresh, run from the first candle to the end and dropped into the
+// journal, exactly as kestrelon-cli optimize does.
+//
+// Timed: one whole optimisation (dry run, the combinations on the workers, the replay into the
+// journal). Not timed: opening the sessions (loading the history and compiling, once per worker).
+// Reported: combinations per second, for one job and for one job per core.
+//
+// Parallel efficiency = (combinations/s with N jobs) / (N x combinations/s with one job).
+
+#include "core/results/StatisticsJournal.h"
+#include "core/script/Optimizer.h"
+#include "core/script/TradingSystemSession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace kestrelon::core;
+
+class JournalAdapter final : public OptimizationJournal {
+public:
+    void clear() override { journal.clear(); }
+    void addRow(const JournalRow& row) override { journal.addRow(row); }
+    std::string status() const override { return journal.statusText(); }
+    bool hasRows() const override { return journal.hasRuns(); }
+    StatisticsJournal journal;
+};
+
+class SessionRunner final : public CombinationRunner {
+public:
+    explicit SessionRunner(TradingSystemSession& session) : m_session(session) { }
+    std::optional<JournalRow> run(const ExternalParameterTable& table) override
+    {
+        auto row = m_session.runCombination(table, false);
+        if (!row)
+            throw std::runtime_error(row.error().message);
+        return *row;
+    }
+
+private:
+    TradingSystemSession& m_session;
+};
+
+// Sessions stay open for all benchmarks (opening is setup).
+std::vector<std::unique_ptr<TradingSystemSession>>& sessions(std::size_t count)
+{
+    static std::vector<std::unique_ptr<TradingSystemSession>> open;
+    SessionOptions options;
+    options.history = std::string(KESTRELON_SHARED_DATA) + "/EURUSD_60.txt";
+    options.tradingSystem = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/script/fixtures/ma_crossover.pas";
+    options.runAfterLoad = false;
+    while (open.size() < count) {
+        auto session = TradingSystemSession::open(options);
+        if (!session)
+            throw std::runtime_error(session.error().message);
+        open.push_back(std::move(*session));
+    }
+    return open;
+}
+
+void optimizeGrid(benchmark::State& state)
+{
+    const int jobs = static_cast<int>(state.range(0));
+    auto& open = sessions(static_cast<std::size_t>(jobs));
+    const ExternalParameterTable grid = open.front()->document().settings.parameters;
+    int runs = 0;
+    for (auto _ : state) {
+        ExternalParameterTable table = grid;
+        JournalAdapter journal;
+        TradeLog log;
+        std::size_t next = 0;
+        auto makeRunner = [&] { return std::make_unique<SessionRunner>(*open[next++]); };
+        const OptimizationResult result = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false });
+        runs += result.runs;
+        benchmark::DoNotOptimize(journal.journal.statusText());
+    }
+    state.counters["combinations/s"] = benchmark::Counter(runs, benchmark::Counter::kIsRate);
+    state.counters["jobs"] = jobs;
+}
+
+int cores() { return static_cast<int>(std::max(1U, std::thread::hardware_concurrency())); }
+
+} // namespace
+
+BENCHMARK(optimizeGrid)->Arg(1)->Arg(4)->Arg(cores())->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -1,0 +1,235 @@
+#include "core/script/TradingSystemSession.h"
+
+#include "core/common/IniFile.h"
+#include "core/common/NumberFormat.h"
+#include "core/history/HistoryLoader.h"
+#include "core/script/TemplateSystem.h"
+#include "core/settings/HistoryProfile.h"
+#include "core/settings/ProgramSettings.h"
+#include "core/trading/Dealer.h"
+#include "core/trading/TradingConditions.h"
+#include "engine/host/Syntax.h"
+
+#include <filesystem>
+
+namespace kestrelon::core {
+
+// Remembers what the program would have shown in a box.
+class TradingSystemSession::Events final : public TradingEvents {
+public:
+    void scriptRunFailed(std::string_view question) override
+    {
+        if (failure.empty())
+            failure = question;
+    }
+    void generalError(std::string_view message) override
+    {
+        if (failure.empty())
+            failure = message;
+    }
+    std::string failure;
+};
+
+// The script host's hooks with the trading-system file loader: the file's settings go to the
+// chart, its parameters to the session.
+class TradingSystemSession::Hooks final : public ScriptHostHooks {
+public:
+    Hooks(TradingSystemSession& session, std::string programIni)
+        : ScriptHostHooks(session.m_workbench, session.m_driver), m_session(session), m_programIni(std::move(programIni))
+    {
+    }
+
+    bool runs = true;
+    std::optional<Error> loadError;
+
+    void loadTradingSystem(Chart& chart) override
+    {
+        TradingSystemDocument& document = m_session.m_document;
+        document.fileName = chart.scriptFileName;
+        if (Result<void> loaded = loadTSFile(document); !loaded)
+            loadError = loaded.error();
+        apply(chart);
+    }
+    void loadDefaultTradingSystem(Chart& chart) override
+    {
+        TradingSystemDocument& document = m_session.m_document;
+        if (!m_programIni.empty()) {
+            if (auto read = readTSSettingsFile(m_programIni, document.settings, SettingsOwner::Chart); !read)
+                loadError = read.error();
+        }
+        document.script = templateScriptLines();
+        apply(chart);
+    }
+    void stepToCandle(Chart& chart, int num) override
+    {
+        if (runs)
+            ScriptHostHooks::stepToCandle(chart, num);
+    }
+    void runLoop(Chart& chart) override
+    {
+        if (runs)
+            ScriptHostHooks::runLoop(chart);
+    }
+
+private:
+    void apply(Chart& chart)
+    {
+        const TradingSystemDocument& document = m_session.m_document;
+        ScriptTradingSystem& system = scriptSystemOf(chart);
+        system.clear();
+        system.setSyntax(engine::syntaxFromName(document.settings.syntaxType).value_or(engine::Syntax::PascalScript));
+        system.setLines(document.script);
+        chart.layersCount = document.settings.layersCount;
+        chart.coding = document.settings.coding;
+        chart.signals = document.settings.signals;
+        chart.profile.loadCandles = document.settings.loadCandles;
+        m_session.m_parameters = document.settings.parameters;
+        m_session.setParameters(m_session.m_parameters);
+    }
+
+    TradingSystemSession& m_session;
+    std::string m_programIni;
+};
+
+namespace {
+
+// The run's drop, caught on its way to the journal.
+class CapturedDrop final : public StatisticJournalSink {
+public:
+    explicit CapturedDrop(bool profitOnly) : m_profitOnly(profitOnly) { }
+    bool profitOnly() const override { return m_profitOnly; }
+    void appendRun(const JournalRow& dropped) override { row = dropped; }
+    std::optional<JournalRow> row;
+
+private:
+    bool m_profitOnly;
+};
+
+} // namespace
+
+TradingSystemSession::TradingSystemSession()
+    : m_driver(m_workbench)
+{
+}
+
+TradingSystemSession::~TradingSystemSession()
+{
+    m_workbench.hooks = nullptr;
+    m_workbench.desk.events = nullptr;
+}
+
+Result<std::unique_ptr<TradingSystemSession>> TradingSystemSession::open(const SessionOptions& options)
+{
+    std::unique_ptr<TradingSystemSession> session(new TradingSystemSession());
+    if (Result<void> loaded = session->load(options); !loaded)
+        return loaded.error();
+    return session;
+}
+
+Result<void> TradingSystemSession::load(const SessionOptions& options)
+{
+    SettingsEnvironment environment;
+    IniFile ini;
+    std::string programIni;
+    if (options.ini) {
+        programIni = *options.ini;
+        ini = IniFile(programIni);
+        if (Result<void> read = ini.load(); !read)
+            return read.error();
+        environment.programFolder = std::filesystem::path(programIni).parent_path().string();
+    } else {
+        environment.programFolder = std::filesystem::current_path().string();
+    }
+    m_events = std::make_unique<Events>();
+    m_hooks = std::make_unique<Hooks>(*this, programIni);
+    m_workbench.hooks = m_hooks.get();
+    m_workbench.desk.events = m_events.get();
+    m_workbench.startupComplete = true;
+    m_workbench.programFolder = environment.programFolder;
+    LoadedSettings loadedSettings = loadSettings(ini, environment);
+    m_workbench.settings = loadedSettings.settings;
+    m_workbench.desk.minDeposit = loadedSettings.minDeposit;
+    m_workbench.desk.conditions = tradingConditionsFrom(m_workbench.settings);
+
+    Chart& chart = m_workbench.createChart();
+    m_workbench.makeCurrent(chart);
+    m_chart = &chart;
+    readProfile(ini, "Config", chart.profile);
+    if (options.deposit)
+        m_workbench.desk.startAccount = *options.deposit;
+    if (options.lot)
+        m_workbench.desk.lotParam = *options.lot;
+    if (options.minCandle)
+        chart.profile.minCandle = *options.minCandle;
+    if (options.lastCandle)
+        chart.profile.lastCandle = *options.lastCandle;
+    if (options.tradingSystem) {
+        chart.scriptFileName = *options.tradingSystem;
+        m_workbench.settings.scriptsPath.clear(); // the given file, not the scripts folder's
+    }
+    chart.profile.loopAfterHistoryLoaded = true;
+
+    m_hooks->runs = options.runAfterLoad && !options.period;
+    Result<void> loaded = loadHistory(m_workbench, LoadMode::Interactive, options.history);
+    if (loaded && options.period) {
+        // The main window's period change: reload the history converted to the chosen period.
+        m_hooks->runs = options.runAfterLoad;
+        chart.period = *options.period;
+        m_workbench.periodChanged = true;
+        loaded = loadHistory(m_workbench, LoadMode::Reload);
+    }
+    if (!loaded)
+        return loaded.error();
+    if (m_hooks->loadError)
+        return *m_hooks->loadError;
+    if (!m_hooks->lastCompileMessage().empty())
+        return makeError("script.compile", m_hooks->lastCompileMessage());
+    if (!m_events->failure.empty())
+        return makeError("script.run", m_events->failure);
+    m_hooks->runs = true;
+    return {};
+}
+
+void TradingSystemSession::setParameters(const ExternalParameterTable& table)
+{
+    TradingState& trading = m_chart->trading;
+    trading.parameterNames.clear();
+    trading.parameterValues.clear();
+    for (const auto& parameter : table.workingValues()) {
+        trading.parameterNames.push_back(parameter.name);
+        trading.parameterValues.push_back(parameter.value);
+    }
+    trading.parametersForJournal = [text = table.journalText(false), optimisingText = table.journalText(true)](
+                                       bool optimising) { return optimising ? optimisingText : text; };
+}
+
+Result<std::optional<JournalRow>> TradingSystemSession::runCombination(const ExternalParameterTable& table,
+                                                                       bool profitOnly)
+{
+    Chart& chart = *m_chart;
+    DeskState& desk = m_workbench.desk;
+    setParameters(table);
+    chart.optimising = true;
+    // Every combination starts from the state right after compilation.
+    desk.setLot = 0;
+    desk.singleCourse = false;
+    desk.prevState.clear();
+    desk.prevItems = 0.0;
+    desk.prevProfit = 0.0;
+    if (!m_hooks->compileScript(chart))
+        return makeError("script.compile", m_hooks->lastCompileMessage());
+    m_driver.first();
+    m_driver.runLoop(LoopKind::Loop);
+    if (!m_events->failure.empty())
+        return makeError("script.run", m_events->failure);
+    CapturedDrop drop(profitOnly);
+    StatisticJournalSink* journal = desk.journal;
+    desk.journal = &drop;
+    Dealer(chart, desk, m_workbench.logPrefix, m_workbench.loopRunning).clearStatistic(1);
+    desk.journal = journal;
+    return drop.row;
+}
+
+const std::string& TradingSystemSession::failure() const { return m_events->failure; }
+
+} // namespace kestrelon::core

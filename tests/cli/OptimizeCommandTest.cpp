@@ -1,0 +1,154 @@
+#include "cli/Cli.h"
+#include "core/common/TextEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace kestrelon::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHistory = std::string(KESTRELON_SHARED_DATA) + "/EURUSD_60.txt";
+const std::string kCrossover = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/script/fixtures/ma_crossover.pas";
+
+struct CliRun {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+CliRun cli(std::vector<std::string> args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runCli(args, out, err);
+    return { status, out.str(), err.str() };
+}
+
+class Folder {
+public:
+    Folder()
+    {
+        static int counter = 0;
+        m_path = fs::temp_directory_path() / ("kestrelon-optimize-" + std::to_string(::getpid()) + "-"
+                                              + std::to_string(counter++));
+        fs::create_directories(m_path);
+    }
+    ~Folder() { fs::remove_all(m_path); }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    fs::path m_path;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The crossover system with a smaller grid: Fast 3..5, Slow 10..14 step 2 (9 combinations).
+std::string smallGridSystem(const Folder& folder, const std::string& slowLine = "Slow=20, 1, 10, 14, 2, 10 // Медленная")
+{
+    std::string text = readFile(kCrossover);
+    text = text.substr(0, text.find("[ForeignParams]"));
+    text += "[ForeignParams]\nFast=5, 1, 3, 5, 1, 3 // Быстрая\n" + slowLine + "\n";
+    const std::string path = folder.file("crossover.pas");
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TEST(OptimizeCommand, ParallelAndSequentialJournalsAreByteIdentical)
+{
+    Folder folder;
+    const std::string system = smallGridSystem(folder);
+    const std::string sequentialJournal = folder.file("jobs1.tsv");
+    const std::string parallelJournal = folder.file("jobs4.tsv");
+    const CliRun sequential = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "4000", "--jobs", "1",
+                                    "--journal", sequentialJournal, "--all-runs" });
+    ASSERT_EQ(sequential.status, 0) << sequential.err;
+    const CliRun parallel = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "4000", "--jobs", "4",
+                                  "--journal", parallelJournal, "--all-runs" });
+    ASSERT_EQ(parallel.status, 0) << parallel.err;
+
+    const std::string journal = readFile(sequentialJournal);
+    EXPECT_EQ(readFile(parallelJournal), journal);
+    EXPECT_EQ(parallel.out, sequential.out);
+    // 9 combinations, all kept: title, empty line, header and 9 rows.
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 12);
+    EXPECT_NE(journal.find("Fast=3; Slow=10\t"), std::string::npos);
+    EXPECT_NE(journal.find("Fast=5; Slow=14\t"), std::string::npos);
+    EXPECT_NE(sequential.out.find("Result: завершена\n"), std::string::npos);
+    EXPECT_NE(sequential.out.find("Runs: 9\n"), std::string::npos);
+    EXPECT_NE(sequential.out.find("Test values: Fast=3; Slow=10\n"), std::string::npos);
+    EXPECT_NE(sequential.out.find("Status: ЧП: "), std::string::npos);
+    EXPECT_EQ(sequential.out.rfind("Оптимизация внешних параметров ТС... завершена.\n", 0), 0U);
+    // The file itself is not changed by the search.
+    EXPECT_NE(readFile(system).find("Fast=5, 1, 3, 5, 1, 3 // Быстрая"), std::string::npos);
+}
+
+TEST(OptimizeCommand, JsonReportsRowsBestRowAndFinalTable)
+{
+    Folder folder;
+    const std::string system = smallGridSystem(folder);
+    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "2000", "--jobs", "3", "--json",
+                             "--all-runs" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"result\":\"завершена\""), std::string::npos) << run.out.substr(0, 300);
+    EXPECT_NE(run.out.find("\"runs\":9"), std::string::npos);
+    EXPECT_NE(run.out.find("{\"name\":\"Fast\",\"working\":\"5\",\"takesPart\":true,\"testValue\":\"3\"}"),
+              std::string::npos);
+}
+
+TEST(OptimizeCommand, CellThatIsNoNumberFailsAndNamesIt)
+{
+    Folder folder;
+    const std::string system = smallGridSystem(folder, "Slow=20, 1, 10, abc, 2, 10 // Медленная");
+    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "500", "--jobs", "2", "--json" });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("\"abc\""), std::string::npos) << run.err;
+    // The exchange is undone: "рабочее" holds the working values again.
+    EXPECT_NE(run.out.find("{\"name\":\"Slow\",\"working\":\"20\""), std::string::npos) << run.out;
+}
+
+TEST(OptimizeCommand, UsageErrors)
+{
+    EXPECT_EQ(cli({ "optimize", kHistory }).status, 2);                                   // no --ts
+    EXPECT_EQ(cli({ "optimize", kHistory, "--ts", "/no/such/file.pas" }).status, 2);
+    EXPECT_EQ(cli({ "optimize", kHistory, "--ts", kCrossover, "--jobs", "0" }).status, 2);
+    EXPECT_EQ(cli({ "optimize", "--ts", kCrossover }).status, 2);
+}
+
+TEST(ExportXpressAnalCommand, RunsTheSystemAndWritesItsDeals)
+{
+    Folder folder;
+    const std::string path = folder.file("deals.csv");
+    const CliRun run = cli({ "export-xpressanal", kHistory, "--ts", kCrossover, "--last-candle", "3000", "-o", path });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(path + "\nDeals: ", 0), 0U) << run.out;
+    const std::string bytes = readFile(path);
+    const std::string text = core::windows1251ToUtf8(bytes);
+    EXPECT_NE(text.find("Пересечение скользящих средних"), std::string::npos);
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_GT(lines, 7 + 5); // seven header lines and the deals
+    EXPECT_EQ(run.out, path + "\nDeals: " + std::to_string(lines - 7) + "\n");
+}
+
+TEST(ExportXpressAnalCommand, UnwritableFileIsReported)
+{
+    const CliRun run = cli({ "export-xpressanal", kHistory, "--ts", kCrossover, "--last-candle", "300", "-o",
+                             "/no/such/folder/deals.csv" });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("/no/such/folder/deals.csv"), std::string::npos) << run.err;
+}
+
+} // namespace
+} // namespace kestrelon::cli
