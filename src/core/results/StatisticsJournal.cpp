@@ -64,16 +64,8 @@ JournalRow journalHeaderRow()
 
 StatisticsJournal::StatisticsJournal() : m_rows(1) { }
 
-bool StatisticsJournal::addRow(const JournalRow& row)
+void StatisticsJournal::addRow(const JournalRow& row)
 {
-    const auto deals = parseInteger(row[DealsColumn]);
-    if (!deals || *deals <= 0)
-        return false;
-    if (m_profitOnly) {
-        const auto fv = numberIn(row, FvColumn);
-        if (!fv || !(*fv > 0.0))
-            return false;
-    }
     if (hasRuns())
         m_rows.push_back(row);
     else
@@ -82,7 +74,6 @@ bool StatisticsJournal::addRow(const JournalRow& row)
     if (m_selectedRow == target - 1)
         m_selectedRow = target;
     markBestRow();
-    return true;
 }
 
 void StatisticsJournal::setCell(int number, int column, std::string text)

@@ -9,13 +9,15 @@
 // whose ФВ or profit does not read is not a candidate for the best row, and an unreadable sort pair
 // counts as equal.
 //
-// The journal is the sink of ClearStatistic(1); it checks the run itself as well (no deals, or
-// ФВ <= 0 while ProfitOnly is down, adds nothing).
+// The journal is the sink of ClearStatistic(1). Whether a run is kept (it has deals, and its ФВ is
+// above 0 while ProfitOnly is down) is decided on the run's own values before the row is made, by
+// keepsRun: the row's texts are rounded to two decimals, so a ФВ of 0.004 would read as "0".
 
 #include "core/common/OleDate.h"
 #include "core/trading/TradingEvents.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,9 +63,13 @@ public:
     bool autoClearLog() const { return m_autoClearLog; }
     void setAutoClearLog(bool down) { m_autoClearLog = down; }
 
+    // AddJournalRow step 1: whether a run with these measures becomes a row.
+    bool keepsRun(std::int64_t tradeCount, double fv) const { return tradeCount > 0 && (!m_profitOnly || fv > 0.0); }
+
     void appendRun(const JournalRow& row) override { addRow(row); }
-    // AddJournalRow; false when the run is not kept.
-    bool addRow(const JournalRow& row);
+    // AddJournalRow steps 3 to 6 for a kept run: fill the empty row 1 or append, let the selection
+    // follow, mark the best row.
+    void addRow(const JournalRow& row);
 
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     const JournalRow& row(int number) const { return m_rows[static_cast<std::size_t>(number - 1)]; }

@@ -1,6 +1,7 @@
 #include "core/results/ReportReplay.h"
 
 #include "core/history/Chart.h"
+#include "core/results/StatisticsJournal.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/TradeLog.h"
 
@@ -222,6 +223,28 @@ TEST(ReportReplayTest, DepositMessageRowIsNotPaidTwice)
     EXPECT_EQ(desk.desk.startAccount, "2500");
     EXPECT_NEAR(desk.chart.trading.account.account, 2800.0, 1e-6);
     EXPECT_NEAR(desk.chart.trading.account.payment, 2800.0, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportReplayTest, ReplayedRunDropsIntoTheJournal)
+{
+    Desk desk;
+    StatisticsJournal journal;
+    journal.setProfitOnly(false); // no drawdown in the fixture: ФВ stays 0
+    desk.desk.journal = &journal;
+    ASSERT_TRUE(replayReportFile(kFixture, desk.dealer, desk.actions).completed);
+    desk.dealer.clearStatistic(1);
+    ASSERT_TRUE(journal.hasRuns());
+    const JournalRow& row = journal.row(1);
+    EXPECT_EQ(row[CurrencyColumn], "EUR/USD");
+    EXPECT_EQ(row[DepositColumn], "1000");
+    EXPECT_EQ(row[DealsColumn], "2");
+    EXPECT_EQ(row[UsdProfitColumn], "102");
+    EXPECT_EQ(journal.bestRow(), 1);
+    EXPECT_EQ(journal.statusText().substr(0, 10), "ЧП: 102$");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using namespace kestrelon::core;
@@ -20,10 +21,10 @@ TEST(StatisticsJournalTest, StartsWithOneEmptyRowAndFillsItFirst)
     StatisticsJournal journal;
     EXPECT_EQ(journal.rowCount(), 1);
     EXPECT_FALSE(journal.hasRuns());
-    ASSERT_TRUE(journal.addRow(run("P=1", "100", "3")));
+    journal.addRow(run("P=1", "100", "3"));
     EXPECT_EQ(journal.rowCount(), 1);
     EXPECT_EQ(journal.row(1)[0], "P=1");
-    ASSERT_TRUE(journal.addRow(run("P=2", "50", "2")));
+    journal.addRow(run("P=2", "50", "2"));
     EXPECT_EQ(journal.rowCount(), 2);
     EXPECT_EQ(journal.row(2)[0], "P=2");
 }
@@ -31,18 +32,19 @@ TEST(StatisticsJournalTest, StartsWithOneEmptyRowAndFillsItFirst)
 struct AcceptCase {
     const char* name;
     bool profitOnly;
-    const char* deals;
-    const char* fv;
-    bool added;
+    std::int64_t deals;
+    double fv;
+    bool kept;
 };
 
 constexpr AcceptCase kAcceptCases[] = {
-    { "profit_only_positive_fv", true, "3", "0.5", true },
-    { "profit_only_zero_fv", true, "3", "0", false },
-    { "profit_only_negative_fv", true, "3", "-1.2", false },
-    { "all_runs_zero_fv", false, "3", "0", true },
-    { "all_runs_negative_fv", false, "3", "-1.2", true },
-    { "no_deals_never", false, "0", "5", false },
+    { "profit_only_positive_fv", true, 3, 0.5, true },
+    { "profit_only_tiny_fv", true, 3, 0.004, true }, // its row shows "0", the run still counts
+    { "profit_only_zero_fv", true, 3, 0.0, false },
+    { "profit_only_negative_fv", true, 3, -1.2, false },
+    { "all_runs_zero_fv", false, 3, 0.0, true },
+    { "all_runs_negative_fv", false, 3, -1.2, true },
+    { "no_deals_never", false, 0, 5.0, false },
 };
 
 class JournalAcceptTest : public ::testing::TestWithParam<AcceptCase> { };
@@ -50,9 +52,9 @@ class JournalAcceptTest : public ::testing::TestWithParam<AcceptCase> { };
 TEST_P(JournalAcceptTest, KeepsOnlyRunsTheToggleAllows)
 {
     StatisticsJournal journal;
+    EXPECT_TRUE(journal.profitOnly()); // down at start
     journal.setProfitOnly(GetParam().profitOnly);
-    EXPECT_EQ(journal.addRow(run("P=1", "10", GetParam().fv, GetParam().deals)), GetParam().added);
-    EXPECT_EQ(journal.hasRuns(), GetParam().added);
+    EXPECT_EQ(journal.keepsRun(GetParam().deals, GetParam().fv), GetParam().kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, JournalAcceptTest, ::testing::ValuesIn(kAcceptCases),
