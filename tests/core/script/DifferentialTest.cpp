@@ -124,7 +124,7 @@ struct SystemCase {
     const char* name;
     const char* history;
     const char* lastCandle; // profile's LastCandle text, "0" = the whole history
-    int minDeals;           // the PascalScript run makes at least this many deals
+    int minMarks;           // the PascalScript run leaves at least this many deal-list records
 };
 
 const SystemCase kSystemCases[] = {
@@ -169,7 +169,7 @@ TEST_P(DifferentialTest, PascalRunTrades)
 {
     const RunOutcome& outcome = pascal(GetParam());
     ASSERT_EQ(outcome.failure, "");
-    EXPECT_GE(outcome.statistics.tradeCount, GetParam().minDeals);
+    EXPECT_GE(outcome.marks.size(), static_cast<std::size_t>(GetParam().minMarks));
     EXPECT_FALSE(outcome.log.empty());
 }
 

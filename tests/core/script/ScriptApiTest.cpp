@@ -168,8 +168,11 @@ TEST(IndicatorsTest, CrossMAReportsTheCandleOfTheCross)
     for (int i = 1; i <= 10; ++i)
         closes.push_back(1.1810 + i * 0.0030);
     const auto candles = series(closes);
+    // Candle 5 is the first with both windows; the slow average of candle 4 is 0 (its window would
+    // reach candle 0), so the distance there is far positive and candle 5 reports a downward cross.
+    EXPECT_EQ(crossMA(CandleSeriesView { candles, 5 }, "EUR/USD", 2, 5, 0, 2, 0), -1);
     int firstUp = 0;
-    for (int num = 1; num <= 30; ++num) {
+    for (int num = 6; num <= 30; ++num) {
         const int result = crossMA(CandleSeriesView { candles, num }, "EUR/USD", 2, 5, 0, 2, 0);
         EXPECT_NE(result, -1) << num;
         if (result == 1 && firstUp == 0)

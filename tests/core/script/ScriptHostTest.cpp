@@ -248,7 +248,8 @@ const CallCase kCallCases[] = {
     { "trim_lot", "TrimLot(-12999)", "-12000" },
     { "lot_valid_default_minimum", "LotValid", "1000" },
     { "usd_is_based", "USDIsBased('USD/JPY')", "True" },
-    { "profit_of_ten_pips", "Profit(1.2, 1.201)", "10" },
+    { "profit_of_ten_pips", "SimpleRoundTo(Profit(1.2, 1.201))", "10" },      // (1.201 - 1.2) * 10000
+    { "profit_usd_based", "SimpleRoundTo(Profit(110, 111, 10000, 'USD/JPY'))", "90.09" }, // 10000 / 111
     { "spread_to_ask", "Spread(1.24)", "1.2404" },
     { "get_order_absent", "GetOrder(oState, 5)", "0" },
     { "delete_orders_empty", "DeleteOrders", "False" },

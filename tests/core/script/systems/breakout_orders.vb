@@ -1,6 +1,7 @@
 ' Пробой канала отложенными ордерами
 ' Каждую свечу без позиции ставит стоп-ордера на покупку выше и на продажу ниже
-' канала 10 свечей; к каждому привязан (П/И/) ордер фиксации прибыли.
+' канала 10 свечей; к каждому привязаны (П/И/) взаимно отменяемые (В/О/)
+' ордера фиксации прибыли и защитный стоп.
 Dim Candles = 10
 Dim Top As Double, Bottom As Double
 Dim Placed As Boolean
@@ -13,8 +14,12 @@ If (Top <> 0) And (OpenLot = 0) Then
     Placed = SetOrder(AddItems(Top, 5), 10000, 0, "В/О/2 ")
     If Placed Then Placed = SetOrder(AddItems(Bottom, -5), -10000, 0, "В/О/1 ")
     If Placed Then
-      SetOrder(AddItems(Top, 80), -10000, 0, "П/И/1 профит")
-      SetOrder(AddItems(Bottom, -80), 10000, 0, "П/И/2 профит")
+      SetOrder(AddItems(Top, 80), -10000, 0, "П/И/1 В/О/5 профит")
+      SetOrder(AddItems(Bottom, -80), 10000, 0, "П/И/2 В/О/6 профит")
+      SetOrder(AddItems(Top, -40), -10000, 0, "П/И/1 В/О/3 стоп")
+      SetOrder(AddItems(Bottom, 40), 10000, 0, "П/И/2 В/О/4 стоп")
+    Else
+      DeleteOrders(0)
     End If
   Else
     SetOrder(AddItems(Top, 5), 10000, 0, "В/О/2 ", 1)
