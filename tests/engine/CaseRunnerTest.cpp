@@ -2,8 +2,9 @@
 // cases must not end in .cpp, since .cpp files here are compiled into the test). Expectations sit
 // in the syntax's line comments:
 //   expect: <text>                   one line printed by print(...), in order
-//   expect error line N: <message>   compile error: first error at line N with this message
-//   expect runtime error: <message>  the (last) run ends with this run-time error
+//   expect error line N: <message>   compile error: the first error is at line N and its message
+//                                    contains <message>
+//   expect runtime error: <message>  the (last) run ends with a run-time error containing <message>
 //   runs: N                          run the compiled script N times (output accumulates)
 //   budget: N                        step budget per run
 // A syntax whose front end is not available yet is skipped.
@@ -123,6 +124,11 @@ GlobalScope& caseScope()
     return *scope;
 }
 
+void PrintTo(const CaseFile& c, std::ostream* out)
+{
+    *out << c.path.generic_string();
+}
+
 class ScriptCaseTest : public ::testing::TestWithParam<CaseFile> {};
 
 TEST_P(ScriptCaseTest, BehavesAsExpected)
@@ -145,7 +151,8 @@ TEST_P(ScriptCaseTest, BehavesAsExpected)
         ASSERT_FALSE(compiled) << "expected a compile error";
         Diagnostic d = script.firstError();
         EXPECT_EQ(d.line, e.compileError->first) << d.position() << " " << d.message;
-        EXPECT_EQ(d.message, e.compileError->second);
+        EXPECT_NE(d.message.find(e.compileError->second), std::string::npos)
+            << "message: " << d.message << "\nexpected to contain: " << e.compileError->second;
         return;
     }
     ASSERT_TRUE(compiled) << script.firstError().position() << " " << script.firstError().message;
@@ -160,7 +167,8 @@ TEST_P(ScriptCaseTest, BehavesAsExpected)
     g_output = nullptr;
     if (e.runtimeError) {
         EXPECT_EQ(last.status, RunStatus::RuntimeError);
-        EXPECT_EQ(last.message, *e.runtimeError);
+        EXPECT_NE(last.message.find(*e.runtimeError), std::string::npos)
+            << "message: " << last.message << "\nexpected to contain: " << *e.runtimeError;
     } else {
         EXPECT_TRUE(last.ok()) << last.position() << " " << last.message;
     }

@@ -162,8 +162,9 @@ std::u32string ScriptInstance::sourceText(Syntax& syntax) const
                 line = {};
             }
         }
+        if (i > 0)
+            text.push_back('\n');
         text.append(line);
-        text.push_back('\n');
     }
     return decodeUtf8(text);
 }

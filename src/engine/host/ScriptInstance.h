@@ -174,6 +174,10 @@ public:
     std::string disassemble() const;            // bytecode listing of the compiled program
     void setTrace(std::ostream* out);            // instruction trace of the following runs (null: off)
 
+    // The state of Random (Delphi's generator, 0 until Randomize): per instance, so runs repeat.
+    std::uint32_t randomSeed() const { return m_randomSeed; }
+    void setRandomSeed(std::uint32_t seed) { m_randomSeed = seed; }
+
     // Internal: used by the VM.
     std::vector<Value>& globalStorage() { return m_globals; }
     std::atomic<bool>& interruptFlag() { return m_interrupt; }
@@ -202,6 +206,7 @@ private:
     RunLimits m_limits;
     std::ostream* m_trace = nullptr;
     std::atomic<bool> m_interrupt { false };
+    std::uint32_t m_randomSeed = 0;
 };
 
 } // namespace kestrelon::engine

@@ -4,6 +4,7 @@
 // function. Scripts get no file, process or network access from here.
 
 #include "engine/host/GlobalScope.h"
+#include "engine/host/ScriptInstance.h"
 #include "engine/stdlib/DateTime.h"
 #include "engine/stdlib/Formatting.h"
 #include "engine/vm/Conversions.h"
@@ -231,7 +232,7 @@ void addDates(GlobalScope& s)
     add(s, "function EncodeDate(Year, Month, Day: Word): TDateTime", "Date and time", [](CallContext& c) {
         auto v = stdlib::encodeDate(wordArg(c, 0), wordArg(c, 1), wordArg(c, 2));
         if (!v)
-            throw ScriptError("Invalid argument to date encode");
+            throw ScriptError("invalid argument to date encode");
         return Value(*v);
     });
     add(s, "procedure DecodeDate(Date: TDateTime; var Year, Month, Day: Word)", "Date and time", [](CallContext& c) {
@@ -244,7 +245,7 @@ void addDates(GlobalScope& s)
     add(s, "function EncodeTime(Hour, Min, Sec, MSec: Word): TDateTime", "Date and time", [](CallContext& c) {
         auto v = stdlib::encodeTime(wordArg(c, 0), wordArg(c, 1), wordArg(c, 2), wordArg(c, 3));
         if (!v)
-            throw ScriptError("Invalid argument to time encode");
+            throw ScriptError("invalid argument to time encode");
         return Value(*v);
     });
     add(s, "procedure DecodeTime(Time: TDateTime; var Hour, Min, Sec, MSec: Word)", "Date and time",
@@ -508,15 +509,23 @@ void GlobalScope::addStandardLibrary()
     addStrings(*this);
     addMath(*this);
     addOther(*this);
-    add(*this, "procedure Randomize", "Math", [this](CallContext&) {
-        auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_randomSeed.store(static_cast<std::uint32_t>(ticks), std::memory_order_relaxed);
+    add(*this, "procedure Randomize", "Math", [this](CallContext& c) {
+        auto seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        if (c.instance())
+            c.instance()->setRandomSeed(seed);
+        else
+            m_randomSeed.store(seed, std::memory_order_relaxed);
         return Value();
     });
     // Delphi's generator: seed := seed * 134775813 + 1 (mod 2^32); value = seed / 2^32.
-    add(*this, "function Random: Extended", "Math", [this](CallContext&) {
-        std::uint32_t seed = m_randomSeed.load(std::memory_order_relaxed) * 134775813U + 1U;
-        m_randomSeed.store(seed, std::memory_order_relaxed);
+    add(*this, "function Random: Extended", "Math", [this](CallContext& c) {
+        std::uint32_t seed = (c.instance() ? c.instance()->randomSeed() : m_randomSeed.load(std::memory_order_relaxed))
+                * 134775813U
+            + 1U;
+        if (c.instance())
+            c.instance()->setRandomSeed(seed);
+        else
+            m_randomSeed.store(seed, std::memory_order_relaxed);
         return Value(static_cast<double>(seed) / 4294967296.0);
     });
 }

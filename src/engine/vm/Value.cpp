@@ -229,9 +229,9 @@ std::int64_t Value::toInt64() const
             if (auto w = roundUpward(*r))
                 return *w;
         }
-        conversionError(m_kind, "Integer");
+        conversionError(m_kind, "Int64");
     }
-    default: conversionError(m_kind, "Integer");
+    default: conversionError(m_kind, "Int64");
     }
 }
 

@@ -24,17 +24,6 @@ struct FatalError {
 struct StopRequest {
 };
 
-const char* expectedKind(TypeKind type)
-{
-    switch (type) {
-    case TypeKind::Integer:
-    case TypeKind::Enum: return "a whole number";
-    case TypeKind::Real: return "a number";
-    case TypeKind::Boolean: return "a boolean";
-    default: return "text";
-    }
-}
-
 std::string shownValue(const Value& v)
 {
     if (v.isNull())
@@ -46,38 +35,33 @@ std::string shownValue(const Value& v)
     return v.displayText();
 }
 
-// Converts a host function's value argument to its declared type.
+// Converts a host function's value argument to its declared type; a failure is the conversion's
+// own error ("Could not convert variant of type (Null) into type (Int64)").
 void convertArgument(const FunctionInfo& f, std::size_t index, Value& v)
 {
-    TypeKind type = f.params[index].type;
-    try {
-        switch (type) {
-        case TypeKind::Integer:
-        case TypeKind::Enum:
-            if (!v.isInteger())
-                v = Value::integer(v.toInt64());
-            break;
-        case TypeKind::Real:
-            if (!v.isReal())
-                v = Value(v.toReal());
-            break;
-        case TypeKind::Boolean:
-            if (!v.isBoolean()) {
-                if (v.isNull())
-                    throw ScriptError("null");
-                v = Value(v.toBoolean());
-            }
-            break;
-        case TypeKind::String:
-        case TypeKind::Char:
-            if (!v.isString())
-                v = Value(v.toChars());
-            break;
-        default: break;
+    switch (f.params[index].type) {
+    case TypeKind::Integer:
+    case TypeKind::Enum:
+        if (!v.isInteger())
+            v = Value::integer(v.toInt64());
+        break;
+    case TypeKind::Real:
+        if (!v.isReal())
+            v = Value(v.toReal());
+        break;
+    case TypeKind::Boolean:
+        if (!v.isBoolean()) {
+            if (v.isNull())
+                throw ScriptError("Could not convert variant of type (Null) into type (Boolean)");
+            v = Value(v.toBoolean());
         }
-    } catch (const ScriptError&) {
-        throw ScriptError(f.name + ": argument " + std::to_string(index + 1) + " must be " + expectedKind(type)
-                          + ", was " + shownValue(v));
+        break;
+    case TypeKind::String:
+    case TypeKind::Char:
+        if (!v.isString())
+            v = Value(v.toChars());
+        break;
+    default: break;
     }
 }
 
@@ -526,20 +510,33 @@ void Vm::execute(std::uint32_t function, Value* result)
                         return;
                     }
                     CallRecord& r = m_records.back();
-                    Value* args = r.base + r.argBase;
+                    // Take the results out before the frame is restored: in a recursive call the
+                    // caller's registers are this same static frame.
+                    Value returned = fn->isFunction ? std::move(base[fn->resultRegister]) : Value();
+                    std::size_t outAt = m_outValues.size();
                     for (std::uint32_t i = 0; i < fn->paramCount; ++i) {
                         if (fn->varParams[i])
-                            args[i] = base[i];
+                            m_outValues.push_back(std::move(base[i]));
                     }
-                    if (fn->isFunction)
-                        args[fn->paramCount] = base[fn->resultRegister];
+                    Value* args = r.base + r.argBase;
+                    std::uint32_t argBase = r.argBase;
                     while (!m_handlers.empty() && m_handlers.back().depth >= m_records.size())
                         m_handlers.pop_back();
                     Function* caller = r.caller;
                     const Instr* callerCode = r.code;
                     const Instr* resume = r.pc;
                     Value* callerBase = r.base;
+                    Function* callee = fn;
                     popRecord();
+                    args = callerBase + argBase;
+                    std::size_t k = outAt;
+                    for (std::uint32_t i = 0; i < callee->paramCount; ++i) {
+                        if (callee->varParams[i])
+                            args[i] = std::move(m_outValues[k++]);
+                    }
+                    m_outValues.resize(outAt);
+                    if (callee->isFunction)
+                        args[callee->paramCount] = std::move(returned);
                     fn = caller;
                     code = callerCode;
                     pc = resume;

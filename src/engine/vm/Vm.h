@@ -82,6 +82,7 @@ private:
     std::vector<CallRecord> m_records;
     std::vector<Handler> m_handlers;
     std::vector<Value> m_saveStack;
+    std::vector<Value> m_outValues; // var parameter values on their way back to the caller
     std::int64_t m_ticks = 0;
     std::uint64_t m_steps = 0;
     std::chrono::steady_clock::time_point m_lastCallback;
