@@ -317,7 +317,12 @@ ExprPtr CFamilyParser::designator()
 {
     auto name = std::make_unique<NameExpr>(current().pos);
     name->name = identifier();
-    ExprPtr node = std::move(name);
+    return selectors(std::move(name));
+}
+
+// selectors -> { "." ident | "[" expr { "," expr } "]" | "(" [ expr { "," expr } ] ")" }
+ExprPtr CFamilyParser::selectors(ExprPtr node)
+{
     ChainGuard chain(*this);
     for (;;) {
         SourcePos pos = current().pos;
@@ -401,6 +406,22 @@ StmtPtr CFamilyParser::assignmentOrCall(ExprPtr target, SourcePos pos)
     auto call = std::make_unique<ExprStmt>(pos);
     call->expr = std::move(target);
     return call;
+}
+
+// delete -> "delete" designator
+//   `delete (` cannot start that statement, so `delete(s, 2, 1)` / `Delete(s, 2, 1)` is taken as
+//   a call of the library routine Delete (an extension: in JScript `Delete` is the keyword too).
+StmtPtr CFamilyParser::deleteStatement()
+{
+    Token keyword = take();
+    if (at(Tok::LParen)) {
+        auto name = std::make_unique<NameExpr>(keyword.pos);
+        name->name = keyword.text;
+        return assignmentOrCall(selectors(std::move(name)), keyword.pos);
+    }
+    auto s = std::make_unique<DeleteStmt>(keyword.pos);
+    s->object = designator();
+    return s;
 }
 
 StmtPtr CFamilyParser::singleStatement()

@@ -86,6 +86,7 @@ protected:
     ast::ExprPtr term();
     ast::ExprPtr factor();
     ast::ExprPtr designator();
+    ast::ExprPtr selectors(ast::ExprPtr node);
     ast::ExprPtr newExpression();
     std::vector<ast::RangeItem> rangeItems(Tok terminator);
     std::vector<ast::ExprPtr> expressionList(Tok terminator);
@@ -100,6 +101,7 @@ protected:
     ast::StmtPtr whileStatement();
     ast::StmtPtr switchStatement();
     ast::StmtPtr caseBody();
+    ast::StmtPtr deleteStatement();
     ast::ExprPtr parenthesised();
     // `catch` (an extension, a synonym of `except`) with an optional ignored "(" ... ")".
     bool acceptCatch();

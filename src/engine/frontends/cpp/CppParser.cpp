@@ -357,13 +357,7 @@ void CppParser::simpleStatement(std::vector<StmtPtr>& out)
     case Tok::KwBreak: take(); out.push_back(std::make_unique<BreakStmt>(pos)); return;
     case Tok::KwContinue: take(); out.push_back(std::make_unique<ContinueStmt>(pos)); return;
     case Tok::KwExit: take(); out.push_back(std::make_unique<ExitStmt>(pos)); return;
-    case Tok::KwDelete: {
-        take();
-        auto s = std::make_unique<DeleteStmt>(pos);
-        s->object = designator();
-        out.push_back(std::move(s));
-        return;
-    }
+    case Tok::KwDelete: out.push_back(deleteStatement()); return;
     case Tok::Identifier:
         if (lookahead().kind == Tok::Identifier) {
             localDeclaration(out);

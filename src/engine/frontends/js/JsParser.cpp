@@ -108,13 +108,7 @@ void JsParser::statementBody(std::vector<StmtPtr>& out)
     case Tok::KwReturn: out.push_back(returnStatement()); return;
     case Tok::KwBreak: take(); out.push_back(std::make_unique<BreakStmt>(pos)); return;
     case Tok::KwContinue: take(); out.push_back(std::make_unique<ContinueStmt>(pos)); return;
-    case Tok::KwDelete: {
-        take();
-        auto s = std::make_unique<DeleteStmt>(pos);
-        s->object = designator();
-        out.push_back(std::move(s));
-        return;
-    }
+    case Tok::KwDelete: out.push_back(deleteStatement()); return;
     case Tok::Identifier: out.push_back(assignmentOrCall(designator(), pos)); return;
     case Tok::Semicolon: out.push_back(std::make_unique<EmptyStmt>(pos)); return;
     default: error("Statement expected");

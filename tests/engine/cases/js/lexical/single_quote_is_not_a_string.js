@@ -1,2 +1,2 @@
 Print('a');
-// expect error line 1: Invalid character
+// expect error line 1: Invalid character '''
