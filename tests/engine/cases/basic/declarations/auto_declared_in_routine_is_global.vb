@@ -1,0 +1,6 @@
+Sub SetIt
+  shared = 42
+End Sub
+SetIt
+Print(shared)
+' expect: 42

@@ -1,0 +1,3 @@
+Dim x
+Dim x
+' expect error line 2: Identifier redeclared

@@ -1,0 +1,3 @@
+Dim i As Integer
+i = 1.5
+' expect error line 2: Incompatible types

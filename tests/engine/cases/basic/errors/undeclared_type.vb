@@ -1,0 +1,2 @@
+Dim x As NoSuchType
+' expect error line 1: Unknown type

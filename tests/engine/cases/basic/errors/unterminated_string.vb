@@ -1,0 +1,2 @@
+x = "abc
+' expect error line 1: Unterminated string

@@ -1,0 +1,4 @@
+Dim z
+z = 0
+Print(7 Mod z)
+' expect runtime error: Division by zero

@@ -1,0 +1,4 @@
+Print("one")
+Exit
+Print("two")
+' expect: one

@@ -1,0 +1,2 @@
+RaiseException("stop here")
+' expect runtime error: stop here

@@ -1,0 +1,2 @@
+Print(Sqrt(-1))
+' expect runtime error: Invalid floating point operation
