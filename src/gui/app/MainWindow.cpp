@@ -1,6 +1,10 @@
 #include "gui/app/MainWindow.h"
 
+#include "core/common/IniFile.h"
 #include "core/history/RunDriver.h"
+#include "core/settings/HistoryProfile.h"
+#include "core/settings/ProgramSettings.h"
+#include "core/trading/TradingConditions.h"
 #include "core/history/Workbench.h"
 #include "core/script/ScriptHostHooks.h"
 #include "gui/views/ChartWindow.h"
@@ -67,7 +71,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_driver = std::make_unique<core::RunDriver>(*m_workbench, m_runHooks.get());
     m_loadHooks = std::make_unique<LoadHooks>(*this, *m_workbench, *m_driver);
     m_workbench->hooks = m_loadHooks.get();
-    m_workbench->programFolder = QCoreApplication::applicationDirPath().toStdString();
+    loadProgramSettings();
     m_workbench->startupComplete = true;
 
     setWindowTitle(QStringLiteral("Kestrelon"));
@@ -95,6 +99,26 @@ MainWindow::~MainWindow()
 {
     m_workbench->loopRunning = false;
     m_workbench->hooks = nullptr;
+}
+
+void MainWindow::loadProgramSettings()
+{
+    // The program INI file: the program's folder + the program's name + ".ini".
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString iniPath = folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".ini");
+    core::IniFile ini(iniPath.toStdString());
+    if (auto loaded = ini.load(); !loaded)
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(loaded.error().message));
+    core::SettingsEnvironment environment;
+    environment.programFolder = folder.toStdString();
+    m_workbench->programFolder = environment.programFolder;
+    core::LoadedSettings loaded = core::loadSettings(ini, environment);
+    for (const auto& problem : loaded.problems)
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(problem.message));
+    m_workbench->settings = loaded.settings;
+    m_workbench->desk.minDeposit = loaded.minDeposit;
+    m_workbench->desk.conditions = core::tradingConditionsFrom(m_workbench->settings);
+    core::readProfile(ini, "Config", m_workbench->defaultProfile);
 }
 
 void MainWindow::createActions()

@@ -46,6 +46,7 @@ private:
     class RunHooks;
     class LoadHooks;
 
+    void loadProgramSettings();
     void createActions();
     void updateActions();
     void chooseHistory();
