@@ -54,12 +54,12 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-// The crossover system with a smaller grid: Fast 3..5, Slow 10..14 step 2 (9 combinations).
-std::string smallGridSystem(const Folder& folder, const std::string& slowLine = "Slow=20, 1, 10, 14, 2, 10 // Медленная")
+// The crossover system with a smaller grid: Fast 4..6, Slow 26..30 step 2 (9 combinations).
+std::string smallGridSystem(const Folder& folder, const std::string& slowLine = "Slow=20, 1, 26, 30, 2, 26 // Медленная")
 {
     std::string text = readFile(kCrossover);
     text = text.substr(0, text.find("[ForeignParams]"));
-    text += "[ForeignParams]\nFast=5, 1, 3, 5, 1, 3 // Быстрая\n" + slowLine + "\n";
+    text += "[ForeignParams]\nFast=5, 1, 4, 6, 1, 4 // Быстрая\n" + slowLine + "\n";
     const std::string path = folder.file("crossover.pas");
     std::ofstream(path, std::ios::binary) << text;
     return path;
@@ -71,10 +71,10 @@ TEST(OptimizeCommand, ParallelAndSequentialJournalsAreByteIdentical)
     const std::string system = smallGridSystem(folder);
     const std::string sequentialJournal = folder.file("jobs1.tsv");
     const std::string parallelJournal = folder.file("jobs4.tsv");
-    const CliRun sequential = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "4000", "--jobs", "1",
+    const CliRun sequential = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "3000", "--jobs", "1",
                                     "--journal", sequentialJournal, "--all-runs" });
     ASSERT_EQ(sequential.status, 0) << sequential.err;
-    const CliRun parallel = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "4000", "--jobs", "4",
+    const CliRun parallel = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "3000", "--jobs", "4",
                                   "--journal", parallelJournal, "--all-runs" });
     ASSERT_EQ(parallel.status, 0) << parallel.err;
 
@@ -83,15 +83,15 @@ TEST(OptimizeCommand, ParallelAndSequentialJournalsAreByteIdentical)
     EXPECT_EQ(parallel.out, sequential.out);
     // 9 combinations, all kept: title, empty line, header and 9 rows.
     EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 12);
-    EXPECT_NE(journal.find("Fast=3; Slow=10\t"), std::string::npos);
-    EXPECT_NE(journal.find("Fast=5; Slow=14\t"), std::string::npos);
+    EXPECT_NE(journal.find("Fast=4; Slow=26\t"), std::string::npos);
+    EXPECT_NE(journal.find("Fast=6; Slow=30\t"), std::string::npos);
     EXPECT_NE(sequential.out.find("Result: завершена\n"), std::string::npos);
     EXPECT_NE(sequential.out.find("Runs: 9\n"), std::string::npos);
-    EXPECT_NE(sequential.out.find("Test values: Fast=3; Slow=10\n"), std::string::npos);
+    EXPECT_NE(sequential.out.find("Test values: Fast=4; Slow=26\n"), std::string::npos);
     EXPECT_NE(sequential.out.find("Status: ЧП: "), std::string::npos);
     EXPECT_EQ(sequential.out.rfind("Оптимизация внешних параметров ТС... завершена.\n", 0), 0U);
     // The file itself is not changed by the search.
-    EXPECT_NE(readFile(system).find("Fast=5, 1, 3, 5, 1, 3 // Быстрая"), std::string::npos);
+    EXPECT_NE(readFile(system).find("Fast=5, 1, 4, 6, 1, 4 // Быстрая"), std::string::npos);
 }
 
 TEST(OptimizeCommand, JsonReportsRowsBestRowAndFinalTable)
@@ -103,14 +103,14 @@ TEST(OptimizeCommand, JsonReportsRowsBestRowAndFinalTable)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("\"result\":\"завершена\""), std::string::npos) << run.out.substr(0, 300);
     EXPECT_NE(run.out.find("\"runs\":9"), std::string::npos);
-    EXPECT_NE(run.out.find("{\"name\":\"Fast\",\"working\":\"5\",\"takesPart\":true,\"testValue\":\"3\"}"),
+    EXPECT_NE(run.out.find("{\"name\":\"Fast\",\"working\":\"5\",\"takesPart\":true,\"testValue\":\"4\"}"),
               std::string::npos);
 }
 
 TEST(OptimizeCommand, CellThatIsNoNumberFailsAndNamesIt)
 {
     Folder folder;
-    const std::string system = smallGridSystem(folder, "Slow=20, 1, 10, abc, 2, 10 // Медленная");
+    const std::string system = smallGridSystem(folder, "Slow=20, 1, 26, abc, 2, 26 // Медленная");
     const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "500", "--jobs", "2", "--json" });
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("\"abc\""), std::string::npos) << run.err;
@@ -135,7 +135,7 @@ TEST(ExportXpressAnalCommand, RunsTheSystemAndWritesItsDeals)
     EXPECT_EQ(run.out.rfind(path + "\nDeals: ", 0), 0U) << run.out;
     const std::string bytes = readFile(path);
     const std::string text = core::windows1251ToUtf8(bytes);
-    EXPECT_NE(text.find("Пересечение скользящих средних"), std::string::npos);
+    EXPECT_NE(text.find("\nПересечение скользящ,EUR/USD_60,"), std::string::npos);
     EXPECT_NE(text.find("\r\n"), std::string::npos);
     const auto lines = std::count(text.begin(), text.end(), '\n');
     EXPECT_GT(lines, 7 + 5); // seven header lines and the deals
