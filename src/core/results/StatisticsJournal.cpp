@@ -3,6 +3,7 @@
 #include "core/common/NumberFormat.h"
 #include "core/common/Rounding.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -62,18 +63,57 @@ JournalRow journalHeaderRow()
     return header;
 }
 
-StatisticsJournal::StatisticsJournal() : m_rows(1) { }
+StatisticsJournal::StatisticsJournal() : m_rows(1), m_measures(1) { }
+
+StatisticsJournal::RowMeasures StatisticsJournal::measuresOf(const JournalRow& row)
+{
+    return { numberIn(row, FvColumn), numberIn(row, UsdProfitColumn) };
+}
+
+// A row whose ФВ counts for the largest one: comparable with row 1, ФВ readable.
+bool StatisticsJournal::countsForLargest(int number) const
+{
+    return m_measures[static_cast<std::size_t>(number - 1)].fv && comparable(row(number), m_rows.front());
+}
+
+// A row that can be the best one: it counts for the largest ФВ and its profit reads too.
+bool StatisticsJournal::qualifies(int number) const
+{
+    return countsForLargest(number) && m_measures[static_cast<std::size_t>(number - 1)].profit;
+}
 
 void StatisticsJournal::addRow(const JournalRow& row)
 {
-    if (hasRuns())
+    const bool appended = hasRuns();
+    if (appended) {
         m_rows.push_back(row);
-    else
+        m_measures.push_back(measuresOf(row));
+    } else {
         m_rows.front() = row;
+        m_measures.front() = measuresOf(row);
+    }
     const int target = rowCount();
     if (m_selectedRow == target - 1)
         m_selectedRow = target;
-    markBestRow();
+    if (!appended || !m_choiceCurrent) {
+        markBestRow();
+        return;
+    }
+    // MarkBestRow over the grown journal: the earlier rows keep their standing unless the new row
+    // raises the threshold t, so only then is every row weighed again.
+    if (!countsForLargest(target))
+        return;
+    const RowMeasures& measures = m_measures.back();
+    if (*measures.fv > m_largestFv) {
+        const std::int64_t threshold = roundUp(*measures.fv * 100.0) / 100 - 1;
+        if (threshold != m_threshold) {
+            markBestRow();
+            return;
+        }
+        m_largestFv = *measures.fv;
+    }
+    if (measures.profit && *measures.fv >= static_cast<double>(m_threshold) && *measures.profit > m_bestProfit)
+        setBestRow(target);
 }
 
 void StatisticsJournal::setCell(int number, int column, std::string text)
@@ -81,6 +121,8 @@ void StatisticsJournal::setCell(int number, int column, std::string text)
     if (number < 1 || number > rowCount() || column < 0 || column >= kJournalColumns)
         return;
     m_rows[static_cast<std::size_t>(number - 1)][static_cast<std::size_t>(column)] = std::move(text);
+    m_measures[static_cast<std::size_t>(number - 1)] = measuresOf(m_rows[static_cast<std::size_t>(number - 1)]);
+    m_choiceCurrent = false;
 }
 
 void StatisticsJournal::selectRow(int number)
@@ -92,33 +134,36 @@ void StatisticsJournal::selectRow(int number)
 void StatisticsJournal::markBestRow()
 {
     m_bestRow = 0;
+    m_bestProfit = 0.0;
     m_statusText.clear();
-    if (m_rows.empty())
-        return;
-    const JournalRow& first = m_rows.front();
-    double largestFv = 0.0;
-    for (const JournalRow& row : m_rows) {
-        const auto fv = numberIn(row, FvColumn);
-        if (comparable(row, first) && fv && *fv > largestFv)
-            largestFv = *fv;
+    m_largestFv = 0.0;
+    m_choiceCurrent = true;
+    for (int number = 1; number <= rowCount(); ++number) {
+        if (countsForLargest(number))
+            m_largestFv = std::max(m_largestFv, *m_measures[static_cast<std::size_t>(number - 1)].fv);
     }
     // t = (Round(m * 100) div 100) - 1, Round upward: m = 3.456 gives 346 div 100 - 1 = 2.
-    const std::int64_t threshold = roundUp(largestFv * 100.0) / 100 - 1;
+    m_threshold = roundUp(m_largestFv * 100.0) / 100 - 1;
+    int best = 0;
     double bestProfit = 0.0;
     for (int number = 1; number <= rowCount(); ++number) {
-        const JournalRow& row = m_rows[static_cast<std::size_t>(number - 1)];
-        const auto fv = numberIn(row, FvColumn);
-        const auto profit = numberIn(row, UsdProfitColumn);
-        if (!comparable(row, first) || !fv || !profit || *fv < static_cast<double>(threshold))
+        if (!qualifies(number))
             continue;
-        if (*profit > bestProfit) {
-            bestProfit = *profit;
-            m_bestRow = number;
+        const RowMeasures& measures = m_measures[static_cast<std::size_t>(number - 1)];
+        if (*measures.fv >= static_cast<double>(m_threshold) && *measures.profit > bestProfit) {
+            bestProfit = *measures.profit;
+            best = number;
         }
     }
-    if (m_bestRow == 0)
-        return;
-    const JournalRow& best = row(m_bestRow);
+    if (best != 0)
+        setBestRow(best);
+}
+
+void StatisticsJournal::setBestRow(int number)
+{
+    m_bestRow = number;
+    m_bestProfit = *m_measures[static_cast<std::size_t>(number - 1)].profit;
+    const JournalRow& best = row(number);
     m_statusText = "ЧП: " + best[UsdProfitColumn] + "$, МИДД: " + best[UsdMiddColumn] + "$, ДПФ: " + best[DpfColumn]
         + ", ФВ: " + best[FvColumn] + " >> " + best[ParametersColumn];
 }
@@ -159,10 +204,16 @@ void StatisticsJournal::sort(int column, SortOrder order, const DateTimeFormat& 
         }
     }
     std::vector<JournalRow> sorted;
+    std::vector<RowMeasures> sortedMeasures;
     sorted.reserve(m_rows.size());
-    for (std::size_t index : rowOrder)
+    sortedMeasures.reserve(m_rows.size());
+    for (std::size_t index : rowOrder) {
         sorted.push_back(std::move(m_rows[index]));
+        sortedMeasures.push_back(m_measures[index]);
+    }
     m_rows = std::move(sorted);
+    m_measures = std::move(sortedMeasures);
+    m_choiceCurrent = false; // row 1 may be another run now
     m_selectedRow = selected;
     m_bestRow = best;
 }
@@ -174,6 +225,7 @@ void StatisticsJournal::deleteSelectedRow()
         return;
     }
     m_rows.erase(m_rows.begin() + (m_selectedRow - 1));
+    m_measures.erase(m_measures.begin() + (m_selectedRow - 1));
     if (m_selectedRow > rowCount())
         m_selectedRow = rowCount();
     markBestRow();
@@ -182,6 +234,7 @@ void StatisticsJournal::deleteSelectedRow()
 void StatisticsJournal::clear()
 {
     m_rows.assign(1, JournalRow {});
+    m_measures.assign(1, RowMeasures {});
     m_selectedRow = 1;
     m_bestRow = 0;
     m_statusText.clear();

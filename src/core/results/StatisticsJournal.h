@@ -17,6 +17,7 @@
 #include "core/trading/TradingEvents.h"
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -98,7 +99,23 @@ public:
     std::string clipboardText(std::string_view programName) const;
 
 private:
+    // ФВ and net profit of a row as numbers (none when the cell does not read), kept beside the rows
+    // so that adding a run costs the same whatever the journal's length.
+    struct RowMeasures {
+        std::optional<double> fv;
+        std::optional<double> profit;
+    };
+    static RowMeasures measuresOf(const JournalRow& row);
+    bool countsForLargest(int number) const;
+    bool qualifies(int number) const;
+    void setBestRow(int number);
+
     std::vector<JournalRow> m_rows;
+    std::vector<RowMeasures> m_measures; // one per row
+    double m_largestFv = 0.0;            // m of the last MarkBestRow
+    std::int64_t m_threshold = -1;       // t of the last MarkBestRow
+    double m_bestProfit = 0.0;
+    bool m_choiceCurrent = true;         // false after a sort or an edit: the next add weighs all rows
     int m_selectedRow = 1;
     int m_bestRow = 0;
     std::string m_statusText;

@@ -129,6 +129,33 @@ TEST(StatisticsJournalTest, UnreadableFvIsNoCandidateAndNoFailure)
     EXPECT_EQ(journal.bestRow(), 1);
 }
 
+// Adding a run weighs only the new row unless it raises the threshold; the outcome must always be
+// the one of weighing every row again.
+TEST(StatisticsJournalTest, AddingRunsAgreesWithFullMarking)
+{
+    StatisticsJournal journal;
+    journal.setProfitOnly(false);
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t n) {
+        state = state * 1664525U + 1013904223U;
+        return (state >> 8) % n;
+    };
+    const char* currencies[] = { "EUR/USD", "EUR/USD", "EUR/USD", "GBP/USD" };
+    for (int i = 0; i < 400; ++i) {
+        const std::string fv = std::to_string(static_cast<int>(next(700)) - 100) + "." + std::to_string(next(100));
+        const std::string profit = next(10) == 0 ? "?" : std::to_string(static_cast<int>(next(2000)) - 500);
+        const std::string name = "R" + std::to_string(i);
+        journal.addRow(run(name.c_str(), profit.c_str(), fv.c_str(), "3", currencies[next(4)]));
+        if (i == 150)
+            journal.sort(UsdProfitColumn, SortOrder::Descending);
+        StatisticsJournal fresh = journal;
+        fresh.markBestRow();
+        ASSERT_EQ(journal.bestRow(), fresh.bestRow()) << "after run " << i;
+        ASSERT_EQ(journal.statusText(), fresh.statusText()) << "after run " << i;
+    }
+    EXPECT_NE(journal.bestRow(), 0);
+}
+
 TEST(StatisticsJournalTest, SelectionFollowsNewRowsOnlyFromTheLastRow)
 {
     StatisticsJournal journal;
