@@ -167,9 +167,9 @@ struct ArrayData {
 };
 
 // Largest number of elements one array may hold (run-time error "Out of memory" beyond).
-inline constexpr std::int64_t kMaxArrayElements = 16 * 1024 * 1024;
+inline constexpr std::int64_t kMaxArrayElements = 4 * 1024 * 1024;
 // Longest string a script may build (characters).
-inline constexpr std::size_t kMaxStringLength = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxStringLength = 16 * 1024 * 1024;
 
 // Text helpers shared by the runtime and the front ends.
 std::u32string decodeUtf8(std::string_view utf8);

@@ -1,0 +1,4 @@
+begin
+  y := 1;
+end.
+// expect error line 2: Undeclared identifier: 'y'

@@ -1,0 +1,4 @@
+begin
+  print('abc);
+end.
+// expect error line 2: Unterminated string

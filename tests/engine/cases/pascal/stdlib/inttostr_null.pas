@@ -1,0 +1,5 @@
+var v: Variant;
+begin
+  print(IntToStr(v));
+end.
+// expect runtime error: Could not convert variant of type (Null) into type (Int64)
