@@ -1,0 +1,3 @@
+function OnTimer() { }
+Print(&OnTimer);
+// expect: OnTimer
