@@ -7,6 +7,9 @@
 //    reset, every candle's execution step with its script run, orders, deals and statistics).
 //    Not timed: reading the file, attaching and compiling the system. Counter "candles/s".
 //
+//  - BM_EmptySystem: the same loop with a trading system that does nothing ("begin end."), the
+//    share of the execution step, variable publishing and read-back without script work.
+//
 // The target is at least one million candles per second on one core for PascalScript, and the
 // other syntaxes within 10 % of it.
 
@@ -27,7 +30,19 @@ using kestrelon::engine::Syntax;
 
 const std::string kSystems = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/script/systems/";
 
+void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> lines);
+
 void runMaCrossover(benchmark::State& state, Syntax syntax, const char* file)
+{
+    Result<std::vector<std::string>> lines = readScriptLines(kSystems + file);
+    if (!lines) {
+        state.SkipWithError(lines.error().message.c_str());
+        return;
+    }
+    runSystem(state, syntax, *lines);
+}
+
+void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> lines)
 {
     Workbench bench;
     RunDriver driver(bench);
@@ -43,13 +58,8 @@ void runMaCrossover(benchmark::State& state, Syntax syntax, const char* file)
         return;
     }
     ScriptTradingSystem& system = ScriptHostHooks::scriptSystemOf(chart);
-    Result<std::vector<std::string>> lines = readScriptLines(kSystems + file);
-    if (!lines) {
-        state.SkipWithError(lines.error().message.c_str());
-        return;
-    }
     system.setSyntax(syntax);
-    system.setLines(*lines);
+    system.setLines(std::move(lines));
     if (!hooks.compileScript(chart)) {
         state.SkipWithError(hooks.lastCompileMessage().c_str());
         return;
@@ -70,6 +80,12 @@ void BM_MaCrossover_Cpp(benchmark::State& state) { runMaCrossover(state, Syntax:
 void BM_MaCrossover_JScript(benchmark::State& state) { runMaCrossover(state, Syntax::JScript, "ma_cross.js"); }
 void BM_MaCrossover_Basic(benchmark::State& state) { runMaCrossover(state, Syntax::BasicScript, "ma_cross.vb"); }
 
+void BM_EmptySystem(benchmark::State& state)
+{
+    runSystem(state, Syntax::PascalScript, { "// empty", "begin", "end." , "" });
+}
+
+BENCHMARK(BM_EmptySystem)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaCrossover_Pascal)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaCrossover_Cpp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaCrossover_JScript)->Unit(benchmark::kMillisecond)->UseRealTime();

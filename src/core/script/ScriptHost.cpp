@@ -123,20 +123,57 @@ void ScriptTradingSystem::writeText(std::size_t slot, std::string_view text)
         cache.text.assign(text);
         cache.value = Value(text);
         cache.valid = true;
+    } else if (m_instance.variable(m_handles[slot]).stringData() == cache.value.stringData()) {
+        return; // the variable still holds the very string written last time
     }
     m_instance.setVariable(m_handles[slot], cache.value);
 }
+
+namespace {
+
+// The value of a layer element as a real: the common kinds without a call, the rest by the script
+// rules (which throw ScriptError for values that are no number).
+double layerReal(const Value& value)
+{
+    if (value.isReal())
+        return value.rawReal();
+    if (value.isInteger())
+        return static_cast<double>(value.rawInteger());
+    return value.toReal();
+}
+
+bool isLayersShape(const Value& array, int rows)
+{
+    return array.isArray() && array.dimensionCount() == 2 && array.bounds(0).low == 1 && array.bounds(0).high == rows
+        && array.bounds(1).low == 1 && array.bounds(1).high == kLayersArrayColumns;
+}
+
+} // namespace
 
 void ScriptTradingSystem::writeLayers(const LayersArray& layers)
 {
     const engine::VariableHandle handle = m_handles[Layers];
     const int rows = layers.layers();
-    Value array = m_instance.variable(handle);
+    const Value& current = m_instance.variable(handle);
+    if (isLayersShape(current, rows)) {
+        // The usual case: only the rates changed since the read-back. Compare first, so a candle
+        // that changes nothing writes nothing and never copies the array.
+        std::span<const Value> items = current.elements();
+        bool same = true;
+        for (int layer = 1; layer <= rows && same; ++layer) {
+            const LayerRecord& row = layers.row(layer);
+            for (std::size_t column = 0; column < row.size() && same; ++column) {
+                const Value& item = items[static_cast<std::size_t>(layer - 1) * row.size() + column];
+                same = item.isReal() && item.rawReal() == row[column];
+            }
+        }
+        if (same)
+            return;
+    }
+    Value array = current;
     // Drop the slot's reference, so the elements below are written in place, not copied.
     m_instance.setVariable(handle, Value());
-    const bool reusable = array.isArray() && array.dimensionCount() == 2 && array.bounds(0).low == 1
-        && array.bounds(0).high == rows && array.bounds(1).low == 1 && array.bounds(1).high == kLayersArrayColumns;
-    if (!reusable) {
+    if (!isLayersShape(array, rows)) {
         const std::array<engine::ArrayBounds, 2> bounds { engine::ArrayBounds { 1, rows },
                                                           engine::ArrayBounds { 1, kLayersArrayColumns } };
         array = Value::array(bounds);
@@ -144,8 +181,8 @@ void ScriptTradingSystem::writeLayers(const LayersArray& layers)
     std::span<Value> items = array.mutableElements();
     std::size_t k = 0;
     for (int layer = 1; layer <= rows; ++layer)
-        for (int attribute = 1; attribute <= kLayersArrayColumns; ++attribute)
-            items[k++] = Value(layers.value(layer, attribute));
+        for (double value : layers.row(layer))
+            items[k++] = Value(value);
     m_instance.setVariable(handle, std::move(array));
 }
 
@@ -265,14 +302,22 @@ Result<void> ScriptTradingSystem::readLayers(LayersArray& layers)
     if (!array.isArray() || array.dimensionCount() != 2)
         return makeError("script.read-back", "Layers: a two-dimensional array was expected", "Layers");
     try {
-        // The script's array replaces the workbench's: every element both have in common.
+        if (isLayersShape(array, layers.layers())) {
+            std::span<const Value> items = array.elements();
+            std::size_t k = 0;
+            for (int layer = 1; layer <= layers.layers(); ++layer)
+                for (double& value : layers.row(layer))
+                    value = layerReal(items[k++]);
+            return {};
+        }
+        // An array of another shape (the script assigned its own): every element both have in common.
         const engine::ArrayBounds rows = array.bounds(0);
         const engine::ArrayBounds columns = array.bounds(1);
         for (int layer = 1; layer <= layers.layers(); ++layer) {
             for (int attribute = 1; attribute <= kLayersArrayColumns; ++attribute) {
                 if (layer < rows.low || layer > rows.high || attribute < columns.low || attribute > columns.high)
                     continue;
-                layers.setValue(layer, attribute, array.element({ layer, attribute }).toReal());
+                layers.setValue(layer, attribute, layerReal(array.element({ layer, attribute })));
             }
         }
     } catch (const engine::ScriptError& error) {

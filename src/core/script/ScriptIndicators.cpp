@@ -1,6 +1,5 @@
 #include "core/script/ScriptIndicators.h"
 
-#include "core/common/Rounding.h"
 #include "core/trading/PriceRules.h"
 
 #include <cmath>
@@ -36,6 +35,14 @@ double field(const TCandleRec& rec, int param)
     }
 }
 
+// SimpleRoundTo(value, -4) without the power computation per call: the same formula with the
+// factor 10^4, which is exact in binary.
+double roundTo4(double value)
+{
+    const double scaled = value * 10000.0;
+    return (value >= 0 ? std::trunc(scaled + 0.5) : std::trunc(scaled - 0.5)) / 10000.0;
+}
+
 const TCandleRec& at(const CandleSeriesView& series, int index)
 {
     return series.candles[static_cast<std::size_t>(index)];
@@ -62,7 +69,7 @@ double moveAverage(const CandleSeriesView& series, int candles, int param, int c
         const TCandleRec& rec = at(series, k);
         sum += param == 2 ? (rec.high + rec.low) / 2.0 : field(rec, param);
     }
-    return simpleRoundTo(sum / candles, -4);
+    return roundTo4(sum / candles);
 }
 
 double priceChannel(const CandleSeriesView& series, int candles, int param, int candle)
@@ -85,7 +92,7 @@ double priceChannel(const CandleSeriesView& series, int candles, int param, int 
 
 double fiboLevel(double beginRate, double endRate, double level)
 {
-    return simpleRoundTo(beginRate + (endRate - beginRate) * level, -4);
+    return roundTo4(beginRate + (endRate - beginRate) * level);
 }
 
 std::int32_t crossMA(const CandleSeriesView& series, std::string_view pair, int period1, int period2,
