@@ -173,14 +173,6 @@ Value comparison(Op op, const Value& left, const Value& right)
         default: return Value(c >= 0);
         }
     }
-    // = and <> between a number and a text that is not a number: simply unequal (a case label
-    // 'a' next to numeric labels must not fail); the ordering operators still raise the error.
-    if ((op == Op::Eq || op == Op::Ne) && (left.isString() != right.isString()) && !left.isEmpty()
-        && !right.isEmpty()) {
-        const Value& text = left.isString() ? left : right;
-        if (!parseFloat(text.chars()) && !parseWhole(text.chars()))
-            return Value(op == Op::Ne);
-    }
     int c = compareValues(left, right);
     switch (op) {
     case Op::Eq: return Value(c == 0);
