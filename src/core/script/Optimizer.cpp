@@ -104,38 +104,6 @@ void finish(ExternalParameterTable& table, OptimizationHost& host, const std::ve
         host.addLogLine(kJournalHintLine, kLogBlack);
 }
 
-// Log lines as the chart log shows them: a text with a line break becomes two lines.
-void appendLines(TradeLog& log, std::string_view text, LogColour colour)
-{
-    static const LogPrefix noPrefix;
-    std::size_t start = 0;
-    for (;;) {
-        const auto end = text.find("\r\n", start);
-        log.append(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), false,
-                   colour, false, noPrefix);
-        if (end == std::string_view::npos)
-            return;
-        start = end + 2;
-    }
-}
-
-void replaceFirstLine(TradeLog& log, std::string_view text, LogColour colour)
-{
-    static const LogPrefix noPrefix;
-    if (log.empty()) {
-        appendLines(log, text, colour);
-        return;
-    }
-    const std::vector<LogEntry> entries = log.entries();
-    log.clear();
-    log.append(text, false, colour, false, noPrefix);
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-        LogPrefix prefix;
-        const LogEntry& entry = entries[i];
-        log.append(entry.text, entry.prefixed, entry.colour, entry.highlighted, prefix);
-    }
-}
-
 // The chart side of a headless search: a log, a flag and the journal; what a run gives comes
 // from supply(k) for the k-th combination.
 class HeadlessHost final : public OptimizationHost {
@@ -157,8 +125,8 @@ public:
             m_journal.addRow(*m_row);
         m_row.reset();
     }
-    void addLogLine(std::string_view text, LogColour colour) override { appendLines(m_log, text, colour); }
-    void replaceFirstLogLine(std::string_view text, LogColour colour) override { replaceFirstLine(m_log, text, colour); }
+    void addLogLine(std::string_view text, LogColour colour) override { core::appendLogLines(m_log, text, colour); }
+    void replaceFirstLogLine(std::string_view text, LogColour colour) override { core::replaceFirstLogLine(m_log, text, colour); }
     void markModified() override { }
     bool journalAutoClear() const override { return m_autoClear; }
     void clearJournal() override { m_journal.clear(); }
@@ -197,6 +165,38 @@ private:
 };
 
 } // namespace
+
+// Log lines as the chart log shows them: a text with a line break becomes two lines.
+void appendLogLines(TradeLog& log, std::string_view text, LogColour colour)
+{
+    static const LogPrefix noPrefix;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = text.find("\r\n", start);
+        log.append(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), false,
+                   colour, false, noPrefix);
+        if (end == std::string_view::npos)
+            return;
+        start = end + 2;
+    }
+}
+
+void replaceFirstLogLine(TradeLog& log, std::string_view text, LogColour colour)
+{
+    static const LogPrefix noPrefix;
+    if (log.empty()) {
+        appendLogLines(log, text, colour);
+        return;
+    }
+    const std::vector<LogEntry> entries = log.entries();
+    log.clear();
+    log.append(text, false, colour, false, noPrefix);
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        LogPrefix prefix;
+        const LogEntry& entry = entries[i];
+        log.append(entry.text, entry.prefixed, entry.colour, entry.highlighted, prefix);
+    }
+}
 
 OptimizationResult optimizeParameters(ExternalParameterTable& table, OptimizationHost& host)
 {

@@ -82,6 +82,11 @@ struct OptimizationResult {
     std::optional<Error> error; // a cell that is no number (shown in the error box)
 };
 
+// Lines written straight into a chart log, bypassing the silent log writer: a text holding
+// "\r\n" becomes two lines, as the log shows it. Replacing the first line of an empty log adds it.
+void appendLogLines(TradeLog& log, std::string_view text, LogColour colour);
+void replaceFirstLogLine(TradeLog& log, std::string_view text, LogColour colour);
+
 // The optimisation ("O") on table with host.
 OptimizationResult optimizeParameters(ExternalParameterTable& table, OptimizationHost& host);
 

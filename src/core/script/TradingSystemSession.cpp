@@ -3,6 +3,7 @@
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
 #include "core/history/HistoryLoader.h"
+#include "core/script/ChartOptimization.h"
 #include "core/script/TemplateSystem.h"
 #include "core/settings/HistoryProfile.h"
 #include "core/settings/ProgramSettings.h"
@@ -192,15 +193,7 @@ Result<void> TradingSystemSession::load(const SessionOptions& options)
 
 void TradingSystemSession::setParameters(const ExternalParameterTable& table)
 {
-    TradingState& trading = m_chart->trading;
-    trading.parameterNames.clear();
-    trading.parameterValues.clear();
-    for (const auto& parameter : table.workingValues()) {
-        trading.parameterNames.push_back(parameter.name);
-        trading.parameterValues.push_back(parameter.value);
-    }
-    trading.parametersForJournal = [text = table.journalText(false), optimisingText = table.journalText(true)](
-                                       bool optimising) { return optimising ? optimisingText : text; };
+    publishParameters(m_chart->trading, table);
 }
 
 Result<std::optional<JournalRow>> TradingSystemSession::runCombination(const ExternalParameterTable& table,
