@@ -79,6 +79,15 @@ std::string tradingSystemFileFor(const std::string& historyFile, const std::stri
     return scriptFile;
 }
 
+void setCurrentChartPeriod(Workbench& workbench, const std::string& name)
+{
+    Chart* chart = workbench.currentChart();
+    if (!chart)
+        return;
+    chart->period = name;
+    workbench.periodChanged = true;
+}
+
 std::string historyCaption(const Chart& chart, const Workbench& workbench)
 {
     std::string caption = "История по " + shortCurrency(chart.currency) + " (";

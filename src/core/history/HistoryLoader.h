@@ -37,6 +37,11 @@ inline constexpr const char* kUnrecognisedHistoryMessage = "Сведения п�
 // chart's HistoryFileName.
 Result<void> loadHistory(Workbench& workbench, LoadMode mode, const std::string& chosenFile = {});
 
+// CurrencyPeriodChange (the main window's period box): the current chart's Period := name and the
+// period-changed flag is set; the caller then runs acHistoryUpdate, whose reload converts the
+// history and refreshes the view. Nothing happens without a current chart.
+void setCurrentChartPeriod(Workbench& workbench, const std::string& name);
+
 // The trading-system file rule: with a scripts folder (interactive loads only) that folder + the
 // history's file name with extension ".pas"; otherwise the current name, or when that is empty the
 // program folder + the same name.

@@ -57,6 +57,8 @@ public:
     // Charts.
     const std::vector<std::unique_ptr<Chart>>& charts() const { return m_charts; }
     Chart* currentChart() const { return m_current; }
+    // CurrentCandle: Num of the current chart, 0 without one.
+    int currentCandle() const { return m_current ? m_current->num : 0; }
     int chartIndex(const Chart& chart) const; // -1 when not open here
     // A fresh chart (caption "История", empty files, 5 layers); it is not made current.
     Chart& createChart();

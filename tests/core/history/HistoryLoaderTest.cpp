@@ -265,9 +265,9 @@ TEST_F(HistoryLoaderTest, PeriodChangedReloadRefreshesTheView)
     EXPECT_EQ(chart.bgPeriod, "день");
     EXPECT_EQ(chart.window.stepRates, 7);
 
-    chart.period = "месяц";
     chart.window.horzScroll = chart.cnt() - 1;
-    workbench.periodChanged = true;
+    setCurrentChartPeriod(workbench, "месяц");
+    EXPECT_TRUE(workbench.periodChanged);
     ASSERT_TRUE(loadHistory(workbench, LoadMode::Reload).ok());
     EXPECT_FALSE(workbench.periodChanged);
     EXPECT_EQ(chart.bgPeriod, "год"); // "день" is not in the list: the second item

@@ -192,8 +192,9 @@ TEST(PeriodConversionTest, OneMinuteHistoryToHoursKeepsEveryCandleOnce)
     for (int i = 1; i <= hours; ++i) {
         convertedLow = std::min(convertedLow, chart.candle(i).low);
         convertedHigh = std::max(convertedHigh, chart.candle(i).high);
-        if (i > 1)
+        if (i > 1) {
             EXPECT_GT(chart.candle(i).date + chart.candle(i).time, chart.candle(i - 1).date + chart.candle(i - 1).time);
+        }
     }
     EXPECT_EQ(convertedLow, low);
     EXPECT_EQ(convertedHigh, high);
