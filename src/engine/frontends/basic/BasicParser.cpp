@@ -147,6 +147,7 @@ private:
     ExprPtr term();
     ExprPtr factor();
     ExprPtr designator();
+    ExprPtr designatorSuffixes(ExprPtr node);
     std::vector<ExprPtr> argumentList(Tok closing);
     std::vector<RangeItem> caseItems();
 
@@ -311,7 +312,7 @@ std::unique_ptr<BlockStmt> Parser::lines(SourcePos pos, TermSet accepted)
 
 // stmt -> dim | sub | function | imports | if | select | do | while | for | try | with
 //       | "Return" [ expr ] | "Exit" [ "Sub" | "Function" | "For" | "Do" | "While" ] | "Break"
-//       | "Continue" | "Delete" designator | "Set" designator assign-op expr
+//       | "Continue" | "Delete" designator | "Delete" "(" args ")" | "Set" designator assign-op expr
 //       | designator assign-op expr | designator [ "++" | "--" ]
 void Parser::statement(std::vector<StmtPtr>& out)
 {
@@ -341,7 +342,14 @@ void Parser::statement(std::vector<StmtPtr>& out)
     case Tok::KwBreak: take(); out.push_back(std::make_unique<BreakStmt>(pos)); return;
     case Tok::KwContinue: take(); out.push_back(std::make_unique<ContinueStmt>(pos)); return;
     case Tok::KwDelete: {
-        take();
+        Token word = take();
+        if (at(Tok::LParen)) {
+            // Delete(s, from, count): a call of the library's Delete, as in the other syntaxes.
+            auto s = std::make_unique<ExprStmt>(pos);
+            s->expr = designatorSuffixes(makeName(pos, word.text));
+            out.push_back(std::move(s));
+            return;
+        }
         auto s = std::make_unique<DeleteStmt>(pos);
         s->object = designator();
         out.push_back(std::move(s));
@@ -1063,7 +1071,11 @@ std::vector<ExprPtr> Parser::argumentList(Tok closing)
 ExprPtr Parser::designator()
 {
     SourcePos namePos = current().pos;
-    ExprPtr node = makeName(namePos, identifier());
+    return designatorSuffixes(makeName(namePos, identifier()));
+}
+
+ExprPtr Parser::designatorSuffixes(ExprPtr node)
+{
     for (;;) {
         SourcePos pos = current().pos;
         if (accept(Tok::Dot)) {

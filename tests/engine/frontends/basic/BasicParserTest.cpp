@@ -277,6 +277,7 @@ constexpr TreeCase kTreeCases[] = {
       "{(+= x 1); (-= x 2); (*= x 3); (/= x 4); (+= i 1); (-= i 1)}" },
     { "set_is_plain_assignment", "Set sl = New TStringList", "{(:= sl (new TStringList))}" },
     { "delete_and_addressof", "Delete sl\nh = AddressOf OnClick", "{(delete sl); (:= h (addr OnClick))}" },
+    { "delete_with_parentheses_is_a_call", "Delete(s, 2, 1)", "{(do (call Delete s 2 1))}" },
     { "dim_forms", "Dim Up = 1, Down = -1\nDim x As Integer = 5\nDim a[10], m[3, 4] As Double\nDim v",
       "{(:= Up 1); (:= Down (neg 1)); (:= x 5)}\n(global Up Variant)\n(global Down Variant)\n"
       "(global x Integer)\n(global a Variant[10])\n(global m Double[3,4])\n(global v Variant)" },

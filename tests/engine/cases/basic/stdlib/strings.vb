@@ -11,6 +11,12 @@ s = "abc"
 DeleteStr(s, 2, 1)
 Print(s)
 ' expect: ac
+s = "abcd"
+Delete(s, 1, 2)
+' Delete( is the library's Delete; Delete without parentheses frees an object
+Print(s)
+' expect: cd
+s = "ac"
 Insert("X", s, 2)
 Print(s)
 ' expect: aXc
