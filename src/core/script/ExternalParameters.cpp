@@ -176,6 +176,18 @@ std::string ExternalParameterTable::journalText(bool optimising) const
     return text;
 }
 
+std::vector<std::string> ExternalParameterTable::monitorLines(bool showDescriptions, int count, bool optimising) const
+{
+    std::vector<std::string> lines;
+    for (int row = 1; row < rowCount() && row <= count; ++row) {
+        if (optimising && !takesPart(row))
+            continue;
+        const auto column = showDescriptions ? ParameterColumn::Description : ParameterColumn::Name;
+        lines.push_back(cell(row, column) + " = " + cell(row, ParameterColumn::Working));
+    }
+    return lines;
+}
+
 std::string formatParameterLine(const ParameterRow& row)
 {
     std::string text;

@@ -104,6 +104,11 @@ public:
     // an optimisation runs only the rows that take part.
     std::string journalText(bool optimising) const;
 
+    // The list the debug monitor draws at its top right: for rows 1..count, the row's name
+    // (showDescriptions false) or description, " = " and its "рабочее" cell; while optimising the
+    // rows that take no part are left out, though they count towards count.
+    std::vector<std::string> monitorLines(bool showDescriptions, int count, bool optimising) const;
+
     bool operator==(const ExternalParameterTable&) const = default;
 
 private:

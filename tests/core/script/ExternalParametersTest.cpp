@@ -119,6 +119,17 @@ TEST(ParameterTable, WorkingValuesAndTheJournalText)
     EXPECT_EQ(table.journalText(true), "A=1.5; C=-2");
 }
 
+TEST(ParameterTable, MonitorListCountsLeftOutRows)
+{
+    ExternalParameterTable table;
+    table.setParameters({ row("A", "1", "1"), row("B", "2"), row("C", "3", "1"), row("D", "4", "1") });
+    table.setCell(1, Column::Description, "первый");
+    EXPECT_EQ(table.monitorLines(false, 3, false), (std::vector<std::string> { "A = 1", "B = 2", "C = 3" }));
+    EXPECT_EQ(table.monitorLines(false, 3, true), (std::vector<std::string> { "A = 1", "C = 3" }));
+    EXPECT_EQ(table.monitorLines(true, 1, false), (std::vector<std::string> { "первый = 1" }));
+    EXPECT_TRUE(table.monitorLines(false, 0, false).empty());
+}
+
 struct LineCase {
     const char* name;
     const char* value;
