@@ -2,7 +2,8 @@
 //                           [--min-candle N] [--last-candle N] [--json]
 //
 // Opens the history as the main window's "open history" does (the trading system attached by the
-// file rules, or the one given by --ts), loops to the end of the history or to LastCandle, and
+// file rules, or the one given by --ts, with the settings its file holds: syntax, layers, candle
+// coding, external parameters), loops to the end of the history or to LastCandle, and
 // prints the chart log as the log shows it, then the statistics of the run (with --json one JSON
 // object). The program settings come from --ini (section Config, also the default history
 // profile); without it the built-in defaults apply. The program folder, where a history's
@@ -15,15 +16,8 @@
 
 #include "cli/CommandRegistry.h"
 #include "cli/JsonWriter.h"
-#include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
-#include "core/history/HistoryLoader.h"
-#include "core/history/RunDriver.h"
-#include "core/history/Workbench.h"
-#include "core/script/ScriptHostHooks.h"
-#include "core/settings/HistoryProfile.h"
-#include "core/settings/ProgramSettings.h"
-#include "core/trading/TradingConditions.h"
+#include "core/script/TradingSystemSession.h"
 
 #include <filesystem>
 
@@ -32,42 +26,6 @@ namespace kestrelon::cli {
 namespace {
 
 using namespace kestrelon::core;
-
-// The windows' part of a headless run: remembers what the program would have shown in a box.
-class RunEvents final : public TradingEvents {
-public:
-    void scriptRunFailed(std::string_view question) override
-    {
-        if (failure.empty())
-            failure = question;
-    }
-    void generalError(std::string_view message) override
-    {
-        if (failure.empty())
-            failure = message;
-    }
-    std::string failure;
-};
-
-// The script host's hooks over the run driver; with runs off, a load only prepares the chart (the
-// first load before a period change).
-class RunHooks final : public ScriptHostHooks {
-public:
-    RunHooks(Workbench& workbench, RunDriver& driver) : ScriptHostHooks(workbench, driver) { }
-
-    bool runs = true;
-
-    void stepToCandle(Chart& chart, int num) override
-    {
-        if (runs)
-            ScriptHostHooks::stepToCandle(chart, num);
-    }
-    void runLoop(Chart& chart) override
-    {
-        if (runs)
-            ScriptHostHooks::runLoop(chart);
-    }
-};
 
 int usage(std::ostream& err, const std::string& message)
 {
@@ -78,28 +36,6 @@ int usage(std::ostream& err, const std::string& message)
 }
 
 bool isWholeNumber(const std::string& text) { return parseInteger(text).has_value(); }
-
-Result<void> applySettings(Workbench& bench, const Arguments& args)
-{
-    SettingsEnvironment environment;
-    IniFile ini;
-    if (auto path = args.value("ini")) {
-        ini = IniFile(*path);
-        if (Result<void> loaded = ini.load(); !loaded)
-            return loaded.error();
-        environment.programFolder = std::filesystem::path(*path).parent_path().string();
-    } else {
-        environment.programFolder = std::filesystem::current_path().string();
-    }
-    bench.programFolder = environment.programFolder;
-    LoadedSettings loaded = loadSettings(ini, environment);
-    bench.settings = loaded.settings;
-    bench.desk.minDeposit = loaded.minDeposit;
-    bench.desk.conditions = tradingConditionsFrom(bench.settings);
-    Chart& chart = *bench.currentChart();
-    readProfile(ini, "Config", chart.profile);
-    return {};
-}
 
 void writeStatistics(JsonWriter& json, const TradeStatistics& s)
 {
@@ -224,55 +160,23 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     if (auto deposit = args.value("deposit"); deposit && !parseReal(*deposit))
         return usage(err, "--deposit needs a number, was \"" + *deposit + "\"");
 
-    Workbench bench;
-    RunDriver driver(bench);
-    RunHooks hooks(bench, driver);
-    RunEvents events;
-    bench.hooks = &hooks;
-    bench.desk.events = &events;
-    bench.startupComplete = true;
-    Chart& chart = bench.createChart();
-    bench.makeCurrent(chart);
-    if (Result<void> settings = applySettings(bench, args); !settings) {
-        err << settings.error().message << "\n";
+    SessionOptions options;
+    options.history = args.positional().front();
+    options.tradingSystem = args.value("ts");
+    options.ini = args.value("ini");
+    options.period = args.value("period");
+    options.deposit = args.value("deposit");
+    options.lot = args.value("lot");
+    options.minCandle = args.value("min-candle");
+    options.lastCandle = args.value("last-candle");
+    // The history is opened as the main window opens it; a compile error, a failed run and a
+    // value the script left that does not convert come back with the text the program shows.
+    Result<std::unique_ptr<TradingSystemSession>> session = TradingSystemSession::open(options);
+    if (!session) {
+        err << session.error().message << "\n";
         return 1;
     }
-    if (auto deposit = args.value("deposit"))
-        bench.desk.startAccount = *deposit;
-    if (auto lot = args.value("lot"))
-        bench.desk.lotParam = *lot;
-    if (auto first = args.value("min-candle"))
-        chart.profile.minCandle = *first;
-    if (auto last = args.value("last-candle"))
-        chart.profile.lastCandle = *last;
-    if (auto ts = args.value("ts")) {
-        chart.scriptFileName = *ts;
-        bench.settings.scriptsPath.clear(); // the given file, not the scripts folder's
-    }
-    chart.profile.loopAfterHistoryLoaded = true;
-
-    const auto period = args.value("period");
-    hooks.runs = !period;
-    Result<void> loaded = loadHistory(bench, LoadMode::Interactive, args.positional().front());
-    if (loaded && period) {
-        // The main window's period change: reload the history converted to the chosen period.
-        hooks.runs = true;
-        chart.period = *period;
-        bench.periodChanged = true;
-        loaded = loadHistory(bench, LoadMode::Reload);
-    }
-    if (!loaded) {
-        err << loaded.error().message << "\n";
-        return 1;
-    }
-    if (!hooks.lastCompileMessage().empty()) {
-        err << hooks.lastCompileMessage() << "\n";
-        return 1;
-    }
-    if (!events.failure.empty()) {
-        err << events.failure << "\n";
-        return 1;
-    }
+    const Chart& chart = (*session)->chart();
     if (args.has("json"))
         printJson(out, chart);
     else

@@ -139,6 +139,43 @@ TEST_F(RunCommandTest, PeriodConvertsTheHistoryBeforeTheRun)
     EXPECT_FALSE(contains(text, "\nCnt: 25848\n")) << "converted to days";
 }
 
+struct SyntaxCase {
+    const char* name;
+    const char* file;
+    const char* syntaxType;
+};
+
+const SyntaxCase kSyntaxCases[] = {
+    { "cpp_script", "ma_cross.cpps", "C++Script" },
+    { "jscript", "ma_cross.js", "JScript" },
+    { "basic_script", "ma_cross.vb", "BasicScript" },
+};
+
+class RunSyntaxTest : public RunCommandTest, public ::testing::WithParamInterface<SyntaxCase> {};
+
+// A trading-system file names its syntax in [Config]; the same crossover in another syntax gives
+// the same JSON as the PascalScript one, apart from the line naming the attached file.
+TEST_P(RunSyntaxTest, SameRunAsPascalScript)
+{
+    std::ifstream source(kSystems + "/" + GetParam().file, std::ios::binary);
+    std::stringstream text;
+    text << source.rdbuf();
+    const std::string ts = write("system.pas", text.str() + "\n[Config]\nSyntaxType=" + GetParam().syntaxType + "\n");
+    ASSERT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", ts, "--last-candle", "1500", "--json" }), 0) << err.str();
+    std::string other = out.str();
+    ASSERT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", kSystems + "/ma_cross.pas", "--last-candle", "1500", "--json" }), 0);
+    std::string pascal = out.str();
+    const auto dropAttachLine = [](std::string json) {
+        const std::size_t start = json.find("\"> - Подключена ТС: ");
+        return start == std::string::npos ? json : json.erase(start, json.find('"', start + 1) - start + 1);
+    };
+    EXPECT_EQ(dropAttachLine(other), dropAttachLine(pascal));
+    EXPECT_TRUE(contains(pascal, "ПЕРЕВОРОТ"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, RunSyntaxTest, ::testing::ValuesIn(kSyntaxCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(RunCommandTest, IniSettingsApply)
 {
     const std::string ini = write("kestrelon.ini", "[Config]\nMinCandle=5\nLastCandle=7\n");
