@@ -39,18 +39,30 @@ void RunDriver::refreshConditions()
         m_workbench.desk.minDeposit = *minDeposit;
 }
 
-void RunDriver::stepToCandle(int n)
+void RunDriver::flushPrefix()
+{
+    flushLogPrefix(m_workbench.desk, m_workbench.logPrefix);
+}
+
+void RunDriver::step(int n)
 {
     Chart* chart = current();
     if (chart == nullptr)
         return;
-    int num = std::max(n, chart->minCandle());
+    int num = std::max(n, cachedMinCandle(*chart));
     num = std::min(num, chart->cnt());
     num = std::max(num, 0);
     chart->num = num;
-    m_workbench.setLogPrefix(chart->candle(num));
+    const TCandleRec& candle = chart->candle(num);
+    m_workbench.desk.pendingPrefix = DeskState::PendingPrefix { candle.date, candle.time, true };
     Dealer(*chart, m_workbench.desk, m_workbench.logPrefix, m_workbench.loopRunning).processCandle();
     m_hooks.progress(num);
+}
+
+void RunDriver::stepToCandle(int n)
+{
+    step(n);
+    flushPrefix();
 }
 
 void RunDriver::clearAll()
@@ -134,7 +146,7 @@ void RunDriver::runLoop(LoopKind kind)
         if (!m_workbench.loopRunning)
             break;
         const std::uint64_t changes = chart->trading.positionChanges;
-        stepToCandle(chart->num + 1);
+        step(chart->num + 1);
         if (visual)
             m_hooks.positionChart(true, true);
         if (kind == LoopKind::NextPosition && chart->trading.positionChanges != changes) {
@@ -143,6 +155,7 @@ void RunDriver::runLoop(LoopKind kind)
         }
     }
     m_workbench.loopRunning = false;
+    flushPrefix();
     chart = current();
     if (chart != nullptr && !chart->optimising)
         m_hooks.repaintChart();
@@ -169,8 +182,9 @@ Result<void> RunDriver::goToCandle(double date, std::string_view timeText)
         m_hooks.processMessages();
         if (!m_workbench.loopRunning || current() != chart)
             break;
-        stepToCandle(chart->num + 1);
+        step(chart->num + 1);
     }
+    flushPrefix();
     m_workbench.loopRunning = false;
     m_workbench.desk.singleCourse = false;
     chart = current();

@@ -82,6 +82,9 @@ public:
     bool visualLoop() const;
 
 private:
+    // StepToCandle with the log prefix left pending (set by the next prefixed line or flush()).
+    void step(int n);
+    void flushPrefix();
     void refreshConditions();
     Chart* current() const;
 

@@ -4,7 +4,8 @@
 // workbench's desk values.
 //
 // A Dealer holds references only (the chart, the desk, the log prefix and the loop-running flag of
-// the run driver) and is cheap to make; all state lives in the chart (TradingState, marks, layer
+// the run driver) and is cheap to make; it sets a pending log prefix (DeskState::pendingPrefix)
+// before it writes a prefixed line; all state lives in the chart (TradingState, marks, layer
 // values, log) and in DeskState. It acts on the chart it was made for, which is the current chart.
 //
 // Who calls what:
@@ -50,7 +51,7 @@ inline constexpr std::string_view kActionAdd = "ДОЛИВКА";
 
 class Dealer {
 public:
-    Dealer(Chart& chart, DeskState& desk, const LogPrefix& prefix, bool& loopRunning);
+    Dealer(Chart& chart, DeskState& desk, LogPrefix& prefix, bool& loopRunning);
 
     Chart& chart() { return m_chart; }
     DeskState& desk() { return m_desk; }
@@ -84,6 +85,8 @@ public:
     std::string formatRate(double rate) const;
     // The current price of a side: the close of Num, + spread for a buy.
     double currentPrice(std::int64_t lot) const;
+    // A bid price on the side of lot: + spread for a buy (lot > 0), unchanged for a sell.
+    double sidePrice(double bid, std::int64_t lot) const;
 
     // Account and position.
     void changeAccount(double value);
@@ -127,12 +130,18 @@ private:
     bool runSystem();
     bool readBack(TradingSystem& system, int layers);
     void recordOrderMarks();
+    void storeLayers(int layers);
     void checkEndOfRange();
 
     Chart& m_chart;
     DeskState& m_desk;
-    const LogPrefix& m_prefix;
+    LogPrefix& m_prefix;
     bool& m_loopRunning;
+    int m_minCandle = 1; // the profile's MinCandle, read once per step
+    // The chart pair's rules, looked up once.
+    int m_pipFactor = 10000;
+    bool m_usdBased = false;
+    double m_spreadAmount = 0.0;
 };
 
 // ClearStatistic without a current chart: only the open monitor is told to show the start deposit.
@@ -140,6 +149,10 @@ void clearStatisticWithoutChart(DeskState& desk);
 
 // The start deposit as a real: the StartAccount text, or minDeposit when it is empty or no number.
 double startDepositValue(const DeskState& desk);
+// The profile's MinCandle as a number (Chart::minCandle), converted again only when its text changed.
+int cachedMinCandle(Chart& chart);
+// Sets the log prefix to the pending candle, if one is pending.
+void flushLogPrefix(DeskState& desk, LogPrefix& prefix);
 // The check when the focus leaves StartAccount: an empty text, no number or a value below
 // MinDeposit becomes MinDeposit. Returns true when the text was replaced (the field selects it).
 bool checkStartDeposit(DeskState& desk);

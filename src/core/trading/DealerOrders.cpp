@@ -4,6 +4,7 @@
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
 #include "core/history/Chart.h"
+#include "core/trading/DateText.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TradeLog.h"
@@ -159,9 +160,9 @@ Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t 
     line += ' ';
     line += state;
     line += ' ';
-    line += m_desk.dates.formatDate(candle.date);
+    appendDate(line, candle.date, m_desk.dates);
     line += ' ';
-    line += m_desk.dates.formatTime(candle.time);
+    appendTime(line, candle.time, m_desk.dates);
     line += ' ';
     line += text;
     line += ' ';

@@ -8,6 +8,7 @@
 
 #include "core/common/NumberFormat.h"
 #include "core/history/Chart.h"
+#include "core/trading/DateText.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TradeLog.h"
@@ -32,9 +33,21 @@ const TCandleRec kNoCandle {};
 
 } // namespace
 
-Dealer::Dealer(Chart& chart, DeskState& desk, const LogPrefix& prefix, bool& loopRunning)
+Dealer::Dealer(Chart& chart, DeskState& desk, LogPrefix& prefix, bool& loopRunning)
     : m_chart(chart), m_desk(desk), m_prefix(prefix), m_loopRunning(loopRunning)
 {
+    TradingState::PairCache& cache = chart.trading.pairCache;
+    if (!cache.valid || cache.currency != chart.currency) {
+        cache.currency = chart.currency;
+        cache.pipFactor = core::pipFactor(chart.currency);
+        cache.usdBased = core::usdIsBased(chart.currency);
+        cache.row = pairRow(chart.currency);
+        cache.valid = true;
+    }
+    m_pipFactor = cache.pipFactor;
+    m_usdBased = cache.usdBased;
+    const double pips = cache.row < 0 ? 0.0 : desk.conditions.pairs[static_cast<std::size_t>(cache.row)].spreadPips;
+    m_spreadAmount = pips / m_pipFactor;
 }
 
 const std::string& Dealer::pair() const
@@ -62,7 +75,12 @@ bool Dealer::usdIsBased(std::string_view currency) const
 
 double Dealer::profit(double openRate, double closeRate, std::int64_t lot, std::string_view currency) const
 {
-    return core::profit(openRate, closeRate, lot, currency.empty() ? std::string_view(pair()) : currency);
+    if (!currency.empty())
+        return core::profit(openRate, closeRate, lot, currency);
+    double result = (closeRate - openRate) * static_cast<double>(lot);
+    if (m_usdBased)
+        result /= closeRate;
+    return result;
 }
 
 std::int64_t Dealer::lotValid(std::int64_t lot) const
@@ -98,7 +116,15 @@ std::string Dealer::formatRate(double rate) const
 
 double Dealer::currentPrice(std::int64_t lot) const
 {
-    return sidePrice(currentCandle().close, lot, pair(), conditions());
+    return sidePrice(currentCandle().close, lot);
+}
+
+// The price of the lot's side: bid + spread for a buy, rounded to 8 decimals as Spread does.
+double Dealer::sidePrice(double bid, std::int64_t lot) const
+{
+    if (lot <= 0 || m_spreadAmount == 0.0)
+        return bid;
+    return roundTo8Decimals(bid + m_spreadAmount);
 }
 
 double Dealer::todayProfit() const
@@ -117,8 +143,18 @@ double Dealer::positionProfit() const
     return profit(position.openRate, currentCandle().close, position.openLot);
 }
 
+void flushLogPrefix(DeskState& desk, LogPrefix& prefix)
+{
+    if (!desk.pendingPrefix.pending)
+        return;
+    prefix.setCandle(desk.pendingPrefix.date, desk.pendingPrefix.time, desk.dates);
+    desk.pendingPrefix.pending = false;
+}
+
 void Dealer::writeLog(std::string_view text, bool withPrefix, LogColour colour, bool highlight)
 {
+    if (withPrefix)
+        flushLogPrefix(m_desk, m_prefix);
     core::writeLog(m_chart.log, m_chart.optimising, m_prefix, text, withPrefix, colour, highlight);
 }
 
@@ -226,7 +262,7 @@ void Dealer::applyLotChange(std::string_view changePair, std::string_view reason
     const std::int64_t after = lot + change;
     ++m_chart.trading.positionChanges;
     const double num = m_chart.num;
-    const int factor = pipFactor(changePair);
+    const int factor = changePair == pair() ? m_pipFactor : pipFactor(changePair);
     double dealProfit = 0.0;
     position.openDate = position.carryDate = date;
     position.openTime = position.carryTime = time;
@@ -280,9 +316,10 @@ void Dealer::applyLotChange(std::string_view changePair, std::string_view reason
     }
     m_chart.trading.statistics.changeUpdate(dealProfit, position.positionPips, account.account);
     notifyMonitor();
-    std::string line = m_desk.dates.formatDate(date);
+    std::string line;
+    appendDate(line, date, m_desk.dates);
     line += ' ';
-    line += m_desk.dates.formatTime(time);
+    appendTime(line, time, m_desk.dates);
     line += ' ';
     if (!reason.empty()) {
         line += reason;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestrelon::core {
 
@@ -21,10 +22,25 @@ std::string money(double value)
 
 double startDepositValue(const DeskState& desk)
 {
-    const std::optional<double> value = parseReal(desk.startAccount);
-    if (!value || !std::isfinite(*value))
-        return static_cast<double>(desk.minDeposit);
-    return *value;
+    DeskState::StartDepositCache& cache = desk.startDepositCache;
+    if (!cache.valid || cache.text != desk.startAccount) {
+        const std::optional<double> value = parseReal(desk.startAccount);
+        cache.text = desk.startAccount;
+        cache.value = value && std::isfinite(*value) ? *value : std::numeric_limits<double>::quiet_NaN();
+        cache.valid = true;
+    }
+    return std::isnan(cache.value) ? static_cast<double>(desk.minDeposit) : cache.value;
+}
+
+int cachedMinCandle(Chart& chart)
+{
+    TradingState::MinCandleCache& cache = chart.trading.minCandleCache;
+    if (!cache.valid || cache.text != chart.profile.minCandle) {
+        cache.text = chart.profile.minCandle;
+        cache.value = chart.minCandle();
+        cache.valid = true;
+    }
+    return cache.value;
 }
 
 bool checkStartDeposit(DeskState& desk)

@@ -33,6 +33,25 @@ struct DeskState {
     TradingConditions conditions;
     DateTimeFormat dates;              // the short date and long time formats in use
 
+    // The candle whose date and time the log prefix is still to be set to. The run driver hands
+    // the prefix over lazily: formatting a date per candle would cost more than the rest of the
+    // step. Every writer of prefixed lines goes through the dealer or the run driver, which set
+    // the prefix before writing (and the driver sets it at the end of every action).
+    struct PendingPrefix {
+        double date = 0.0;
+        double time = 0.0;
+        bool pending = false;
+    } pendingPrefix;
+
+    // The start deposit as a number, for the text it was converted from (a run converts it at
+    // every candle for the script; the text changes only between runs).
+    struct StartDepositCache {
+        std::string text;
+        double value = 0.0;
+        bool valid = false;
+    };
+    mutable StartDepositCache startDepositCache;
+
     TradingEvents* events = nullptr;             // not owned; may be null
     StatisticJournalSink* journal = nullptr;     // not owned; may be null
 };

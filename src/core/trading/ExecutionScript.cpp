@@ -49,7 +49,7 @@ bool Dealer::runSystem()
     variables.maxLot = clampToInt32(conditions().maxLot);
     variables.currency = m_chart.currency;
     variables.period = m_chart.period;
-    variables.minCandle = m_chart.minCandle();
+    variables.minCandle = m_minCandle;
     variables.cnt = m_chart.cnt();
     variables.prevState = m_desk.prevState;
     variables.prevItems = m_desk.prevItems;
@@ -121,16 +121,8 @@ bool Dealer::readBack(TradingSystem& system, int layers)
     const Result<void> layersRead = system.readLayers(m_desk.layers);
     if (!layersRead.ok())
         return failed(layersRead.error());
+    storeLayers(std::min(layers, m_desk.layers.layers()));
     const int num = m_chart.num;
-    for (int layer = 1; layer <= layers && layer <= m_desk.layers.layers(); ++layer) {
-        const LayerRecord& row = m_desk.layers.row(layer);
-        for (int attribute = 1; attribute <= kLayersArrayColumns; ++attribute) {
-            const double value = row[static_cast<std::size_t>(attribute - 1)];
-            // Unwritten layer storage reads 0: a 0 there needs no storage.
-            if (value != 0.0 || layer <= m_chart.allocatedLayers())
-                m_chart.setLayerValue(num, layer, static_cast<LayerAttribute>(attribute), value);
-        }
-    }
     const Result<double> colour = system.readCandleColor();
     if (!colour.ok())
         return failed(colour.error());
@@ -142,10 +134,30 @@ bool Dealer::readBack(TradingSystem& system, int layers)
     m_desk.setLot = lotValid(*lot);
     if (!m_desk.singleCourse && m_desk.setLot != 0) {
         const TCandleRec& candle = currentCandle();
-        applyLotChange(pair(), {}, sidePrice(candle.close, m_desk.setLot, pair(), conditions()), candle.time,
-                       candle.date);
+        applyLotChange(pair(), {}, sidePrice(candle.close, m_desk.setLot), candle.time, candle.date);
     }
     return true;
+}
+
+// Layers 1..layers of the Layers array into the current candle's layer values. Layer storage the
+// chart has not allocated reads 0, so a 0 there is not written (and allocates nothing).
+void Dealer::storeLayers(int layers)
+{
+    const int num = m_chart.num;
+    const int allocated = m_chart.allocatedLayers();
+    for (int layer = 1; layer <= layers; ++layer) {
+        const LayerRecord& row = m_desk.layers.row(layer);
+        if (layer <= allocated) {
+            for (int attribute = 0; attribute < kLayersArrayColumns; ++attribute)
+                m_chart.setLayerValue(num, layer, static_cast<LayerAttribute>(attribute + 1),
+                                      row[static_cast<std::size_t>(attribute)]);
+            continue;
+        }
+        for (int attribute = 0; attribute < kLayersArrayColumns; ++attribute)
+            if (row[static_cast<std::size_t>(attribute)] != 0.0)
+                m_chart.setLayerValue(num, layer, static_cast<LayerAttribute>(attribute + 1),
+                                      row[static_cast<std::size_t>(attribute)]);
+    }
 }
 
 void Dealer::recordOrderMarks()

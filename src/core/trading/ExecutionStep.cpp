@@ -21,6 +21,7 @@
 #include "core/common/NumberFormat.h"
 #include "core/history/CandleParams.h"
 #include "core/history/Chart.h"
+#include "core/trading/DateText.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TradeLog.h"
@@ -92,6 +93,7 @@ const std::string kExecutedUpper = "ИСПОЛНЕН";
 void Dealer::processCandle()
 {
     const TCandleRec& candle = currentCandle();
+    m_minCandle = cachedMinCandle(m_chart);
     if (m_desk.events != nullptr)
         m_desk.events->candleShown(m_chart.num, candle.date, candle.time);
     showStartOfRange();
@@ -107,7 +109,7 @@ void Dealer::processCandle()
 
 void Dealer::showStartOfRange()
 {
-    if (m_chart.num != m_chart.minCandle())
+    if (m_chart.num != m_minCandle)
         return;
     writeLog(m_chart.num == 1 ? "Переход к началу истории." : "Переход к точке начала обработки.", false,
              kLogBlue, true);
@@ -147,10 +149,9 @@ bool Dealer::triggers(std::size_t index, std::int64_t lastParent) const
     const OrderRecord& order = m_chart.trading.orders.record(index);
     const int num = m_chart.num;
     const TCandleRec& candle = currentCandle();
-    const double previousClose = sidePrice(num >= 1 ? m_chart.candle(num - 1).close : 0.0, order.lot, pair(),
-                                           conditions());
-    const double high = sidePrice(candle.high, order.lot, pair(), conditions());
-    const double low = sidePrice(candle.low, order.lot, pair(), conditions());
+    const double previousClose = sidePrice(num >= 1 ? m_chart.candle(num - 1).close : 0.0, order.lot);
+    const double high = sidePrice(candle.high, order.lot);
+    const double low = sidePrice(candle.low, order.lot);
     const double rate = order.rate;
     if (!order.containsParentLink)
         return (previousClose <= rate && rate <= high) || (low <= rate && rate <= previousClose);
@@ -170,10 +171,10 @@ bool Dealer::passesPathTest(std::string_view line, double rate, std::int64_t las
     const double parentRate = parentIndex == OrderBook::npos ? 0.0 : orders.record(parentIndex).rate;
     const std::int64_t parentLot = parentIndex == OrderBook::npos ? 0 : orders.record(parentIndex).lot;
     const TCandleRec& candle = currentCandle();
-    const double open = sidePrice(candle.open, parentLot, pair(), conditions());
-    const double high = sidePrice(candle.high, parentLot, pair(), conditions());
-    const double low = sidePrice(candle.low, parentLot, pair(), conditions());
-    const double close = sidePrice(candle.close, parentLot, pair(), conditions());
+    const double open = sidePrice(candle.open, parentLot);
+    const double high = sidePrice(candle.high, parentLot);
+    const double low = sidePrice(candle.low, parentLot);
+    const double close = sidePrice(candle.close, parentLot);
     CandleParamArgs type;
     type.param = kParamType;
     type.candlesCnt = 1;
@@ -255,7 +256,7 @@ void Dealer::rollOver()
     if (next.date == candle.date)
         return;
     const double days = std::trunc(next.date - candle.date);
-    const int factor = pipFactor(pair());
+    const int factor = m_pipFactor;
     const double pips = factor * (candle.close - position.carryRate) * signOf(position.openLot);
     const double dollars = profit(position.carryRate, candle.close, position.openLot);
     position.positionPips += pips;
@@ -277,10 +278,14 @@ void Dealer::rollOver()
     position.openRate += shift;
     if (TPositionMarkRec* last = lastPositionMark())
         last->openPrice = position.openRate;
-    if (toLog)
-        writeLog(m_desk.dates.formatDate(position.carryDate) + " " + m_desk.dates.formatTime(position.carryTime)
-                     + " Swap Open " + intToStr(position.openLot) + " " + pair() + " " + formatRate(position.carryRate),
-                 false, kLogGreen, false);
+    if (toLog) {
+        std::string line;
+        appendDate(line, position.carryDate, m_desk.dates);
+        line += ' ';
+        appendTime(line, position.carryTime, m_desk.dates);
+        line += " Swap Open " + intToStr(position.openLot) + " " + pair() + " " + formatRate(position.carryRate);
+        writeLog(line, false, kLogGreen, false);
+    }
     if (m_desk.events != nullptr)
         m_desk.events->rolledOver();
 }

@@ -27,8 +27,8 @@ std::int64_t absLot(std::int64_t lot)
 // Pip distance as a real, rounded half away from zero after taking the product to 8 decimals.
 double pipDistance(double rate1, double rate2, std::string_view pair)
 {
-    const double pips = simpleRoundTo((rate1 - rate2) * pipFactor(pair), -8);
-    return simpleRoundTo(pips, 0);
+    const double pips = roundTo8Decimals((rate1 - rate2) * pipFactor(pair));
+    return std::trunc(pips >= 0 ? pips + 0.5 : pips - 0.5);
 }
 
 } // namespace
@@ -96,7 +96,7 @@ double spread(double rate, bool convertTo, bool price, std::string_view pair,
     const double pips = row < 0 ? 0.0 : conditions.pairs[static_cast<std::size_t>(row)].spreadPips;
     const double amount = pips / pipFactor(pair);
     // price bid (true) -> ask: add; ask -> bid: subtract.
-    return simpleRoundTo(price ? rate + amount : rate - amount, -8);
+    return roundTo8Decimals(price ? rate + amount : rate - amount);
 }
 
 double sidePrice(double bid, std::int64_t lot, std::string_view pair, const TradingConditions& conditions)

@@ -41,6 +41,14 @@ double swapRate(bool isLong, std::string_view pair, const TradingConditions& con
 // FormatRate: "0.0000##", or "0.00##" for "USD/JPY".
 std::string formatRate(std::string_view pair, double rate);
 
+// value rounded to 8 decimals, halves away from zero (SimpleRoundTo(value, -8)).
+inline double roundTo8Decimals(double value)
+{
+    const double scaled = value * 1e8;
+    const double whole = value >= 0 ? scaled + 0.5 : scaled - 0.5;
+    return static_cast<double>(static_cast<long long>(whole)) / 1e8;
+}
+
 // LotValid with the default request 255 meaning "the minimum lot".
 inline constexpr std::int64_t kMinimumLotRequest = 255;
 std::int64_t lotValid(std::int64_t lot, double account, std::int64_t openLot,

@@ -64,6 +64,18 @@ struct TradingState {
     // Caches of the execution step, not state: the parameters as views for the script variables,
     // and the last margin-call rate with the inputs it was computed from.
     std::vector<ExternalParameter> parameterViews;
+    struct PairCache {
+        std::string currency;
+        int pipFactor = 10000;
+        bool usdBased = false;
+        int row = -1;
+        bool valid = false;
+    } pairCache;
+    struct MinCandleCache {
+        std::string text;
+        int value = 1;
+        bool valid = false;
+    } minCandleCache;
     struct MarginRateCache {
         double account = 0.0;
         double carryRate = 0.0;
