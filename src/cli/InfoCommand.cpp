@@ -4,7 +4,8 @@
 // chart); with --period the chart's period is then changed and the history reloaded with the
 // period-changed flag, which converts the series. Prints Cnt, Currency, HistoryPeriod, Period, the
 // caption, the first and the last candle and the chart log as the log shows it. A failed load
-// prints the message the program would show and exits with 1.
+// prints the message the program would show and exits with 1. The trading system is only looked
+// up (the log tells whether its file exists); it is not compiled or run.
 
 #include "cli/CommandRegistry.h"
 #include "cli/JsonWriter.h"
@@ -22,11 +23,13 @@ namespace {
 using core::Chart;
 using core::TCandleRec;
 
-std::string executableFolder()
+// Without a program INI the program folder, where a history's trading system is looked for, is the
+// current folder (as for the run command).
+std::string programFolder()
 {
     std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    return ec ? std::string() : folder.string();
 }
 
 void writeCandleJson(JsonWriter& json, const Chart& chart, int index, const core::DateTimeFormat& dates)
@@ -108,7 +111,7 @@ int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return usage(err, "one history file expected");
 
     core::Workbench workbench;
-    workbench.programFolder = executableFolder();
+    workbench.programFolder = programFolder();
     if (const auto loadCandles = arguments.value("load-candles")) {
         const auto n = core::parseInteger(*loadCandles);
         if (!n || *n < 0)
