@@ -4,6 +4,7 @@
 #include "core/common/NumberFormat.h"
 #include "core/history/HistoryLoader.h"
 #include "core/script/ChartOptimization.h"
+#include "core/script/ChartTradingSystem.h"
 #include "core/script/TemplateSystem.h"
 #include "core/settings/HistoryProfile.h"
 #include "core/settings/ProgramSettings.h"
@@ -75,17 +76,10 @@ public:
 private:
     void apply(Chart& chart)
     {
-        const TradingSystemDocument& document = m_session.m_document;
-        ScriptTradingSystem& system = scriptSystemOf(chart);
-        system.clear();
-        system.setSyntax(engine::syntaxFromName(document.settings.syntaxType).value_or(engine::Syntax::PascalScript));
-        system.setLines(document.script);
-        chart.layersCount = document.settings.layersCount;
-        chart.coding = document.settings.coding;
-        chart.signals = document.settings.signals;
-        chart.profile.loadCandles = document.settings.loadCandles;
+        TradingSystemDocument& document = m_session.m_document;
+        document.fileName = chart.scriptFileName;
+        applyTradingSystem(chart, document);
         m_session.m_parameters = document.settings.parameters;
-        m_session.setParameters(m_session.m_parameters);
     }
 
     TradingSystemSession& m_session;

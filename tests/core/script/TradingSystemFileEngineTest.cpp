@@ -1,0 +1,94 @@
+// Trading-system files compiled by the script engine on a chart of a workbench.
+
+#include "core/history/Chart.h"
+#include "core/history/Workbench.h"
+#include "core/script/ChartTradingSystem.h"
+#include "core/script/ScriptHostHooks.h"
+#include "core/script/TemplateSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrelon::core {
+namespace {
+
+const std::string kCrossover = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/script/fixtures/ma_crossover.pas";
+
+struct ErrorsUi final : TradingSystemUi {
+    std::vector<std::string> errors;
+    std::string caption;
+    void showError(std::string_view text) override { errors.emplace_back(text); }
+    void showTradingSystem(std::string_view name, std::string_view) override { caption = name; }
+};
+
+struct ChartBench {
+    Workbench bench;
+    Chart* chart = nullptr;
+    ChartBench()
+    {
+        chart = &bench.createChart();
+        bench.makeCurrent(*chart);
+    }
+    bool compile(TradingSystemDocument& document, ErrorsUi& ui)
+    {
+        applyTradingSystem(*chart, document);
+        ChartScriptCompiler compiler(bench, *chart);
+        return compileTS(document, compiler, bench.desk.layers, 0, ui);
+    }
+};
+
+TEST(TradingSystemFileEngine, ParametersOfTheFileAreKnownToTheCompiler)
+{
+    ChartBench bench;
+    TradingSystemDocument document;
+    document.fileName = kCrossover;
+    ASSERT_TRUE(loadTSFile(document).ok());
+    ErrorsUi ui;
+    EXPECT_TRUE(bench.compile(document, ui)) << (ui.errors.empty() ? "" : ui.errors.front());
+    EXPECT_EQ(ui.caption, "Пересечение скользящих средних");
+    EXPECT_EQ(bench.bench.desk.layers.layers(), 2);
+    EXPECT_EQ(bench.chart->trading.parameterNames, (std::vector<std::string> { "Fast", "Slow" }));
+
+    // Without its parameters the same script does not compile: the error box names the place.
+    document.settings.parameters.setParameters({});
+    ErrorsUi failing;
+    EXPECT_FALSE(bench.compile(document, failing));
+    ASSERT_EQ(failing.errors.size(), 1U);
+    EXPECT_EQ(failing.errors.front().rfind("Ошибка компиляции в ", 0), 0U);
+    EXPECT_NE(failing.errors.front().find("Fast"), std::string::npos) << failing.errors.front();
+    ASSERT_TRUE(document.compileError.has_value());
+}
+
+TEST(TradingSystemFileEngine, TemplateAndDefaultScriptCompile)
+{
+    ChartBench bench;
+    TradingSystemDocument document;
+    document.script = templateScriptLines();
+    ErrorsUi ui;
+    EXPECT_TRUE(bench.compile(document, ui)) << (ui.errors.empty() ? "" : ui.errors.front());
+
+    document.script = { "// Пусто" };
+    EXPECT_TRUE(bench.compile(document, ui)) << (ui.errors.empty() ? "" : ui.errors.front());
+    EXPECT_EQ(document.script.size(), 4U);
+    EXPECT_EQ(ScriptHostHooks::scriptSystemOf(*bench.chart).lines(), document.script);
+}
+
+TEST(TradingSystemFileEngine, ChartSettingsComeBackForASave)
+{
+    ChartBench bench;
+    TradingSystemDocument document;
+    document.fileName = kCrossover;
+    ASSERT_TRUE(loadTSFile(document).ok());
+    applyTradingSystem(*bench.chart, document);
+    bench.chart->layersCount = 4;
+    bench.chart->coding.small = "33";
+    TradingSystemDocument collected = document;
+    collectTradingSystem(*bench.chart, collected);
+    EXPECT_EQ(collected.script, document.script);
+    EXPECT_EQ(collected.settings.syntaxType, "PascalScript");
+    EXPECT_EQ(collected.settings.layersCount, 4);
+    EXPECT_EQ(collected.settings.coding.small, "33");
+    EXPECT_EQ(collected.settings.parameters, document.settings.parameters);
+}
+
+} // namespace
+} // namespace kestrelon::core
