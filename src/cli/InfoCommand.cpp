@@ -67,6 +67,8 @@ void printText(std::ostream& out, const Chart& chart, const core::DateTimeFormat
     out << "HistoryPeriod: " << chart.historyPeriod << "\n";
     out << "Period: " << chart.period << "\n";
     out << "Caption: " << chart.caption << "\n";
+    out << "MinCandle: " << chart.profile.minCandle << "\n";
+    out << "LoadCandles: " << chart.profile.loadCandles << "\n";
     out << "First: " << candleText(chart, 1, dates) << "\n";
     out << "Last: " << candleText(chart, chart.cnt(), dates) << "\n";
     out << "Log:\n";

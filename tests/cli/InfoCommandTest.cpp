@@ -133,11 +133,20 @@ TEST(InfoCommandTest, OneMinuteHistoryToOneHour)
     EXPECT_TRUE(contains(result.out, "\"First\":{\"Date\":\"01.01.2018\",\"Time\":\"17:00:00\""));
 }
 
+TEST(InfoCommandTest, LimitAboveTheCountIsWrittenBack)
+{
+    const CliRun result = run({ "info", dataFile("USDCAD_D.txt"), "--load-candles", "999999" });
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "Cnt: 5014\n"));
+    EXPECT_TRUE(contains(result.out, "LoadCandles: 5014\n"));
+}
+
 TEST(InfoCommandTest, MinCandleAboveTheCountIsLowered)
 {
     const CliRun result = run({ "info", dataFile("EURUSD_D.txt"), "--load-candles", "10", "--min-candle", "50" });
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(contains(result.out, "Cnt: 10\n"));
+    EXPECT_TRUE(contains(result.out, "MinCandle: 10\nLoadCandles: 10\n"));
 }
 
 struct ErrorCase {
