@@ -1074,10 +1074,11 @@ ExprPtr Parser::designator()
     return designatorSuffixes(makeName(namePos, identifier()));
 }
 
+// Each suffix node takes the position of the designator's first token, where the construct starts.
 ExprPtr Parser::designatorSuffixes(ExprPtr node)
 {
+    const SourcePos pos = node->pos;
     for (;;) {
-        SourcePos pos = current().pos;
         if (accept(Tok::Dot)) {
             auto member = std::make_unique<MemberExpr>(pos);
             member->memberPos = current().pos;
@@ -1091,9 +1092,9 @@ ExprPtr Parser::designatorSuffixes(ExprPtr node)
             NestingGuard guard(*this);
             auto index = std::make_unique<IndexExpr>(pos);
             index->base = std::move(node);
+            if (at(Tok::RBracket))
+                error("Expression expected");
             index->indices = argumentList(Tok::RBracket);
-            if (index->indices.empty())
-                errorAt(pos, "Expression expected");
             node = std::move(index);
         } else if (accept(Tok::LParen)) {
             NestingGuard guard(*this);

@@ -385,7 +385,7 @@ constexpr ErrorCase kErrorCases[] = {
       "3:8 Exit For is only supported in the innermost loop; use Break" },
     { "exit_sub_in_function", "Function F\n Exit Sub\nEnd Function", "2:7 Exit Sub outside a Sub" },
     { "nested_sub", "Sub A\n Sub B\n End Sub\nEnd Sub", "2:2 Nested routines are not supported in BasicScript" },
-    { "index_needs_expression", "x = a[]", "1:6 Expression expected" },
+    { "index_needs_expression", "x = a[]", "1:7 Expression expected" },
     { "unterminated_block_comment", "x = 1 /\\ never closed", "1:7 Unterminated comment" },
     { "deep_nesting_is_an_error_not_a_crash", nullptr, "1:" },
 };
