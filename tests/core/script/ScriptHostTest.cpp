@@ -303,3 +303,58 @@ TEST_F(ScriptHostTest, TemplateCompilesAndTradesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScriptHostTest, CallsThatChangeVariablesAreSeenAtOnce)
+{
+    ScriptTradingSystem& system = attach("// at once\n"
+                                         "begin\n"
+                                         "  ChangeAccount(250);\n"
+                                         "  AddToLog(FloatToStr(Account) + ' ' + FloatToStr(Payment));\n"
+                                         "  ChangeAccount(-50);\n"
+                                         "  AddToLog(FloatToStr(Account) + ' ' + FloatToStr(Removal));\n"
+                                         "  SingleCourse_ON('');\n"
+                                         "  if SingleCourse then AddToLog('off');\n"
+                                         "  Terminate:= True;\n"
+                                         "end.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    step(1);
+    const std::vector<std::string> lines = logLines();
+    auto has = [&lines](const std::string& tail) {
+        for (const std::string& line : lines)
+            if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(" 1250 1250")); // 1000 + 250, Payment = start deposit + 250
+    EXPECT_TRUE(has(" 1200 50"));   // 1250 - 50
+    EXPECT_TRUE(has(" off"));
+}
+
+TEST_F(ScriptHostTest, OrderFieldsComeBackAsTheirKinds)
+{
+    ScriptTradingSystem& system = attach("// orders\n"
+                                         "begin\n"
+                                         "  if Num = 1 then SetOrder(1.15, -10000);\n"
+                                         "  if Num = 2 then\n"
+                                         "  begin\n"
+                                         "    AddToLog(VarToStr(GetOrder(oLot)) + '|' + VarToStr(VarType(GetOrder(oLot))));\n"
+                                         "    AddToLog(VarToStr(GetOrder(oRate) + 1) + '|' + VarToStr(GetOrder(oState)));\n"
+                                         "    AddToLog(VarToStr(GetOrder(6, 0)) + '|' + VarToStr(GetOrder(6, 9)));\n"
+                                         "  end;\n"
+                                         "end.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    step(1);
+    step(2);
+    const std::vector<std::string> lines = logLines();
+    ASSERT_GE(lines.size(), 3U);
+    const std::size_t n = lines.size();
+    // The lot is text (varString 256 or the Unicode 258), the rate a real, code 6 the number.
+    EXPECT_EQ(lines[n - 3].substr(lines[n - 3].find("-10000|")), "-10000|" + lines[n - 3].substr(lines[n - 3].find('|') + 1));
+    EXPECT_NE(lines[n - 3].find("-10000|25"), std::string::npos) << lines[n - 3];
+    EXPECT_NE(lines[n - 2].find("2.15|Активный"), std::string::npos) << lines[n - 2]; // 1.15 + 1
+    EXPECT_NE(lines[n - 1].find("1|0"), std::string::npos) << lines[n - 1];
+}
+
+} // namespace
