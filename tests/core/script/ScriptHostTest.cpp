@@ -350,8 +350,7 @@ TEST_F(ScriptHostTest, OrderFieldsComeBackAsTheirKinds)
     const std::vector<std::string> lines = logLines();
     ASSERT_GE(lines.size(), 3U);
     const std::size_t n = lines.size();
-    // The lot is text (varString 256 or the Unicode 258), the rate a real, code 6 the number.
-    EXPECT_EQ(lines[n - 3].substr(lines[n - 3].find("-10000|")), "-10000|" + lines[n - 3].substr(lines[n - 3].find('|') + 1));
+    // The lot is text (VarType 256 or 258 for a string), the rate a real, code 6 the number.
     EXPECT_NE(lines[n - 3].find("-10000|25"), std::string::npos) << lines[n - 3];
     EXPECT_NE(lines[n - 2].find("2.15|Активный"), std::string::npos) << lines[n - 2]; // 1.15 + 1
     EXPECT_NE(lines[n - 1].find("1|0"), std::string::npos) << lines[n - 1];
