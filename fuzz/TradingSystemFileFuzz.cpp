@@ -1,5 +1,5 @@
-// Trading-system file reader: bytes in (UTF-8 or Windows-1251), script and settings out; the text
-// written back reads as the same trading system, and writing that again gives the same text.
+// Trading-system file reader: bytes in (UTF-8 or Windows-1251), script and settings out; what the
+// program writes reads back as the same trading system.
 
 #include "core/common/TextEncoding.h"
 #include "core/script/TradingSystemFile.h"
@@ -19,10 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = tradingSystemFileText(first);
     TradingSystemDocument second;
     parseTradingSystemText(written, second);
-    // Once written by the program, a file reads back as the same trading system. (A script line
-    // ending in a stray carriage return is the one thing the first writing may change.)
-    if (second.script == first.script
-        && (!(second.settings.parameters == first.settings.parameters) || tradingSystemFileText(second) != written))
+    TradingSystemDocument third;
+    parseTradingSystemText(tradingSystemFileText(second), third);
+    // Once written by the program, a file reads back as the same trading system and is written
+    // again as the same text. (The first writing drops what the program never writes: unnamed
+    // parameters, and a stray carriage return at the end of a script line.)
+    if (third.script != second.script || !(third.settings.parameters == second.settings.parameters))
+        std::abort();
+    if (second.script == first.script && tradingSystemFileText(second) != written)
         std::abort();
     return 0;
 }
