@@ -125,6 +125,37 @@ TEST(PeriodConversionTest, MonthAndYearBuckets)
     EXPECT_EQ(years.candle(2).volume, 3);
 }
 
+TEST(PeriodConversionTest, SundayOnTheLastDayOfAMonthIsKept)
+{
+    // 31 March 2024 is a Sunday. Reached from March it belongs to March's bucket (it lies before
+    // 1 April); as the first candle its own bucket is April, which starts after it: the scan back
+    // would leave it out, but the conversion keeps every candle once.
+    Chart fromMarch;
+    setCandles(fromMarch, { { 2024, 3, 29, 0, 0, 1, 1, 1, 1, 1 },
+                            { 2024, 3, 31, 0, 0, 2, 2, 2, 2, 10 },
+                            { 2024, 4, 1, 0, 0, 3, 3, 3, 3, 100 } });
+    ASSERT_EQ(convertSeries(fromMarch, "месяц"), 2);
+    EXPECT_EQ(fromMarch.candle(1).volume, 11);
+    EXPECT_EQ(fromMarch.candle(2).volume, 100);
+
+    Chart first;
+    setCandles(first, { { 2024, 3, 31, 0, 0, 2, 2, 2, 2, 10 }, { 2024, 4, 1, 0, 0, 3, 3, 3, 3, 100 } });
+    ASSERT_EQ(convertSeries(first, "месяц"), 1);
+    EXPECT_EQ(first.candle(1).volume, 110);
+    EXPECT_EQ(first.candle(1).open, 2);
+}
+
+TEST(PeriodConversionTest, TargetWithoutBucketsKeepsEveryCandle)
+{
+    // The loader never converts to these; the conversion still ends.
+    for (const char* target : { "1 мин", "", "неделька" }) {
+        Chart chart;
+        testing::setNumberedCandles(chart, 4);
+        EXPECT_EQ(convertSeries(chart, target), 4) << target;
+        EXPECT_EQ(chart.candle(4).volume, 4);
+    }
+}
+
 TEST(PeriodCandleTest, OneMinuteTargetGivesNothing)
 {
     Chart chart;
