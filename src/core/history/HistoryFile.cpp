@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 namespace kestrelon::core {
 
@@ -366,36 +367,84 @@ Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view f
     return out;
 }
 
+namespace {
+
+// A read-only view of a whole file: mapped when it is a regular file (no copy, no zero fill),
+// read into memory otherwise.
+class FileText {
+public:
+    ~FileText()
+    {
+        if (m_mapped)
+            ::munmap(m_mapped, m_size);
+    }
+
+    // Empty string on success, else the system's reason.
+    std::string open(const std::string& path)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::strerror(errno);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            return reason;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return "это каталог";
+        }
+        std::string reason;
+        if (S_ISREG(info.st_mode) && info.st_size > 0) {
+            m_size = static_cast<std::size_t>(info.st_size);
+            void* mapped = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                m_mapped = mapped;
+                ::madvise(mapped, m_size, MADV_SEQUENTIAL);
+                ::close(fd);
+                return {};
+            }
+            m_size = 0;
+        }
+        char buffer[1 << 14];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got == 0)
+                break;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                reason = std::strerror(errno);
+                break;
+            }
+            m_buffer.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        return reason;
+    }
+
+    std::string_view text() const
+    {
+        return m_mapped ? std::string_view(static_cast<const char*>(m_mapped), m_size) : std::string_view(m_buffer);
+    }
+
+private:
+    void* m_mapped = nullptr;
+    std::size_t m_size = 0;
+    std::string m_buffer;
+};
+
+} // namespace
+
 Result<ParsedHistory> readHistoryFile(const std::string& path, long long loadCandles)
 {
-    const auto cannotOpen = [&path](const std::string& reason) {
+    FileText file;
+    const std::string reason = file.open(path);
+    if (!reason.empty())
         return makeError("history.cannot-open", "Не удается открыть файл истории \"" + path + "\": " + reason + ".",
                          path);
-    };
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return cannotOpen("это каталог");
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return cannotOpen(std::strerror(errno));
-    std::string text;
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size));
-        text.resize(std::fread(text.data(), 1, text.size(), file));
-    }
-    char buffer[1 << 14];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) // grown meanwhile, or no size
-        text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed)
-        return cannotOpen(std::strerror(readErrno));
-    return parseHistoryText(text, path, loadCandles);
+    return parseHistoryText(file.text(), path, loadCandles);
 }
 
 } // namespace kestrelon::core
