@@ -43,7 +43,8 @@ std::size_t countTextLines(std::string_view text);
 
 // fileName is used in messages only. loadCandles < 1 loads every line.
 Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view fileName, long long loadCandles);
-// Reads the whole file, then parses it. A file that cannot be read gives an error naming it.
+// Maps (or, for a pipe, reads) the whole file, then parses it. A file that cannot be read gives an
+// error naming it.
 Result<ParsedHistory> readHistoryFile(const std::string& path, long long loadCandles);
 
 } // namespace kestrelon::core
