@@ -99,6 +99,20 @@ MainWindow::~MainWindow()
 {
     m_workbench->loopRunning = false;
     m_workbench->hooks = nullptr;
+    // The chart windows show charts the workbench owns: they go first, without the closing steps.
+    for (QMdiSubWindow* sub : m_area->subWindowList())
+        sub->disconnect(this);
+    m_windows.clear();
+    delete m_area;
+    m_area = nullptr;
+}
+
+void MainWindow::showError(const QString& message)
+{
+    if (m_errorSink)
+        m_errorSink(message);
+    else
+        QMessageBox::critical(this, windowTitle(), message);
 }
 
 void MainWindow::loadProgramSettings()
@@ -108,13 +122,13 @@ void MainWindow::loadProgramSettings()
     const QString iniPath = folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".ini");
     core::IniFile ini(iniPath.toStdString());
     if (auto loaded = ini.load(); !loaded)
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(loaded.error().message));
+        showError(QString::fromStdString(loaded.error().message));
     core::SettingsEnvironment environment;
     environment.programFolder = folder.toStdString();
     m_workbench->programFolder = environment.programFolder;
     core::LoadedSettings loaded = core::loadSettings(ini, environment);
     for (const auto& problem : loaded.problems)
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(problem.message));
+        showError(QString::fromStdString(problem.message));
     m_workbench->settings = loaded.settings;
     m_workbench->desk.minDeposit = loaded.minDeposit;
     m_workbench->desk.conditions = core::tradingConditionsFrom(m_workbench->settings);
@@ -140,7 +154,7 @@ void MainWindow::createActions()
         { "acHistoryUpdate", "Обновить историю", "F5", [this] {
               runAction([this] {
                   if (auto updated = m_driver->historyUpdate(); !updated)
-                      QMessageBox::critical(this, windowTitle(), QString::fromStdString(updated.error().message));
+                      showError(QString::fromStdString(updated.error().message));
               });
           } },
     };
@@ -196,7 +210,7 @@ bool MainWindow::openHistory(const QString& path)
     auto opened = m_workbench->openHistory(path.toStdString());
     if (!opened) {
         m_message->setText(QString::fromStdString(opened.error().message));
-        QMessageBox::critical(this, windowTitle(), QString::fromStdString(opened.error().message));
+        showError(QString::fromStdString(opened.error().message));
         return false;
     }
     core::Chart& chart = **opened;

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -33,6 +34,9 @@ public:
 
     // Opens a history into a new chart window, attaching and running its trading system.
     bool openHistory(const QString& path);
+    core::Workbench& workbench() { return *m_workbench; }
+    // Where the errors the program shows in a message box go (tests collect them instead).
+    void setErrorSink(std::function<void(const QString&)> sink) { m_errorSink = std::move(sink); }
 
     // Called by the core while it runs: repaint what changed and let the message loop run.
     void refreshCurrentChart();
@@ -54,6 +58,9 @@ private:
     ChartWindow* windowOf(const core::Chart* chart) const;
     void runAction(const std::function<void()>& action);
 
+    void showError(const QString& message);
+
+    std::function<void(const QString&)> m_errorSink;
     std::unique_ptr<core::Workbench> m_workbench;
     std::unique_ptr<RunHooks> m_runHooks;
     std::unique_ptr<core::RunDriver> m_driver;
