@@ -5,7 +5,8 @@
 //    the position reversed on every cross) in each of the four syntaxes, over the largest
 //    1-minute history (EURUSD_1.txt). Timed: one run loop from the first candle to the end (the
 //    reset, every candle's execution step with its script run, orders, deals and statistics).
-//    Not timed: reading the file, attaching and compiling the system. Counter "candles/s".
+//    Not timed: reading the file, attaching and compiling the system, one warm-up run. Counters
+//    "candles/s" and "marks" (deal-list records of the run).
 //
 //  - BM_EmptySystem: the same loop with a trading system that does nothing ("begin end."), the
 //    share of the execution step, variable publishing and read-back without script work.
@@ -64,6 +65,9 @@ void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> 
         state.SkipWithError(hooks.lastCompileMessage().c_str());
         return;
     }
+    // One untimed run first: the chart's per-candle layer storage is created on first use, and the
+    // page faults of that first touch would otherwise land on whichever benchmark runs first.
+    driver.runLoop(LoopKind::Loop);
     std::int64_t candles = 0;
     for (auto _ : state) {
         driver.runLoop(LoopKind::Loop);
@@ -72,7 +76,7 @@ void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> 
     if (!chart.trading.lastRunError.empty())
         state.SkipWithError(chart.trading.lastRunError.c_str());
     state.counters["candles/s"] = benchmark::Counter(static_cast<double>(candles), benchmark::Counter::kIsRate);
-    state.counters["deals"] = static_cast<double>(chart.trading.statistics.tradeCount);
+    state.counters["marks"] = static_cast<double>(chart.positionMarks().size());
 }
 
 void BM_MaCrossover_Pascal(benchmark::State& state) { runMaCrossover(state, Syntax::PascalScript, "ma_cross.pas"); }

@@ -75,7 +75,7 @@ std::optional<ScriptFunction> scriptFunctionFromUpperName(std::string_view upper
 
 // What a bound function runs: the slot and the engine's call (arguments converted to the declared
 // types, defaults filled in). The returned value goes into the result; procedures return Empty.
-using ScriptCallHandler = std::function<engine::Value(ScriptFunction, engine::CallContext&)>;
+using ScriptCallHandler = engine::Value (*)(ScriptFunction, engine::CallContext&);
 
 // Adds the constants, then the functions, each bound to handler with its own slot. Returns false
 // when a declaration was refused by the engine (a programming error; nothing else is undone).

@@ -17,6 +17,25 @@ using engine::Value;
 
 namespace {
 
+// The engine has converted each argument to its declared type already: integer parameters hold
+// Integer (or Int64 beyond 32 bits), real ones Real. These take the common case without a call and
+// leave every other value to the context's readers and their error messages.
+std::int32_t intArg(CallContext& call, std::size_t index)
+{
+    const Value& value = call.arg(index);
+    if (value.kind() == engine::ValueKind::Integer)
+        return static_cast<std::int32_t>(value.rawInteger());
+    return call.int32Arg(index);
+}
+
+double realArg(CallContext& call, std::size_t index)
+{
+    const Value& value = call.arg(index);
+    if (value.isReal())
+        return value.rawReal();
+    return call.realArg(index);
+}
+
 Dealer& dealerFor(CallContext& call)
 {
     Dealer* dealer = ScriptTradingSystem::currentDealer();
@@ -125,15 +144,15 @@ Value dispatchScriptCall(ScriptFunction function, CallContext& call)
         return Value();
     case ScriptFunction::CrossMA: {
         Dealer& dealer = dealerFor(call);
-        return Value(static_cast<int>(crossMA(seriesOf(dealer), dealer.pair(), call.int32Arg(0), call.int32Arg(1),
-                                              call.int32Arg(2), call.int32Arg(3), call.int32Arg(4))));
+        return Value(static_cast<int>(crossMA(seriesOf(dealer), dealer.pair(), intArg(call, 0), intArg(call, 1),
+                                              intArg(call, 2), intArg(call, 3), intArg(call, 4))));
     }
     case ScriptFunction::Move:
-        return Value(moveAverage(seriesOf(dealerFor(call)), call.int32Arg(0), call.int32Arg(1), call.int32Arg(2)));
+        return Value(moveAverage(seriesOf(dealerFor(call)), intArg(call, 0), intArg(call, 1), intArg(call, 2)));
     case ScriptFunction::PriceChannel:
-        return Value(priceChannel(seriesOf(dealerFor(call)), call.int32Arg(0), call.int32Arg(1), call.int32Arg(2)));
+        return Value(priceChannel(seriesOf(dealerFor(call)), intArg(call, 0), intArg(call, 1), intArg(call, 2)));
     case ScriptFunction::Fibo:
-        return Value(fiboLevel(call.realArg(0), call.realArg(1), call.realArg(2)));
+        return Value(fiboLevel(realArg(call, 0), realArg(call, 1), realArg(call, 2)));
     }
     return Value();
 }

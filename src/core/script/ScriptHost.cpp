@@ -6,6 +6,7 @@
 #include "core/trading/DeskState.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <mutex>
 
@@ -54,6 +55,11 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+bool sameText(const std::string& stored, std::string_view text)
+{
+    return stored.size() == text.size() && (text.empty() || std::memcmp(stored.data(), text.data(), text.size()) == 0);
 }
 
 Error readBackError(std::string_view name, const std::exception& error)
@@ -119,7 +125,7 @@ void ScriptTradingSystem::bindVariables()
 void ScriptTradingSystem::writeText(std::size_t slot, std::string_view text)
 {
     TextCache& cache = m_texts[slot];
-    if (!cache.valid || cache.text != text) {
+    if (!cache.valid || !sameText(cache.text, text)) {
         cache.text.assign(text);
         cache.value = Value(text);
         cache.valid = true;
@@ -144,8 +150,12 @@ double layerReal(const Value& value)
 
 bool isLayersShape(const Value& array, int rows)
 {
-    return array.isArray() && array.dimensionCount() == 2 && array.bounds(0).low == 1 && array.bounds(0).high == rows
-        && array.bounds(1).low == 1 && array.bounds(1).high == kLayersArrayColumns;
+    const engine::ArrayData* data = array.arrayData();
+    if (data == nullptr || data->dimensions.size() != 2)
+        return false;
+    const engine::ArrayBounds& first = data->dimensions[0];
+    const engine::ArrayBounds& second = data->dimensions[1];
+    return first.low == 1 && first.high == rows && second.low == 1 && second.high == kLayersArrayColumns;
 }
 
 } // namespace
