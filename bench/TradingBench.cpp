@@ -2,7 +2,7 @@
 //  - StopOrderAndReversals: the run loop (acLoop from the first candle) over the largest 1-minute
 //    history of the shared data (EURUSD_1.txt, 745077 candles) with a trading system written in C++
 //    that reverses its position every 50 candles and keeps one stop order (placed 10 candles after
-//    the reversal, moved 15 candles later, deleted 15 candles after that), draws into all 5 layers
+//    the reversal, moved 10 candles later, deleted 10 candles after that), draws into all 5 layers
 //    of the chart and logs every trade. Times the whole loop including the reset at its start;
 //    the history is loaded once outside the timed loop.
 //    Counters: candles per second, and the chart's heap bytes per candle after a run (series,
@@ -75,9 +75,9 @@ public:
             m_setLot = m_openLot == 0 ? 10000 : -2 * m_openLot;
         } else if (m_openLot != 0 && phase == 10) {
             m_order = placeStop(dealer, 30, 0);
-        } else if (m_openLot != 0 && phase == 25 && m_order != 0) {
+        } else if (m_openLot != 0 && phase == 20 && m_order != 0) {
             placeStop(dealer, 20, m_order);
-        } else if (phase == 40 && m_order != 0) {
+        } else if (phase == 30 && m_order != 0) {
             dealer.deleteOrders(m_order);
             m_order = 0;
         }

@@ -157,6 +157,11 @@ void RunDriver::runLoop(LoopKind kind)
     m_workbench.loopRunning = false;
     flushPrefix();
     chart = current();
+    if (chart != nullptr) {
+        // The mark lists grew as the loop went; give back what growing reserved beyond their use.
+        chart->orderMarks().shrink_to_fit();
+        chart->positionMarks().shrink_to_fit();
+    }
     if (chart != nullptr && !chart->optimising)
         m_hooks.repaintChart();
 }

@@ -43,6 +43,31 @@ std::string replaceIgnoringCase(std::string_view text, std::string_view from, st
     return result;
 }
 
+bool isAscii(std::string_view text)
+{
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0x80U) != 0U)
+            return false;
+    return true;
+}
+
+// The line with every occurrence of its state word (field 1) replaced by newState, ignoring case.
+// When nothing after the state field holds a letter outside ASCII, the (Cyrillic) state word can
+// occur only there, and the field is replaced directly.
+void replaceStateWord(std::string& out, std::string_view line, std::string_view newState)
+{
+    const std::string_view word = OrderBook::field(line, 1);
+    const std::size_t begin = static_cast<std::size_t>(word.data() - line.data());
+    const std::string_view rest = line.substr(begin + word.size());
+    if (!isAscii(rest) || isAscii(word)) {
+        out = replaceIgnoringCase(line, word, newState);
+        return;
+    }
+    out.assign(line.substr(0, begin));
+    out += newState;
+    out += rest;
+}
+
 // The first count code points of text (UTF-8).
 std::string_view firstCharacters(std::string_view text, int count)
 {
@@ -53,6 +78,22 @@ std::string_view firstCharacters(std::string_view text, int count)
             ++pos;
     }
     return text.substr(0, pos);
+}
+
+void appendOrderDescription(std::string& out, std::string_view line)
+{
+    if (contains(line, "S/L"))
+        out += "STOP LOSS";
+    if (contains(line, "S/T"))
+        out += "STOP TRADE";
+    if (contains(line, "T/P"))
+        out += "TAKE PROFIT";
+    out += ' ';
+    out += OrderBook::field(line, 4);
+    out += ' ';
+    out += OrderBook::field(line, 5);
+    out += ' ';
+    out += OrderBook::field(line, 6);
 }
 
 std::string markerOf(bool buy, bool sell, double rate, double current, const PositionState& position)
@@ -78,18 +119,7 @@ std::string markerOf(bool buy, bool sell, double rate, double current, const Pos
 std::string Dealer::orderDescription(std::string_view line) const
 {
     std::string description;
-    if (contains(line, "S/L"))
-        description += "STOP LOSS";
-    if (contains(line, "S/T"))
-        description += "STOP TRADE";
-    if (contains(line, "T/P"))
-        description += "TAKE PROFIT";
-    description += ' ';
-    description += OrderBook::field(line, 4);
-    description += ' ';
-    description += OrderBook::field(line, 5);
-    description += ' ';
-    description += OrderBook::field(line, 6);
+    appendOrderDescription(description, line);
     return description;
 }
 
@@ -101,20 +131,30 @@ Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t 
         return false;
     const double current = currentPrice(ordLot);
     const double rate = ordRate == 0.0 ? current : addItems(ordRate, items);
-    std::string text = intToStr(lot);
+    TradingState::TextScratch& scratch = m_chart.trading.scratch;
+    std::string& text = scratch.text;
+    text.clear();
+    text += intToStr(lot);
     text += ' ';
     text += pair();
     text += ' ';
     text += formatRate(rate);
-    std::string type(orderType);
+    std::string& type = scratch.type;
+    type.assign(orderType);
+    std::string& message = scratch.message;
+    message.clear();
     if (!contains(type, kParentLink) && itemsBetween(rate, current, true) < 10) {
-        writeLog("ОРДЕР НЕ ПРИНЯТ " + text + " - ОШИБКА: менее 10п. от текущей цены", true, kLogRed, false);
+        message += "ОРДЕР НЕ ПРИНЯТ ";
+        message += text;
+        message += " - ОШИБКА: менее 10п. от текущей цены";
+        writeLog(message, true, kLogRed, false);
         return false;
     }
     OrderBook& orders = m_chart.trading.orders;
     std::int64_t largest = 0;
     std::size_t changing = OrderBook::npos;
-    std::string state;
+    std::string& state = scratch.state;
+    state.clear();
     for (std::size_t i = 0; i < orders.size(); ++i) {
         const std::int64_t number = orders.record(i).number;
         if (number > largest)
@@ -123,16 +163,19 @@ Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t 
             continue;
         const std::string_view word = OrderBook::field(orders.line(i), 1);
         if (contains(word, kOrderExecuted) || contains(word, kOrderCanceled)) {
-            writeLog("ИЗМЕНИТЬ " + orderDescription(orders.line(i)) + " - " + toUpperUtf8(word), true,
-                     kLogRed, false);
+            message += "ИЗМЕНИТЬ ";
+            appendOrderDescription(message, orders.line(i));
+            message += " - ";
+            message += toUpperUtf8(word);
+            writeLog(message, true, kLogRed, false);
             return false;
         }
         changing = i;
-        state = std::string(word);
+        state.assign(word);
     }
     const std::int64_t number = id == 0 ? largest + 1 : id;
     if (changing == OrderBook::npos) {
-        state = std::string(kOrderActive);
+        state.assign(kOrderActive);
         const std::size_t link = type.find(kParentLink);
         if (link != std::string::npos) {
             const std::string_view digits = trimmed(firstCharacters(
@@ -145,7 +188,7 @@ Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t 
             const OrderValue parentState = getOrder(0, static_cast<std::int32_t>(*parent));
             const std::string* word = std::get_if<std::string>(&parentState);
             if (word != nullptr && *word == kOrderActive) {
-                state = std::string(kOrderWaiting);
+                state.assign(kOrderWaiting);
             } else {
                 const std::size_t space = type.find(' ');
                 if (space != std::string::npos)
@@ -156,7 +199,9 @@ Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t 
     const PositionState& position = m_chart.trading.position;
     const std::string marker = markerOf(ordLot > 0, ordLot < 0, rate, current, position);
     const TCandleRec& candle = currentCandle();
-    std::string line = intToStr(number);
+    std::string& line = scratch.line;
+    line.clear();
+    line += intToStr(number);
     line += ' ';
     line += state;
     line += ' ';
@@ -170,10 +215,20 @@ Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t 
     line += ' ';
     line += marker;
     if (changing != OrderBook::npos) {
-        writeLog("ИЗМЕНИТЬ " + orderDescription(orders.line(changing)) + " НА " + text, true, kLogBlack, false);
+        message += "ИЗМЕНИТЬ ";
+        appendOrderDescription(message, orders.line(changing));
+        message += " НА ";
+        message += text;
+        writeLog(message, true, kLogBlack, false);
         orders.replace(changing, line);
     } else {
-        writeLog("ВЫСТАВИТЬ ОРДЕР " + intToStr(number) + ": " + text + " " + type, true, kLogBlack, false);
+        message += "ВЫСТАВИТЬ ОРДЕР ";
+        message += intToStr(number);
+        message += ": ";
+        message += text;
+        message += ' ';
+        message += type;
+        writeLog(message, true, kLogBlack, false);
         orders.append(line);
     }
     if (m_desk.events != nullptr)
@@ -226,7 +281,10 @@ bool Dealer::deleteOrders(std::int32_t id)
         const std::size_t index = orders.find(id);
         if (index == OrderBook::npos)
             return false;
-        writeLog("СНЯТЬ " + orderDescription(orders.line(index)), true, kLogBlack, false);
+        std::string& message = m_chart.trading.scratch.message;
+        message.assign("СНЯТЬ ");
+        appendOrderDescription(message, orders.line(index));
+        writeLog(message, true, kLogBlack, false);
         orders.erase(index);
     }
     if (m_desk.events != nullptr)
@@ -240,12 +298,17 @@ bool Dealer::setOrderState(std::int64_t number, std::string_view newState, std::
     const std::size_t index = orders.find(number);
     if (index == OrderBook::npos || orders.record(index).isFinal())
         return false;
-    const std::string& line = orders.line(index);
-    const std::string updated = replaceIgnoringCase(line, OrderBook::field(line, 1), newState);
+    std::string& updated = m_chart.trading.scratch.line;
+    replaceStateWord(updated, orders.line(index), newState);
     orders.replace(index, updated);
-    if (equalsIgnoreCase(newState, kOrderCanceled))
-        writeLog(toUpperUtf8(newState) + " " + orderDescription(updated) + std::string(suffix), true,
-                 kLogGreen, false);
+    if (equalsIgnoreCase(newState, kOrderCanceled)) {
+        std::string& message = m_chart.trading.scratch.message;
+        message.assign(toUpperUtf8(newState));
+        message += ' ';
+        appendOrderDescription(message, updated);
+        message += suffix;
+        writeLog(message, true, kLogGreen, false);
+    }
     if (m_desk.events != nullptr)
         m_desk.events->ordersChanged();
     return true;

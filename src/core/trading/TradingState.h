@@ -64,6 +64,14 @@ struct TradingState {
     // Caches of the execution step, not state: the parameters as views for the script variables,
     // and the last margin-call rate with the inputs it was computed from.
     std::vector<ExternalParameter> parameterViews;
+    // Reused buffers for the texts of order operations (no allocation once they have grown).
+    struct TextScratch {
+        std::string text;
+        std::string type;
+        std::string state;
+        std::string line;
+        std::string message;
+    } scratch;
     struct PairCache {
         std::string currency;
         int pipFactor = 10000;
