@@ -367,83 +367,75 @@ Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view f
     return out;
 }
 
-namespace {
+HistoryFileText::~HistoryFileText()
+{
+    if (m_mapped)
+        ::munmap(m_mapped, m_size);
+}
 
-// A read-only view of a whole file: mapped when it is a regular file (no copy, no zero fill),
-// read into memory otherwise.
-class FileText {
-public:
-    ~FileText()
-    {
-        if (m_mapped)
-            ::munmap(m_mapped, m_size);
-    }
+Result<void> HistoryFileText::open(const std::string& path)
+{
+    const std::string reason = openFile(path);
+    if (reason.empty())
+        return {};
+    return makeError("history.cannot-open", "Не удается открыть файл истории \"" + path + "\": " + reason + ".", path);
+}
 
-    // Empty string on success, else the system's reason.
-    std::string open(const std::string& path)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return std::strerror(errno);
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            return reason;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            ::close(fd);
-            return "это каталог";
-        }
-        std::string reason;
-        if (S_ISREG(info.st_mode) && info.st_size > 0) {
-            m_size = static_cast<std::size_t>(info.st_size);
-            void* mapped = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (mapped != MAP_FAILED) {
-                m_mapped = mapped;
-                ::madvise(mapped, m_size, MADV_SEQUENTIAL);
-                ::close(fd);
-                return {};
-            }
-            m_size = 0;
-        }
-        char buffer[1 << 14];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                reason = std::strerror(errno);
-                break;
-            }
-            m_buffer.append(buffer, static_cast<std::size_t>(got));
-        }
+std::string HistoryFileText::openFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const std::string reason = std::strerror(errno);
         ::close(fd);
         return reason;
     }
-
-    std::string_view text() const
-    {
-        return m_mapped ? std::string_view(static_cast<const char*>(m_mapped), m_size) : std::string_view(m_buffer);
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return "это каталог";
     }
+    std::string reason;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        m_size = static_cast<std::size_t>(info.st_size);
+        void* mapped = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            m_mapped = mapped;
+            ::madvise(mapped, m_size, MADV_SEQUENTIAL);
+            ::close(fd);
+            return {};
+        }
+        m_size = 0;
+    }
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            reason = std::strerror(errno);
+            break;
+        }
+        m_buffer.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return reason;
+}
 
-private:
-    void* m_mapped = nullptr;
-    std::size_t m_size = 0;
-    std::string m_buffer;
-};
-
-} // namespace
+std::string_view HistoryFileText::text() const
+{
+    return m_mapped ? std::string_view(static_cast<const char*>(m_mapped), m_size) : std::string_view(m_buffer);
+}
 
 Result<ParsedHistory> readHistoryFile(const std::string& path, long long loadCandles)
 {
-    FileText file;
-    const std::string reason = file.open(path);
-    if (!reason.empty())
-        return makeError("history.cannot-open", "Не удается открыть файл истории \"" + path + "\": " + reason + ".",
-                         path);
+    HistoryFileText file;
+    Result<void> opened = file.open(path);
+    if (!opened)
+        return opened.error();
     return parseHistoryText(file.text(), path, loadCandles);
 }
 

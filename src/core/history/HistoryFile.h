@@ -41,10 +41,29 @@ struct ParsedHistory {
 // Number of lines as the program's line list counts them (a final line break adds none).
 std::size_t countTextLines(std::string_view text);
 
+// The whole text of a history file: mapped when it is a regular file (no copy, no zero fill),
+// read into memory otherwise (a pipe). The text lives as long as the object.
+class HistoryFileText {
+public:
+    HistoryFileText() = default;
+    HistoryFileText(const HistoryFileText&) = delete;
+    HistoryFileText& operator=(const HistoryFileText&) = delete;
+    ~HistoryFileText();
+
+    // A file that cannot be opened or read gives an error naming it.
+    Result<void> open(const std::string& path);
+    std::string_view text() const;
+
+private:
+    std::string openFile(const std::string& path); // empty, or the system's reason
+    void* m_mapped = nullptr;
+    std::size_t m_size = 0;
+    std::string m_buffer;
+};
+
 // fileName is used in messages only. loadCandles < 1 loads every line.
 Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view fileName, long long loadCandles);
-// Maps (or, for a pipe, reads) the whole file, then parses it. A file that cannot be read gives an
-// error naming it.
+// HistoryFileText::open, then parseHistoryText.
 Result<ParsedHistory> readHistoryFile(const std::string& path, long long loadCandles);
 
 } // namespace kestrelon::core

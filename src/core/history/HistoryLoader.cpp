@@ -113,11 +113,7 @@ Result<void> loadHistory(Workbench& workbench, LoadMode mode, const std::string&
     const bool likeInteractive = interactive || workbench.periodChanged;
     workbench.loopRunning = false;
 
-    // The file is read and converted before the chart changes, so a bad line leaves it intact.
     const std::string historyFile = interactive ? chosenFile : chart.historyFileName;
-    Result<ParsedHistory> parsed = readHistoryFile(historyFile, chart.loadCandles());
-    if (!parsed)
-        return parsed.error();
 
     chart.log.clear();
     programMessage(workbench, "- Настройки загружены.");
@@ -133,6 +129,17 @@ Result<void> loadHistory(Workbench& workbench, LoadMode mode, const std::string&
         programMessage(workbench, "- ТС не найдена, будет использована ТС по умолчанию.");
     }
 
+    // The lines are converted into a new series first: a file that cannot be read or a line that
+    // does not convert leaves the chart's series, files, profile and caption as they were.
+    HistoryFileText file;
+    Result<void> opened = file.open(historyFile);
+    if (!opened)
+        return opened.error();
+    programMessage(workbench, "- Загрузка данных истории: " + historyFile + "...");
+    Result<ParsedHistory> parsed = parseHistoryText(file.text(), historyFile, chart.loadCandles());
+    if (!parsed)
+        return parsed.error();
+
     if (parsed->limitAboveCount)
         chart.profile.loadCandles = intToStr(parsed->fileCandles);
     const int oldCnt = chart.cnt();
@@ -140,7 +147,6 @@ Result<void> loadHistory(Workbench& workbench, LoadMode mode, const std::string&
     chart.historyFileName = historyFile;
     chart.setSeries(std::move(parsed->candles));
     validateMinCandle(chart);
-    programMessage(workbench, "- Загрузка данных истории: " + chart.historyFileName + "...");
     hooks.progress(LoadStage::Loading, chart.cnt(), chart.cnt());
     if (!parsed->periodCode.empty())
         chart.historyPeriod = parsed->periodCode; // a file without candle lines keeps the old one

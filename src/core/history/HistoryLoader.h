@@ -11,8 +11,10 @@
 //
 // Failures:
 // - a file that cannot be read or a line that cannot be converted: the error (naming the file,
-//   the line with the header as line 1, and the field) is returned and the chart is left exactly as
-//   it was: its series, files, trading system, profile, caption and log (only the loop stops);
+//   the line with the header as line 1, and the field) is returned after the trading system was
+//   attached (its settings, such as LoadCandles, apply to the load); the chart keeps its series,
+//   HistoryFileName, Currency, periods, MinCandle and caption, and its log shows the lines written
+//   up to the failure (the loading line without " ОК!"); it is never run on a partly read series;
 // - an interactive load whose currency or period is not recognised returns
 //   "Сведения по валюте / периоду не распознаны..." and the chart is discarded from the workbench
 //   (the caller must not use it afterwards).

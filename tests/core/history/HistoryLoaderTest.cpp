@@ -197,7 +197,6 @@ TEST_F(HistoryLoaderTest, RejectedReloadKeepsThePreviousSeries)
 {
     Chart& chart = open(folder.write("GBPUSD.txt", dailyHistory("GBP_D", 3)));
     const std::string caption = chart.caption;
-    const std::vector<std::string> log = chart.log.shownLines();
     const std::string bad = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/history/fixtures/missing_close_column.txt";
     chart.historyFileName = bad;
     workbench.loopRunning = true;
@@ -207,8 +206,39 @@ TEST_F(HistoryLoaderTest, RejectedReloadKeepsThePreviousSeries)
     EXPECT_EQ(chart.cnt(), 3);
     EXPECT_EQ(chart.candle(3).close, 1.5052);
     EXPECT_EQ(chart.caption, caption);
-    EXPECT_EQ(chart.log.shownLines(), log);
+    EXPECT_EQ(chart.historyPeriod, "день");
+    // The log shows how far the load came: the loading line has no " ОК!".
+    EXPECT_EQ(chart.log.shownLines(), (std::vector<std::string> { "> - Настройки загружены.",
+                                                                  "> - ТС не найдена, будет использована ТС по умолчанию.",
+                                                                  "> - Загрузка данных истории: " + bad + "..." }));
     EXPECT_FALSE(workbench.loopRunning);
+}
+
+TEST_F(HistoryLoaderTest, UnreadableFileStopsBeforeTheLoadingLine)
+{
+    Chart& chart = open(folder.write("GBPUSD.txt", dailyHistory("GBP_D", 3)));
+    chart.historyFileName = folder.file("gone.txt");
+    const Result<void> loaded = loadHistory(workbench, LoadMode::Reload);
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().code, "history.cannot-open");
+    EXPECT_EQ(chart.log.size(), 2u);
+    EXPECT_EQ(chart.cnt(), 3);
+}
+
+// The attached trading system brings its own loading limit, which this load already uses.
+class LimitingHooks : public HistoryHooks {
+public:
+    void loadTradingSystem(Chart& chart) override { chart.profile.loadCandles = "2"; }
+};
+
+TEST_F(HistoryLoaderTest, TradingSystemLimitAppliesToThisLoad)
+{
+    LimitingHooks limiting;
+    workbench.hooks = &limiting;
+    folder.write("GBPUSD.pas", "begin end.\n");
+    Chart& chart = open(folder.write("GBPUSD.txt", dailyHistory("GBP_D", 10)));
+    EXPECT_EQ(chart.cnt(), 2);
+    EXPECT_EQ(chart.candle(1).volume, 18); // lines 9 and 10
 }
 
 TEST_F(HistoryLoaderTest, RejectedOpenRemovesTheNewChart)
