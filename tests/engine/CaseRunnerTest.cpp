@@ -176,6 +176,6 @@ TEST_P(ScriptCaseTest, BehavesAsExpected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptCaseTest, ::testing::ValuesIn(discover()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 } // namespace

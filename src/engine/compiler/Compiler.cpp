@@ -243,7 +243,7 @@ public:
 
 private:
     // ---- diagnostics
-    void error(SourcePos pos, std::string message)
+    [[noreturn]] void error(SourcePos pos, std::string message)
     {
         if (diagnostics.size() < 20)
             diagnostics.push_back({ Severity::Error, pos.line, pos.column, std::move(message) });
@@ -868,6 +868,7 @@ void Compiler::finishFunction(Program& program)
             program.globalInitialValues.push_back(init);
     } else {
         fn.frameSize = end;
+        fn.saveSize = constBase;
         fn.frame.assign(end, Value());
         for (auto& [slot, value] : fs.initialValues)
             fn.frame[slot] = value;
@@ -1017,7 +1018,7 @@ void Compiler::assignExpression(const Expr& target, const Expr& value, SourcePos
                 && !(isTextType(s->type) && isTextType(v.type));
             m_fs->tempTop = mark;
             // A value just computed into a temporary by one instruction: write the variable instead.
-            if (v.reg >= mark && v.reg < kConstTag && !convert && m_retargetable + 1 == here()
+            if (v.reg >= mark && v.reg < kConstTag && !convert && m_retargetable != SIZE_MAX && m_retargetable + 1 == here()
                 && m_fs->fn->code.back().a == v.reg) {
                 m_fs->fn->code.back().a = s->slot;
                 return;
@@ -1082,9 +1083,14 @@ void Compiler::storeTo(const Expr& target, std::uint32_t valueReg, TypeKind valu
         if (ix.indices.size() > 64)
             error(target.pos, "Too many indices");
         auto count = static_cast<std::uint32_t>(ix.indices.size());
-        std::uint32_t first = temps(count);
-        for (std::uint32_t i = 0; i < count; ++i)
-            expr(*ix.indices[i], first + i);
+        std::uint32_t first = 0;
+        if (count == 1) {
+            first = expr(*ix.indices[0]).reg;
+        } else {
+            first = temps(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                expr(*ix.indices[i], first + i);
+        }
         if (isTextType(s->type) && checkTypes && !assignable(TypeKind::String, valueType))
             error(target.pos, "Incompatible types: 'Char' and '" + valueTypeName + "'");
         bool local = s->storage == Symbol::Storage::Frame ? s->owner == m_fs->index : m_fs->index == 0;
@@ -1110,6 +1116,22 @@ void Compiler::condition(const Expr& e, bool jumpWhen, std::vector<std::size_t>&
 {
     std::uint32_t mark = m_fs->tempTop;
     Operand c = expr(e);
+    // A comparison computed by the last instruction becomes one compare-and-jump.
+    if (e.kind == ExprKind::Binary && m_retargetable != SIZE_MAX && m_retargetable + 1 == here()) {
+        Instr& last = m_fs->fn->code.back();
+        if (last.op >= Op::Eq && last.op <= Op::Ge && last.a == c.reg) {
+            Op comparison = last.op;
+            std::uint32_t left = last.b;
+            last.op = Op::CompareJump;
+            last.a = left;
+            last.b = 0;
+            last.d = static_cast<std::uint16_t>(static_cast<std::uint16_t>(comparison) | (jumpWhen ? 0x8000U : 0U));
+            jumps.push_back(here() - 1);
+            m_retargetable = SIZE_MAX;
+            m_fs->tempTop = mark;
+            return;
+        }
+    }
     if (c.type != TypeKind::Variant && c.type != TypeKind::Boolean && !isNumericType(c.type) && !isTextType(c.type))
         error(e.pos, "Incompatible types: 'Boolean' and '" + c.typeName + "'");
     jumps.push_back(emit(jumpWhen ? Op::JumpIfTrue : Op::JumpIfFalse, c.reg));
@@ -1691,11 +1713,19 @@ Operand Compiler::indexExpr(const IndexExpr& e, std::optional<std::uint32_t> wan
     if (e.indices.size() > 64)
         error(e.pos, "Too many indices");
     auto count = static_cast<std::uint32_t>(e.indices.size());
-    std::uint32_t first = temps(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Operand ix = expr(*e.indices[i], first + i);
+    std::uint32_t first = 0;
+    if (count == 1) { // a single index is read where it lies
+        Operand ix = expr(*e.indices[0]);
         if (!(isNumericType(ix.type) || ix.type == TypeKind::Variant))
-            error(e.indices[i]->pos, "Incompatible types: 'Integer' and '" + ix.typeName + "'");
+            error(e.indices[0]->pos, "Incompatible types: 'Integer' and '" + ix.typeName + "'");
+        first = ix.reg;
+    } else {
+        first = temps(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            Operand ix = expr(*e.indices[i], first + i);
+            if (!(isNumericType(ix.type) || ix.type == TypeKind::Variant))
+                error(e.indices[i]->pos, "Incompatible types: 'Integer' and '" + ix.typeName + "'");
+        }
     }
     m_fs->tempTop = mark;
     std::uint32_t dest = want ? *want : temp();

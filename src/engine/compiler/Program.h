@@ -27,6 +27,7 @@ struct Function {
     std::vector<bool> varParams;
     std::uint32_t resultRegister = 0; // functions only
     std::uint32_t frameSize = 0;
+    std::uint32_t saveSize = 0; // registers saved on re-entry: all but the constants
     std::vector<Instr> code;
     std::vector<ast::SourcePos> positions; // one per instruction
     std::vector<Instr> hookedCode;         // the same with a Line instruction before each statement

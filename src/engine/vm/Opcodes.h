@@ -43,6 +43,7 @@
     X(JumpIfTrue, "if R[a] then pc = b")                                                            \
     X(JumpIfFalseBool, "if R[a] is the boolean False then pc = b  (short circuit)")                 \
     X(JumpIfTrueBool, "if R[a] is the boolean True then pc = b")                                    \
+    X(CompareJump, "if (R[a] <op> R[c]) = (d bit 15) then pc = b; <op> = the comparison opcode in d")  \
     X(ForPrep, "R[a], R[a+1] = int32 bounds; if R[a] > R[a+1] then pc = b else R[c] = R[a]")        \
     X(ForLoop, "R[a] += 1; if R[a] <= R[a+1] then R[c] = R[a], pc = b  (counts a step)")            \
     X(ForPrepDown, "as ForPrep, counting down")                                                     \

@@ -133,13 +133,7 @@ Value Value::array(std::initializer_list<ArrayBounds> dimensions)
     return array(std::span<const ArrayBounds>(dimensions.begin(), dimensions.size()));
 }
 
-Value::Value(const Value& other) noexcept : m_kind(other.m_kind), m_u(other.m_u)
-{
-    if (isHeap())
-        retain();
-}
-
-Value& Value::operator=(const Value& other) noexcept
+Value& Value::assignShared(const Value& other) noexcept
 {
     if (this == &other)
         return *this;
@@ -149,18 +143,6 @@ Value& Value::operator=(const Value& other) noexcept
         release();
     m_kind = other.m_kind;
     m_u = other.m_u;
-    return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept
-{
-    if (this == &other)
-        return *this;
-    if (isHeap())
-        release();
-    m_kind = other.m_kind;
-    m_u = other.m_u;
-    other.m_kind = ValueKind::Empty;
     return *this;
 }
 

@@ -81,10 +81,32 @@ public:
     static Value array(std::span<const ArrayBounds> dimensions);
     static Value array(std::initializer_list<ArrayBounds> dimensions);
 
-    Value(const Value& other) noexcept;
+    Value(const Value& other) noexcept : m_kind(other.m_kind), m_u(other.m_u)
+    {
+        if (isHeap())
+            retain();
+    }
     Value(Value&& other) noexcept : m_kind(other.m_kind), m_u(other.m_u) { other.m_kind = ValueKind::Empty; }
-    Value& operator=(const Value& other) noexcept;
-    Value& operator=(Value&& other) noexcept;
+    Value& operator=(const Value& other) noexcept
+    {
+        if (!isHeap() && !other.isHeap()) { // scalars: a plain copy
+            m_kind = other.m_kind;
+            m_u = other.m_u;
+            return *this;
+        }
+        return assignShared(other);
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        if (this != &other) {
+            if (isHeap())
+                release();
+            m_kind = other.m_kind;
+            m_u = other.m_u;
+            other.m_kind = ValueKind::Empty;
+        }
+        return *this;
+    }
     ~Value() { if (isHeap()) release(); }
 
     ValueKind kind() const noexcept { return m_kind; }
@@ -140,6 +162,7 @@ public:
     std::u32string& mutableChars();
 
 private:
+    Value& assignShared(const Value& other) noexcept;
     void release() noexcept;
     void retain() const noexcept;
 

@@ -131,14 +131,16 @@ void Vm::checkpoint()
 }
 
 // Ends the activation of the innermost call record's callee (used when unwinding).
-void Vm::popRecord()
+inline void Vm::popRecord()
 {
     CallRecord& r = m_records.back();
     Function* callee = r.callee;
     if (r.saved) {
-        for (std::size_t i = 0; i < callee->frame.size(); ++i)
-            callee->frame[i] = std::move(m_saveStack[r.saveAt + i]);
-        m_saveStack.resize(r.saveAt);
+        Value* frame = callee->frame.data();
+        Value* saved = m_saveStack.data() + r.saveAt;
+        for (std::size_t i = 0; i < callee->saveSize; ++i)
+            frame[i] = std::move(saved[i]); // leaves the save slots Empty for reuse
+        m_saveTop = r.saveAt;
     }
     --callee->activeDepth;
     m_records.pop_back();
@@ -181,6 +183,8 @@ RunResult Vm::run(std::uint32_t function, const VmOptions& options, Value* resul
     m_records.clear();
     m_handlers.clear();
     m_saveStack.clear();
+    m_saveStack.resize(256);
+    m_saveTop = 0;
     m_ticks = kTickBatch;
     if (options.limits.stepBudget != 0 && options.limits.stepBudget < static_cast<std::uint64_t>(kTickBatch))
         m_ticks = static_cast<std::int64_t>(options.limits.stepBudget);
@@ -229,6 +233,18 @@ RunResult Vm::run(std::uint32_t function, const VmOptions& options, Value* resul
     return out;
 }
 
+// Both operands Integer: the 64-bit fast path.
+#define KN_BOTH_INT(x, y) ((x).isInteger() && (y).isInteger())
+// Both operands Integer or Real (not both Integer): the double fast path.
+#define KN_BOTH_NUMBER(x, y) ((x).isNumber() && (y).isNumber())
+#define KN_AS_REAL(v) ((v).kind() == ValueKind::Real ? (v).rawReal() : static_cast<double>((v).rawInteger()))
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#define KN_THREADED 1
+#endif
+
 template <bool Traced>
 void Vm::execute(std::uint32_t function, Value* result)
 {
@@ -242,6 +258,24 @@ void Vm::execute(std::uint32_t function, Value* result)
         ++fn->activeDepth;
     std::int64_t index[64];
 
+#if KN_THREADED
+#define KN_LABEL_ADDRESS(name, effect) &&L_##name,
+    static void* const kLabels[] = { KESTRELON_OPCODES(KN_LABEL_ADDRESS) &&L_Count };
+#undef KN_LABEL_ADDRESS
+#define VM_CASE(name) L_##name : case Op::name
+#define VM_NEXT()                                                                                  \
+    do {                                                                                           \
+        instr = pc++;                                                                              \
+        if constexpr (Traced)                                                                      \
+            traceInstruction(*fn, instr, base);                                                    \
+        R = base;                                                                                  \
+        goto* kLabels[static_cast<std::size_t>(instr->op)];                                        \
+    } while (0)
+#else
+#define VM_CASE(name) case Op::name
+#define VM_NEXT() continue
+#endif
+
     for (;;) {
         try {
             for (;;) {
@@ -250,29 +284,43 @@ void Vm::execute(std::uint32_t function, Value* result)
                     traceInstruction(*fn, instr, base);
                 Value* R = base;
                 switch (instr->op) {
-                case Op::Move: R[instr->a] = R[instr->b]; break;
-                case Op::GetGlobal: R[instr->a] = G[instr->b]; break;
-                case Op::SetGlobal: G[instr->a] = R[instr->b]; break;
-                case Op::GetOuter: R[instr->a] = m_program.functions[instr->c]->frame[instr->b]; break;
-                case Op::SetOuter: m_program.functions[instr->c]->frame[instr->a] = R[instr->b]; break;
-                case Op::Convert: {
+                VM_CASE(Move) : R[instr->a] = R[instr->b];
+                VM_NEXT();
+                VM_CASE(GetGlobal) : R[instr->a] = G[instr->b];
+                VM_NEXT();
+                VM_CASE(SetGlobal) : G[instr->a] = R[instr->b];
+                VM_NEXT();
+                VM_CASE(GetOuter) : R[instr->a] = m_program.functions[instr->c]->frame[instr->b];
+                VM_NEXT();
+                VM_CASE(SetOuter) : m_program.functions[instr->c]->frame[instr->a] = R[instr->b];
+                VM_NEXT();
+                VM_CASE(Convert) :
+                {
                     auto type = static_cast<TypeKind>(instr->c);
                     const Value& v = R[instr->b];
                     if ((type == TypeKind::Integer && v.kind() == ValueKind::Integer)
                         || (type == TypeKind::Real && v.isReal()) || (type == TypeKind::String && v.isString()))
                         R[instr->a] = v;
+                    else if (type == TypeKind::Real && v.kind() == ValueKind::Integer)
+                        ValueAccess::setReal(R[instr->a], static_cast<double>(v.rawInteger()));
                     else
                         R[instr->a] = convertToType(v, type);
-                    break;
                 }
-                case Op::SetInt: ValueAccess::setInteger(R[instr->a], static_cast<std::int32_t>(instr->b)); break;
-                case Op::Add: {
+                VM_NEXT();
+                VM_CASE(SetInt) : ValueAccess::setInteger(R[instr->a], static_cast<std::int32_t>(instr->b));
+                VM_NEXT();
+                VM_CASE(Add) :
+                {
                     Value& x = R[instr->b];
                     Value& y = R[instr->c];
-                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
-                        ValueAccess::setInteger(R[instr->a], x.rawInteger() + y.rawInteger());
-                    } else if (x.isReal() && y.isReal()) {
-                        ValueAccess::setReal(R[instr->a], x.rawReal() + y.rawReal());
+                    std::int64_t n = 0;
+                    if (KN_BOTH_INT(x, y)) {
+                        if (!__builtin_add_overflow(x.rawInteger(), y.rawInteger(), &n))
+                            ValueAccess::setInteger(R[instr->a], n);
+                        else
+                            R[instr->a] = binaryOperation(Op::Add, x, y);
+                    } else if (KN_BOTH_NUMBER(x, y)) {
+                        ValueAccess::setReal(R[instr->a], KN_AS_REAL(x) + KN_AS_REAL(y));
                     } else if (x.isString() && y.isString() && instr->a == instr->b && &x != &y
                                && ValueAccess::stringRefs(x) == 1) {
                         // s := s + t appends in place when s's text is not shared.
@@ -282,53 +330,86 @@ void Vm::execute(std::uint32_t function, Value* result)
                     } else {
                         R[instr->a] = binaryOperation(Op::Add, x, y);
                     }
-                    break;
                 }
-                case Op::Sub: {
+                VM_NEXT();
+                VM_CASE(Sub) :
+                {
                     Value& x = R[instr->b];
                     Value& y = R[instr->c];
-                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer)
-                        ValueAccess::setInteger(R[instr->a], x.rawInteger() - y.rawInteger());
-                    else if (x.isReal() && y.isReal())
-                        ValueAccess::setReal(R[instr->a], x.rawReal() - y.rawReal());
-                    else
+                    std::int64_t n = 0;
+                    if (KN_BOTH_INT(x, y)) {
+                        if (!__builtin_sub_overflow(x.rawInteger(), y.rawInteger(), &n))
+                            ValueAccess::setInteger(R[instr->a], n);
+                        else
+                            R[instr->a] = binaryOperation(Op::Sub, x, y);
+                    } else if (KN_BOTH_NUMBER(x, y)) {
+                        ValueAccess::setReal(R[instr->a], KN_AS_REAL(x) - KN_AS_REAL(y));
+                    } else {
                         R[instr->a] = binaryOperation(Op::Sub, x, y);
-                    break;
+                    }
                 }
-                case Op::Mul: {
+                VM_NEXT();
+                VM_CASE(Mul) :
+                {
                     Value& x = R[instr->b];
                     Value& y = R[instr->c];
-                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer)
-                        ValueAccess::setInteger(R[instr->a], x.rawInteger() * y.rawInteger());
-                    else if (x.isReal() && y.isReal())
-                        ValueAccess::setReal(R[instr->a], x.rawReal() * y.rawReal());
-                    else
+                    std::int64_t n = 0;
+                    if (KN_BOTH_INT(x, y)) {
+                        if (!__builtin_mul_overflow(x.rawInteger(), y.rawInteger(), &n))
+                            ValueAccess::setInteger(R[instr->a], n);
+                        else
+                            R[instr->a] = binaryOperation(Op::Mul, x, y);
+                    } else if (KN_BOTH_NUMBER(x, y)) {
+                        ValueAccess::setReal(R[instr->a], KN_AS_REAL(x) * KN_AS_REAL(y));
+                    } else {
                         R[instr->a] = binaryOperation(Op::Mul, x, y);
-                    break;
+                    }
                 }
-                case Op::Div:
-                case Op::IntDiv:
-                case Op::Mod:
-                case Op::And:
-                case Op::Or:
-                case Op::Xor:
-                case Op::Shl:
-                case Op::Shr:
-                case Op::Concat:
-                    R[instr->a] = binaryOperation(instr->op, R[instr->b], R[instr->c]);
-                    break;
-                case Op::Eq:
-                case Op::Ne:
-                case Op::Lt:
-                case Op::Le:
-                case Op::Gt:
-                case Op::Ge: {
+                VM_NEXT();
+                VM_CASE(Div) :
+                {
                     Value& x = R[instr->b];
                     Value& y = R[instr->c];
-                    if (x.kind() == ValueKind::Integer && y.kind() == ValueKind::Integer) {
+                    if (KN_BOTH_NUMBER(x, y) && KN_AS_REAL(y) != 0.0)
+                        ValueAccess::setReal(R[instr->a], KN_AS_REAL(x) / KN_AS_REAL(y));
+                    else
+                        R[instr->a] = binaryOperation(Op::Div, x, y);
+                }
+                VM_NEXT();
+                VM_CASE(IntDiv) :
+                VM_CASE(Mod) :
+                {
+                    Value& x = R[instr->b];
+                    Value& y = R[instr->c];
+                    if (KN_BOTH_INT(x, y) && y.rawInteger() > 0) {
+                        std::int64_t q = instr->op == Op::Mod ? x.rawInteger() % y.rawInteger()
+                                                              : x.rawInteger() / y.rawInteger();
+                        ValueAccess::setInteger(R[instr->a], q);
+                    } else {
+                        R[instr->a] = binaryOperation(instr->op, x, y);
+                    }
+                }
+                VM_NEXT();
+                VM_CASE(And) :
+                VM_CASE(Or) :
+                VM_CASE(Xor) :
+                VM_CASE(Shl) :
+                VM_CASE(Shr) :
+                VM_CASE(Concat) : R[instr->a] = binaryOperation(instr->op, R[instr->b], R[instr->c]);
+                VM_NEXT();
+                VM_CASE(Eq) :
+                VM_CASE(Ne) :
+                VM_CASE(Lt) :
+                VM_CASE(Le) :
+                VM_CASE(Gt) :
+                VM_CASE(Ge) :
+                {
+                    Value& x = R[instr->b];
+                    Value& y = R[instr->c];
+                    bool r = false;
+                    if (KN_BOTH_INT(x, y)) {
                         std::int64_t p = x.rawInteger();
                         std::int64_t q = y.rawInteger();
-                        bool r = false;
                         switch (instr->op) {
                         case Op::Eq: r = p == q; break;
                         case Op::Ne: r = p != q; break;
@@ -337,43 +418,89 @@ void Vm::execute(std::uint32_t function, Value* result)
                         case Op::Gt: r = p > q; break;
                         default: r = p >= q; break;
                         }
-                        ValueAccess::setBoolean(R[instr->a], r);
+                    } else if (KN_BOTH_NUMBER(x, y) && !std::isnan(KN_AS_REAL(x)) && !std::isnan(KN_AS_REAL(y))) {
+                        double p = KN_AS_REAL(x);
+                        double q = KN_AS_REAL(y);
+                        switch (instr->op) {
+                        case Op::Eq: r = p == q; break;
+                        case Op::Ne: r = p != q; break;
+                        case Op::Lt: r = p < q; break;
+                        case Op::Le: r = p <= q; break;
+                        case Op::Gt: r = p > q; break;
+                        default: r = p >= q; break;
+                        }
                     } else {
                         R[instr->a] = binaryOperation(instr->op, x, y);
+                        VM_NEXT();
                     }
-                    break;
+                    ValueAccess::setBoolean(R[instr->a], r);
                 }
-                case Op::InArray: R[instr->a] = Value(inArray(R[instr->b], R[instr->c])); break;
-                case Op::Neg: R[instr->a] = negateValue(R[instr->b]); break;
-                case Op::Not: R[instr->a] = notValue(R[instr->b]); break;
-                case Op::Jump: pc = code + instr->b; break;
-                case Op::Loop:
-                    if (--m_ticks <= 0)
-                        checkpoint();
-                    pc = code + instr->b;
-                    break;
-                case Op::JumpIfFalse: {
+                VM_NEXT();
+                VM_CASE(InArray) : R[instr->a] = Value(inArray(R[instr->b], R[instr->c]));
+                VM_NEXT();
+                VM_CASE(Neg) : R[instr->a] = negateValue(R[instr->b]);
+                VM_NEXT();
+                VM_CASE(Not) : R[instr->a] = notValue(R[instr->b]);
+                VM_NEXT();
+                VM_CASE(Jump) : pc = code + instr->b;
+                VM_NEXT();
+                VM_CASE(Loop) :
+                if (--m_ticks <= 0)
+                    checkpoint();
+                pc = code + instr->b;
+                VM_NEXT();
+                VM_CASE(JumpIfFalse) :
+                {
                     const Value& v = R[instr->a];
                     if (!(v.isBoolean() ? v.rawBoolean() : conditionValue(v)))
                         pc = code + instr->b;
-                    break;
                 }
-                case Op::JumpIfTrue: {
+                VM_NEXT();
+                VM_CASE(JumpIfTrue) :
+                {
                     const Value& v = R[instr->a];
                     if (v.isBoolean() ? v.rawBoolean() : conditionValue(v))
                         pc = code + instr->b;
-                    break;
                 }
-                case Op::JumpIfFalseBool:
-                    if (R[instr->a].isBoolean() && !R[instr->a].rawBoolean())
+                VM_NEXT();
+                VM_CASE(JumpIfFalseBool) :
+                if (R[instr->a].isBoolean() && !R[instr->a].rawBoolean())
+                    pc = code + instr->b;
+                VM_NEXT();
+                VM_CASE(JumpIfTrueBool) :
+                if (R[instr->a].isBoolean() && R[instr->a].rawBoolean())
+                    pc = code + instr->b;
+                VM_NEXT();
+                VM_CASE(CompareJump) :
+                {
+                    Value& x = R[instr->a];
+                    Value& y = R[instr->c];
+                    auto comparison = static_cast<Op>(instr->d & 0x7FFF);
+                    bool r = false;
+                    if (KN_BOTH_INT(x, y) || (KN_BOTH_NUMBER(x, y) && !std::isnan(KN_AS_REAL(x)) && !std::isnan(KN_AS_REAL(y)))) {
+                        bool ints = KN_BOTH_INT(x, y);
+                        std::int64_t p = ints ? x.rawInteger() : 0;
+                        std::int64_t q = ints ? y.rawInteger() : 0;
+                        double dp = ints ? 0.0 : KN_AS_REAL(x);
+                        double dq = ints ? 0.0 : KN_AS_REAL(y);
+                        switch (comparison) {
+                        case Op::Eq: r = ints ? p == q : dp == dq; break;
+                        case Op::Ne: r = ints ? p != q : dp != dq; break;
+                        case Op::Lt: r = ints ? p < q : dp < dq; break;
+                        case Op::Le: r = ints ? p <= q : dp <= dq; break;
+                        case Op::Gt: r = ints ? p > q : dp > dq; break;
+                        default: r = ints ? p >= q : dp >= dq; break;
+                        }
+                    } else {
+                        r = conditionValue(binaryOperation(comparison, x, y));
+                    }
+                    if (r == ((instr->d & 0x8000) != 0))
                         pc = code + instr->b;
-                    break;
-                case Op::JumpIfTrueBool:
-                    if (R[instr->a].isBoolean() && R[instr->a].rawBoolean())
-                        pc = code + instr->b;
-                    break;
-                case Op::ForPrep:
-                case Op::ForPrepDown: {
+                }
+                VM_NEXT();
+                VM_CASE(ForPrep) :
+                VM_CASE(ForPrepDown) :
+                {
                     Value& counter = R[instr->a];
                     Value& limit = R[instr->a + 1];
                     std::int32_t from = counter.kind() == ValueKind::Integer ? static_cast<std::int32_t>(counter.rawInteger())
@@ -387,9 +514,10 @@ void Vm::execute(std::uint32_t function, Value* result)
                         pc = code + instr->b;
                     else
                         ValueAccess::setInteger(R[instr->c], from);
-                    break;
                 }
-                case Op::ForLoop: {
+                VM_NEXT();
+                VM_CASE(ForLoop) :
+                {
                     Value& counter = R[instr->a];
                     std::int64_t n = counter.rawInteger() + 1;
                     if (n <= R[instr->a + 1].rawInteger()) {
@@ -399,9 +527,10 @@ void Vm::execute(std::uint32_t function, Value* result)
                         if (--m_ticks <= 0)
                             checkpoint();
                     }
-                    break;
                 }
-                case Op::ForLoopDown: {
+                VM_NEXT();
+                VM_CASE(ForLoopDown) :
+                {
                     Value& counter = R[instr->a];
                     std::int64_t n = counter.rawInteger() - 1;
                     if (n >= R[instr->a + 1].rawInteger()) {
@@ -411,10 +540,11 @@ void Vm::execute(std::uint32_t function, Value* result)
                         if (--m_ticks <= 0)
                             checkpoint();
                     }
-                    break;
                 }
-                case Op::StepPrep:
-                case Op::StepLoop: {
+                VM_NEXT();
+                VM_CASE(StepPrep) :
+                VM_CASE(StepLoop) :
+                {
                     Value& counter = R[instr->a];
                     if (instr->op == Op::StepLoop) {
                         counter = binaryOperation(Op::Add, counter, R[instr->a + 2]);
@@ -432,31 +562,46 @@ void Vm::execute(std::uint32_t function, Value* result)
                         R[instr->c] = counter;
                         pc = code + instr->b;
                     }
-                    break;
                 }
-                case Op::Index: {
+                VM_NEXT();
+                VM_CASE(Index) :
+                {
                     const Value& b = R[instr->b];
                     std::uint16_t count = instr->d;
-                    if (count == 1 && b.isArray() && b.dimensionCount() == 1 && R[instr->c].isInteger()) {
+                    if (count == 1 && b.isArray() && R[instr->c].isInteger()) {
                         const ArrayData* data = b.arrayData();
-                        std::int64_t i = R[instr->c].rawInteger() - data->dimensions[0].low;
-                        if (i >= 0 && i < static_cast<std::int64_t>(data->items.size())) {
-                            R[instr->a] = data->items[static_cast<std::size_t>(i)];
-                            break;
+                        if (data->dimensions.size() == 1) {
+                            std::int64_t i = R[instr->c].rawInteger() - data->dimensions[0].low;
+                            if (i >= 0 && i < static_cast<std::int64_t>(data->items.size())) {
+                                R[instr->a] = data->items[static_cast<std::size_t>(i)];
+                                VM_NEXT();
+                            }
                         }
                     }
                     readIndices(R, instr->c, count, index);
                     R[instr->a] = readIndex(b, index, count);
-                    break;
                 }
-                case Op::SetIndex:
-                case Op::SetIndexGlobal: {
-                    readIndices(R, instr->b, instr->d, index);
+                VM_NEXT();
+                VM_CASE(SetIndex) :
+                VM_CASE(SetIndexGlobal) :
+                {
                     Value& target = instr->op == Op::SetIndex ? R[instr->a] : G[instr->a];
+                    if (instr->d == 1 && target.isArray() && R[instr->b].isInteger()) {
+                        ArrayData* data = target.arrayData();
+                        if (data->dimensions.size() == 1 && data->refs.load(std::memory_order_relaxed) == 1) {
+                            std::int64_t i = R[instr->b].rawInteger() - data->dimensions[0].low;
+                            if (i >= 0 && i < static_cast<std::int64_t>(data->items.size())) {
+                                data->items[static_cast<std::size_t>(i)] = R[instr->c];
+                                VM_NEXT();
+                            }
+                        }
+                    }
+                    readIndices(R, instr->b, instr->d, index);
                     writeIndex(target, index, instr->d, R[instr->c]);
-                    break;
                 }
-                case Op::Call: {
+                VM_NEXT();
+                VM_CASE(Call) :
+                {
                     if (--m_ticks <= 0)
                         checkpoint();
                     if (m_records.size() >= static_cast<std::size_t>(m_options.limits.maxCallDepth))
@@ -464,11 +609,20 @@ void Vm::execute(std::uint32_t function, Value* result)
                                           + " nested calls");
                     Function* callee = m_program.functions[instr->b].get();
                     bool saved = callee->activeDepth > 0;
-                    std::size_t saveAt = m_saveStack.size();
+                    std::size_t saveAt = m_saveTop;
                     if (saved) {
-                        if (saveAt + callee->frame.size() > kMaxSaveStack)
-                            throw ScriptError("Stack overflow: recursion too deep");
-                        m_saveStack.insert(m_saveStack.end(), callee->frame.begin(), callee->frame.end());
+                        // Constants never change: only the registers below them are saved.
+                        std::size_t n = callee->saveSize;
+                        if (saveAt + n > m_saveStack.size()) {
+                            if (saveAt + n > kMaxSaveStack)
+                                throw ScriptError("Stack overflow: recursion too deep");
+                            m_saveStack.resize(std::max<std::size_t>(saveAt + n, m_saveStack.size() * 2));
+                        }
+                        Value* slots = m_saveStack.data() + saveAt;
+                        const Value* frame = callee->frame.data();
+                        for (std::size_t i = 0; i < n; ++i)
+                            slots[i] = frame[i];
+                        m_saveTop = saveAt + n;
                     }
                     Value* calleeBase = callee->frame.data();
                     for (std::uint32_t i = 0; i < instr->c; ++i)
@@ -481,9 +635,10 @@ void Vm::execute(std::uint32_t function, Value* result)
                     code = codeOf(*fn).data();
                     pc = code;
                     base = calleeBase;
-                    break;
                 }
-                case Op::CallHost: {
+                VM_NEXT();
+                VM_CASE(CallHost) :
+                {
                     if (--m_ticks <= 0)
                         checkpoint();
                     const FunctionInfo& f = *m_program.hostFunctions[instr->b];
@@ -499,9 +654,10 @@ void Vm::execute(std::uint32_t function, Value* result)
                     G = m_globalsData;
                     if (f.isFunction)
                         base[instr->a + count] = std::move(r);
-                    break;
                 }
-                case Op::Return: {
+                VM_NEXT();
+                VM_CASE(Return) :
+                {
                     if (m_records.empty()) {
                         if (result && fn->isFunction)
                             *result = base[fn->resultRegister];
@@ -518,7 +674,6 @@ void Vm::execute(std::uint32_t function, Value* result)
                         if (fn->varParams[i])
                             m_outValues.push_back(std::move(base[i]));
                     }
-                    Value* args = r.base + r.argBase;
                     std::uint32_t argBase = r.argBase;
                     while (!m_handlers.empty() && m_handlers.back().depth >= m_records.size())
                         m_handlers.pop_back();
@@ -528,22 +683,25 @@ void Vm::execute(std::uint32_t function, Value* result)
                     Value* callerBase = r.base;
                     Function* callee = fn;
                     popRecord();
-                    args = callerBase + argBase;
-                    std::size_t k = outAt;
-                    for (std::uint32_t i = 0; i < callee->paramCount; ++i) {
-                        if (callee->varParams[i])
-                            args[i] = std::move(m_outValues[k++]);
+                    Value* args = callerBase + argBase;
+                    if (outAt != m_outValues.size()) {
+                        std::size_t k = outAt;
+                        for (std::uint32_t i = 0; i < callee->paramCount; ++i) {
+                            if (callee->varParams[i])
+                                args[i] = std::move(m_outValues[k++]);
+                        }
+                        m_outValues.resize(outAt);
                     }
-                    m_outValues.resize(outAt);
                     if (callee->isFunction)
                         args[callee->paramCount] = std::move(returned);
                     fn = caller;
                     code = callerCode;
                     pc = resume;
                     base = callerBase;
-                    break;
                 }
-                case Op::Line: {
+                VM_NEXT();
+                VM_CASE(Line) :
+                {
                     if (m_options.lineHook && *m_options.lineHook) {
                         LineEvent event { "", static_cast<int>(instr->a), static_cast<int>(instr->b) };
                         if ((*m_options.lineHook)(event) == HookAction::Stop)
@@ -553,16 +711,16 @@ void Vm::execute(std::uint32_t function, Value* result)
                     }
                     if (m_instance.interruptFlag().load(std::memory_order_relaxed))
                         throw FatalError { std::string(kInterruptedMessage), true };
-                    break;
                 }
-                case Op::Try:
-                    m_handlers.push_back({ m_records.size(), instr->b, instr->a, instr->d == 1 });
-                    break;
-                case Op::EndTry:
-                    if (!m_handlers.empty())
-                        m_handlers.pop_back();
-                    break;
-                case Op::EndFinally: {
+                VM_NEXT();
+                VM_CASE(Try) : m_handlers.push_back({ m_records.size(), instr->b, instr->a, instr->d == 1 });
+                VM_NEXT();
+                VM_CASE(EndTry) :
+                if (!m_handlers.empty())
+                    m_handlers.pop_back();
+                VM_NEXT();
+                VM_CASE(EndFinally) :
+                {
                     std::int64_t completion = R[instr->a].isInteger() ? R[instr->a].rawInteger() : 0;
                     if (completion == 1)
                         throw ScriptError(R[instr->a + 1].displayText());
@@ -570,9 +728,9 @@ void Vm::execute(std::uint32_t function, Value* result)
                         pc = instr + (completion - 1);
                     else
                         pc = instr + 4;
-                    break;
                 }
-                case Op::Count: break;
+                VM_NEXT();
+                VM_CASE(Count) : VM_NEXT();
                 }
             }
         } catch (const ScriptError& error) {
@@ -623,6 +781,12 @@ void Vm::execute(std::uint32_t function, Value* result)
         }
     }
 }
+
+#undef VM_CASE
+#undef VM_NEXT
+#if KN_THREADED
+#pragma GCC diagnostic pop
+#endif
 
 void Vm::captureStack(Function* current, std::size_t pcIndex)
 {

@@ -65,7 +65,7 @@ private:
     template <bool Traced>
     void execute(std::uint32_t function, Value* result);
     void checkpoint();
-    void popRecord();
+    inline void popRecord();
     void refreshMainBase(Value*& base, Function* current);
     const std::vector<Instr>& codeOf(const Function& fn) const { return m_hooked ? fn.hookedCode : fn.code; }
     const std::vector<ast::SourcePos>& positionsOf(const Function& fn) const
@@ -81,7 +81,8 @@ private:
     bool m_hooked = false;
     std::vector<CallRecord> m_records;
     std::vector<Handler> m_handlers;
-    std::vector<Value> m_saveStack;
+    std::vector<Value> m_saveStack; // slots [0, m_saveTop) hold saved frames; the rest are Empty
+    std::size_t m_saveTop = 0;
     std::vector<Value> m_outValues; // var parameter values on their way back to the caller
     std::int64_t m_ticks = 0;
     std::uint64_t m_steps = 0;
