@@ -2,10 +2,12 @@
 // functions over small hand-made series.
 
 #include "core/script/ScriptApi.h"
+#include "core/script/ScriptHost.h"
 #include "core/script/ScriptIndicators.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,39 @@ TEST(ScriptApiTest, EveryUpperCaseNameFindsItsOwnSlot)
     EXPECT_EQ(scriptFunctionFromUpperName("GETMARGINRATE"), ScriptFunction::GetMarginRate);
     EXPECT_FALSE(scriptFunctionFromUpperName("Move").has_value()); // the engine passes upper case
     EXPECT_FALSE(scriptFunctionFromUpperName("MOVES").has_value());
+}
+
+TEST(ScriptApiTest, TheSharedScopeHoldsEveryNameAsDeclared)
+{
+    const kestrelon::engine::GlobalScope& scope = scriptScope();
+    // The constants follow the standard library's, in their order.
+    std::vector<std::string> names;
+    for (const auto* constant : scope.constants())
+        names.emplace_back(constant->name);
+    const auto first = std::find(names.begin(), names.end(), "_Date");
+    ASSERT_NE(first, names.end());
+    ASSERT_GE(static_cast<std::size_t>(names.end() - first), scriptConstants().size());
+    for (std::size_t i = 0; i < scriptConstants().size(); ++i)
+        EXPECT_EQ(first[static_cast<std::ptrdiff_t>(i)], scriptConstants()[i].name);
+    EXPECT_EQ(scope.findConstant("osWaiting")->value.toText(), "Ожидание");
+
+    for (const ScriptFunctionDef& def : scriptFunctions()) {
+        const auto* function = scope.findFunction(def.name);
+        ASSERT_NE(function, nullptr) << def.name;
+        EXPECT_EQ(function->declaration, def.declaration);
+        EXPECT_EQ(function->category, def.category);
+        EXPECT_EQ(function->description, def.name);
+    }
+    // Defaults as declared: Get takes every argument from its declaration, Profit needs two.
+    const auto* get = scope.findFunction("Get");
+    ASSERT_EQ(get->params.size(), 10U);
+    EXPECT_EQ(get->requiredCount, 0U);
+    EXPECT_EQ(get->params[5].defaultValue.toReal(), -1.0);
+    EXPECT_EQ(scope.findFunction("Profit")->requiredCount, 2U);
+    EXPECT_EQ(scope.findFunction("Fibo")->params[2].defaultValue.toReal(), 0.382);
+    EXPECT_FALSE(scope.findFunction("ItemsBetween")->params[2].defaultValue.toBoolean());
+    EXPECT_FALSE(scope.findFunction("AddToLog")->isFunction);
+    EXPECT_EQ(scope.findFunction("SINGLECOURSE_ON")->upperName, "SINGLECOURSE_ON");
 }
 
 // A series of n candles with close = closes[i], high = close + 0.001, low = close - 0.001.
