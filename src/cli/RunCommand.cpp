@@ -10,7 +10,8 @@
 // trading system is looked for when no scripts folder is set, is the folder of the INI file, or
 // the current folder without one.
 //
-// Exit status: 0 after the run, 1 when the history cannot be loaded, the script does not compile
+// Exit status: 0 after the run (also when the run met its end through Terminate or LastCandle),
+// 1 when the history cannot be loaded, the script does not compile
 // ("Ошибка компиляции в ..."), a run of the script fails (the question the program would ask) or a
 // value the script left does not convert; 2 for a usage error.
 
@@ -18,6 +19,8 @@
 #include "cli/JsonWriter.h"
 #include "core/common/NumberFormat.h"
 #include "core/script/TradingSystemSession.h"
+
+#include <filesystem>
 
 #include <filesystem>
 
@@ -159,6 +162,10 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
             return usage(err, "--" + option + " needs a whole number, was \"" + *text + "\"");
     if (auto deposit = args.value("deposit"); deposit && !parseReal(*deposit))
         return usage(err, "--deposit needs a number, was \"" + *deposit + "\"");
+    // The program would take the template for a trading-system file that does not exist; a file
+    // named on the command line that is not there is a mistake of the command.
+    if (auto ts = args.value("ts"); ts && !std::filesystem::is_regular_file(*ts))
+        return usage(err, "no trading-system file \"" + *ts + "\"");
 
     SessionOptions options;
     options.history = args.positional().front();

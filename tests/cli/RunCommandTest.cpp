@@ -57,6 +57,8 @@ TEST_F(RunCommandTest, UsageErrors)
     EXPECT_EQ(run({ kData + "/EURUSD_D.txt", "--min-candle", "x" }), 2);
     EXPECT_EQ(run({ kData + "/EURUSD_D.txt", "--deposit", "many" }), 2);
     EXPECT_EQ(run({ kData + "/EURUSD_D.txt", "--ts" }), 2);
+    EXPECT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", (folder / "missing.pas").string() }), 2);
+    EXPECT_TRUE(contains(err.str(), "missing.pas")) << err.str();
 }
 
 TEST_F(RunCommandTest, MissingHistoryIsReported)
