@@ -21,8 +21,7 @@
 #include "core/script/TradingSystemSession.h"
 
 #include <filesystem>
-
-#include <filesystem>
+#include <sstream>
 
 namespace kestrelon::cli {
 
