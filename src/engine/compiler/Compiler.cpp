@@ -73,7 +73,7 @@ constexpr std::uint32_t kConstTagEnd = 0x41000000U;
 // are placed behind the main block's frame (temporaries and constants).
 constexpr std::uint32_t kGlobalTag = 0x42000000U;
 constexpr std::uint32_t kGlobalTagEnd = 0x43000000U;
-constexpr int kMaxExpressionDepth = 600;
+constexpr int kMaxExpressionDepth = 1500;
 constexpr std::uint32_t kMaxRegisters = 60000;
 
 struct CompileAbort {

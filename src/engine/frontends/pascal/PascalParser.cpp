@@ -16,6 +16,7 @@ struct SyntaxError {
 
 constexpr std::size_t kMaxDiagnostics = 10;
 constexpr int kMaxNesting = 200;
+constexpr int kMaxChain = 1000; // binary operators in one chain (a + b + c ...)
 
 class Parser {
 public:
@@ -103,6 +104,13 @@ private:
     ExprPtr factor();
     ExprPtr designator();
     std::vector<RangeItem> rangeItems(Tok terminator);
+
+    // A very long operator chain builds a very deep tree; refuse it before it gets there.
+    void countOperator(int& chain)
+    {
+        if (++chain > kMaxChain)
+            error("Expression too complex");
+    }
 
     PascalLexer m_lexer;
     Token m_current;
@@ -583,6 +591,7 @@ ExprPtr Parser::expression()
 {
     NestingGuard guard(*this);
     ExprPtr left = simpleExpression();
+    int chain = 0;
     for (;;) {
         BinaryOp op;
         switch (current().kind) {
@@ -596,6 +605,7 @@ ExprPtr Parser::expression()
         case Tok::KwIs: op = BinaryOp::Is; break;
         default: return left;
         }
+        countOperator(chain);
         auto node = std::make_unique<BinaryExpr>(take().pos);
         node->op = op;
         node->left = std::move(left);
@@ -608,6 +618,7 @@ ExprPtr Parser::expression()
 ExprPtr Parser::simpleExpression()
 {
     ExprPtr left = term();
+    int chain = 0;
     for (;;) {
         BinaryOp op;
         switch (current().kind) {
@@ -617,6 +628,7 @@ ExprPtr Parser::simpleExpression()
         case Tok::KwXor: op = BinaryOp::Xor; break;
         default: return left;
         }
+        countOperator(chain);
         auto node = std::make_unique<BinaryExpr>(take().pos);
         node->op = op;
         node->left = std::move(left);
@@ -629,6 +641,7 @@ ExprPtr Parser::simpleExpression()
 ExprPtr Parser::term()
 {
     ExprPtr left = factor();
+    int chain = 0;
     for (;;) {
         BinaryOp op;
         switch (current().kind) {
@@ -641,6 +654,7 @@ ExprPtr Parser::term()
         case Tok::KwShr: op = BinaryOp::Shr; break;
         default: return left;
         }
+        countOperator(chain);
         auto node = std::make_unique<BinaryExpr>(take().pos);
         node->op = op;
         node->left = std::move(left);
