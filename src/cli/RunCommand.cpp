@@ -21,7 +21,6 @@
 #include "core/script/TradingSystemSession.h"
 
 #include <filesystem>
-#include <sstream>
 
 namespace kestrelon::cli {
 
