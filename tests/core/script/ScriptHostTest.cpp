@@ -357,3 +357,49 @@ TEST_F(ScriptHostTest, OrderFieldsComeBackAsTheirKinds)
 }
 
 } // namespace
+
+namespace {
+
+class GeneralErrors final : public TradingEvents {
+public:
+    void generalError(std::string_view message) override { messages.emplace_back(message); }
+    std::vector<std::string> messages;
+};
+
+struct ReadBackCase {
+    const char* name;
+    const char* statement;
+    const char* variable; // named in the message
+};
+
+const ReadBackCase kReadBackCases[] = {
+    { "layers_not_an_array", "Layers:= 5;", "Layers" },
+    { "layers_one_dimension", "Layers:= VarArrayCreate([0, 4], varVariant);", "Layers" },
+    { "set_lot_text", "SetLot:= 'abc';", "" },
+    { "candle_colour_text", "CandleColor:= 'red';", "" },
+    { "terminate_text", "Terminate:= 'maybe';", "" },
+};
+
+class ReadBackTest : public ScriptHostTest, public ::testing::WithParamInterface<ReadBackCase> {};
+
+// A value the script leaves that does not convert is the general error report; the run stops and
+// no trade is made.
+TEST_P(ReadBackTest, ValueThatDoesNotConvertStopsTheRun)
+{
+    GeneralErrors errors;
+    desk.events = &errors;
+    ScriptTradingSystem& system = attach(std::string("// read-back\nbegin\n  SetLot:= 10000;\n  ") + GetParam().statement
+                                         + "\nend.");
+    ASSERT_EQ(system.compileError(), nullptr) << system.compileError()->message;
+    step(1);
+    EXPECT_FALSE(loopRunning);
+    ASSERT_EQ(errors.messages.size(), 1U);
+    EXPECT_NE(errors.messages.front().find(GetParam().variable), std::string::npos) << errors.messages.front();
+    EXPECT_EQ(chart.trading.position.openLot, 0);
+    desk.events = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, ReadBackTest, ::testing::ValuesIn(kReadBackCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
