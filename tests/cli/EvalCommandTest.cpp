@@ -43,8 +43,9 @@ TEST_P(EvalCommandTest, PrintsTheResultText)
     std::ostringstream out, err;
     EXPECT_EQ(runCli(GetParam().args, out, err), GetParam().status) << err.str();
     EXPECT_EQ(out.str(), GetParam().out);
-    if (GetParam().status != 0)
+    if (GetParam().status != 0) {
         EXPECT_FALSE(err.str().empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, EvalCommandTest, ::testing::ValuesIn(kEvalCases),
