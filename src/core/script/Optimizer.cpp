@@ -1,7 +1,9 @@
 #include "core/script/Optimizer.h"
 
-#include <atomic>
+#include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <stdexcept>
 #include <mutex>
 #include <thread>
 
@@ -143,14 +145,29 @@ private:
     std::optional<JournalRow> m_row;
 };
 
-// The dry run: records the table of every combination, runs nothing.
+// The dry run: records every combination, runs nothing.
 class PlanningHost final : public OptimizationHost {
 public:
+    enum class Keep { Tables, WorkingValues };
+    explicit PlanningHost(Keep keep) : m_keep(keep) { }
+
     bool optimising() const override { return m_optimising; }
     void setOptimising(bool on) override { m_optimising = on; }
     void clearChart() override { }
     void goToFirstCandle() override { }
-    void runLoop(const ExternalParameterTable& table) override { combinations.push_back(table); }
+    void runLoop(const ExternalParameterTable& table) override
+    {
+        if (m_keep == Keep::Tables) {
+            tables.push_back(table);
+            return;
+        }
+        if (workingValues.empty())
+            first = table;
+        std::vector<std::string> values;
+        for (int row = 0; row < table.rowCount(); ++row)
+            values.push_back(table.cell(row, ParameterColumn::Working));
+        workingValues.push_back(std::move(values));
+    }
     void dropStatistics(const ExternalParameterTable&) override { }
     void addLogLine(std::string_view, LogColour) override { }
     void replaceFirstLogLine(std::string_view, LogColour) override { }
@@ -158,10 +175,76 @@ public:
     std::string journalStatus() const override { return {}; }
     bool journalHasRows() const override { return false; }
 
-    std::vector<ExternalParameterTable> combinations;
+    std::vector<ExternalParameterTable> tables;
+    ExternalParameterTable first;                        // the first combination
+    std::vector<std::vector<std::string>> workingValues; // column 2 of every row, per combination
 
 private:
+    Keep m_keep;
     bool m_optimising = false;
+};
+
+// The rows of the combinations between the workers and the replay: workers claim combinations in
+// order and run at most `capacity` ahead of the replay, so memory stays bounded however large the
+// grid. A failure, or the end of the replay, releases everyone waiting.
+class ResultWindow {
+public:
+    ResultWindow(std::size_t count, std::size_t capacity)
+        : m_count(count), m_slots(std::max<std::size_t>(capacity, 1)), m_ready(m_slots.size(), false)
+    {
+    }
+
+    // The next combination to run; count when there is none left (or the search ended).
+    std::size_t claim()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_closed || m_next >= m_count)
+            return m_count;
+        const std::size_t k = m_next++;
+        m_changed.wait(lock, [&] { return m_closed || k < m_taken + m_slots.size(); });
+        return m_closed ? m_count : k;
+    }
+    void put(std::size_t k, std::optional<JournalRow> row)
+    {
+        std::lock_guard lock(m_mutex);
+        m_slots[k % m_slots.size()] = std::move(row);
+        m_ready[k % m_slots.size()] = true;
+        m_changed.notify_all();
+    }
+    void fail(std::exception_ptr failure)
+    {
+        std::lock_guard lock(m_mutex);
+        if (failure && !m_failure)
+            m_failure = failure;
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    // The row of combination k, taken in order; rethrows a worker's failure.
+    std::optional<JournalRow> take(std::size_t k)
+    {
+        if (k >= m_count)
+            throw std::logic_error("the replay ran more combinations than the dry run listed");
+        std::unique_lock lock(m_mutex);
+        const std::size_t slot = k % m_slots.size();
+        m_changed.wait(lock, [&] { return m_ready[slot] || m_failure; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        m_ready[slot] = false;
+        m_taken = k + 1;
+        m_changed.notify_all();
+        return std::move(m_slots[slot]);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_count;
+    std::vector<std::optional<JournalRow>> m_slots;
+    std::vector<bool> m_ready;
+    std::size_t m_next = 0;
+    std::size_t m_taken = 0;
+    bool m_closed = false;
+    std::exception_ptr m_failure;
 };
 
 } // namespace
@@ -223,9 +306,9 @@ OptimizationResult optimizeParameters(ExternalParameterTable& table, Optimizatio
 std::vector<ExternalParameterTable> listCombinations(const ExternalParameterTable& table)
 {
     ExternalParameterTable copy = table;
-    PlanningHost planner;
+    PlanningHost planner(PlanningHost::Keep::Tables);
     optimizeParameters(copy, planner);
-    return std::move(planner.combinations);
+    return std::move(planner.tables);
 }
 
 OptimizationResult optimizeInParallel(ExternalParameterTable& table, OptimizationJournal& journal, TradeLog& log,
@@ -239,40 +322,52 @@ OptimizationResult optimizeInParallel(ExternalParameterTable& table, Optimizatio
         return optimizeParameters(table, host);
     }
 
-    const std::vector<ExternalParameterTable> combinations = listCombinations(table);
-    std::vector<std::optional<JournalRow>> rows(combinations.size());
-    const std::size_t workerCount = std::min<std::size_t>(static_cast<std::size_t>(options.jobs),
-                                                          std::max<std::size_t>(combinations.size(), 1));
+    // The combinations as the working values of their rows (everything else is the same in all).
+    PlanningHost planner(PlanningHost::Keep::WorkingValues);
+    {
+        ExternalParameterTable copy = table;
+        optimizeParameters(copy, planner);
+    }
+    const std::size_t count = planner.workingValues.size();
+    const std::size_t workerCount
+        = std::min<std::size_t>(static_cast<std::size_t>(options.jobs), std::max<std::size_t>(count, 1));
     std::vector<std::unique_ptr<CombinationRunner>> runners;
     for (std::size_t i = 0; i < workerCount; ++i)
         runners.push_back(makeRunner());
-
-    std::atomic<std::size_t> next { 0 };
-    std::exception_ptr failure;
-    std::mutex failureMutex;
+    ResultWindow window(count, workerCount * 32);
     auto work = [&](CombinationRunner& runner) {
-        try {
-            for (std::size_t k = next++; k < combinations.size(); k = next++)
-                rows[k] = runner.run(combinations[k]);
-        } catch (...) {
-            std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-            next = combinations.size();
+        ExternalParameterTable combination = planner.first;
+        for (std::size_t k = window.claim(); k < count; k = window.claim()) {
+            const auto& values = planner.workingValues[k];
+            for (int row = 0; row < combination.rowCount(); ++row)
+                combination.setCell(row, ParameterColumn::Working, values[static_cast<std::size_t>(row)]);
+            std::optional<JournalRow> row;
+            try {
+                row = runner.run(combination);
+            } catch (...) {
+                window.fail(std::current_exception());
+                return;
+            }
+            window.put(k, std::move(row));
         }
     };
     std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < runners.size(); ++i)
-        threads.emplace_back(work, std::ref(*runners[i]));
-    if (!runners.empty())
-        work(*runners[0]);
-    for (auto& thread : threads)
-        thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    for (auto& runner : runners)
+        threads.emplace_back(work, std::ref(*runner));
+    // However the replay ends, the workers are released and joined before the runners go.
+    struct Joiner {
+        ResultWindow& window;
+        std::vector<std::thread>& threads;
+        ~Joiner()
+        {
+            window.fail(nullptr);
+            for (auto& thread : threads)
+                thread.join();
+        }
+    } joiner { window, threads };
 
     HeadlessHost host(journal, log, options.autoClearJournal,
-                      [&](const ExternalParameterTable&, int k) { return rows.at(static_cast<std::size_t>(k)); });
+                      [&](const ExternalParameterTable&, int k) { return window.take(static_cast<std::size_t>(k)); });
     return optimizeParameters(table, host);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 
 namespace kestrelon::core {
 namespace {
@@ -304,6 +305,72 @@ TEST(ParallelOptimizer, JournalLogAndTableAreThoseOfTheSequentialSearch)
         EXPECT_EQ(table, sequentialTable);
     }
     EXPECT_EQ(sequentialLog.shownLines().front(), "Оптимизация внешних параметров ТС... завершена.");
+}
+
+} // namespace
+} // namespace kestrelon::core
+
+namespace kestrelon::core {
+namespace {
+
+// A cheap runner: the row holds the combination and a figure computed from it.
+class ArithmeticRunner final : public CombinationRunner {
+public:
+    explicit ArithmeticRunner(int failAt = -1) : m_failAt(failAt) { }
+    std::optional<JournalRow> run(const ExternalParameterTable& table) override
+    {
+        const int a = static_cast<int>(*parseReal(table.cell(1, ParameterColumn::Working)));
+        const int b = static_cast<int>(*parseReal(table.cell(2, ParameterColumn::Working)));
+        if (a * 100 + b == m_failAt)
+            throw std::runtime_error("run failed at " + std::to_string(m_failAt));
+        if ((a + b) % 7 == 0)
+            return std::nullopt;
+        JournalRow row;
+        row[0] = table.journalText(true);
+        row[10] = std::to_string((a * 37 + b * 11) % 101);
+        return row;
+    }
+
+private:
+    int m_failAt;
+};
+
+ExternalParameterTable largeGrid()
+{
+    ExternalParameterTable table;
+    table.setParameters({ { "A", "", "0", "1", "1", "60", "1", "1" }, { "B", "", "0", "1", "1", "50", "1", "1" } });
+    return table;
+}
+
+TEST(ParallelOptimizer, LargeGridsPassThroughABoundedWindowInOrder)
+{
+    ExternalParameterTable sequentialTable = largeGrid();
+    SimpleJournal sequential;
+    TradeLog sequentialLog;
+    auto makeRunner = [] { return std::make_unique<ArithmeticRunner>(); };
+    const auto expected = optimizeInParallel(sequentialTable, sequential, sequentialLog, makeRunner, ParallelOptions { 1, false });
+    ASSERT_EQ(expected.runs, 3000); // 60 x 50, far more than the window of 32 rows per worker
+    ExternalParameterTable table = largeGrid();
+    SimpleJournal journal;
+    TradeLog log;
+    const auto result = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { 5, false });
+    EXPECT_EQ(result.runs, expected.runs);
+    EXPECT_EQ(journal.text(), sequential.text());
+    EXPECT_EQ(journal.status(), sequential.status());
+    EXPECT_EQ(table, sequentialTable);
+}
+
+TEST(ParallelOptimizer, AFailingRunEndsTheSearchWithItsError)
+{
+    for (int jobs : { 1, 4 }) {
+        ExternalParameterTable table = largeGrid();
+        SimpleJournal journal;
+        TradeLog log;
+        auto makeRunner = [] { return std::make_unique<ArithmeticRunner>(1020); }; // A=10, B=20
+        EXPECT_THROW(optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false }),
+                     std::runtime_error)
+            << jobs << " jobs";
+    }
 }
 
 } // namespace
