@@ -153,7 +153,7 @@ void flushLogPrefix(DeskState& desk, LogPrefix& prefix)
 
 void Dealer::writeLog(std::string_view text, bool withPrefix, LogColour colour, bool highlight)
 {
-    if (withPrefix)
+    if (withPrefix && !m_chart.optimising)
         flushLogPrefix(m_desk, m_prefix);
     core::writeLog(m_chart.log, m_chart.optimising, m_prefix, text, withPrefix, colour, highlight);
 }

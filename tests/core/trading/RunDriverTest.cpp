@@ -280,3 +280,61 @@ TEST(ChartButtons, OptimisingCurrentChart)
 
 } // namespace
 } // namespace kestrelon::core
+
+namespace kestrelon::core {
+namespace {
+
+// Settings and profile texts that are no numbers take their fields' default rules; the run goes on.
+TEST(BadInput, TextsThatAreNoNumbersDoNotBreakARun)
+{
+    int runs = 0;
+    RunBench bench([&runs](Dealer&, const ScriptVariables& v, SystemOutputs& out, LayersArray&) {
+        ++runs;
+        if (v.num == 2)
+            out.setLot = 10000;
+    });
+    ProgramSettings& settings = bench.workbench.settings;
+    settings.marga = "abc";            // leverage 100
+    settings.marga2Depo = "";          // 200000
+    settings.marga2 = "x";             // 20
+    settings.minLot = "5000";          // not a list item: 1000
+    settings.visualLoop = "fast";      // greater than "0" as text: the chart follows; no pause
+    settings.swaps[1].spread = "four"; // 4 pips
+    settings.swaps[1].swapLong = "--"; // 0
+    bench.workbench.desk.startAccount = "много"; // the minimum deposit
+    Chart& chart = bench.open(testing::fixturePath("EURUSD_D_fixture.txt"), false);
+    chart.profile.lastCandle = "-3";
+    chart.profile.minCandle = "abc"; // 1
+    chart.profile.autoUpdateSeconds = "soon";
+    bench.driver.runLoop(LoopKind::Loop);
+    EXPECT_EQ(runs, 13); // the load's step and 1..12
+    EXPECT_EQ(chart.num, 12);
+    EXPECT_EQ(chart.log.shownLines().back(), "> Достигнут конец истории.");
+    // the account is the minimum deposit Round(1000 / 100) = 10, which carries 1000 (leverage 100);
+    // bought at the close of candle 2 + 4 pips, called at 1.1554 - 10 / (1000 / 10000) pips = 1.1454
+    const std::vector<std::string> lines = chart.log.shownLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "04.11.2025 00:00:00 ОТКРЫТИЕ 1000 EUR/USD 1.1554"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "07.11.2025 00:00:00 ИСПОЛНЕН MARGIN CALL ЗАКРЫТИЕ -1000 EUR/USD 1.1454 Итог = -10$ (-100п.)"),
+              lines.end());
+    EXPECT_DOUBLE_EQ(chart.trading.statistics.maxAccount, 10);
+    EXPECT_EQ(bench.view.pauses, 0);
+    RunDriver::startAutoUpdate(chart);
+    EXPECT_FALSE(chart.autoUpdateEnabled);
+}
+
+TEST(BadInput, ZeroLeverageRefusesEveryLot)
+{
+    RunBench bench([](Dealer& dealer, const ScriptVariables&, SystemOutputs& out, LayersArray&) {
+        out.setLot = 10000;
+        EXPECT_FALSE(dealer.setOrder(1.3, 10000).value());
+    });
+    bench.workbench.settings.marga = "0";
+    Chart& chart = bench.open(testing::fixturePath("EURUSD_D_fixture.txt"));
+    EXPECT_EQ(chart.num, 12);
+    EXPECT_EQ(chart.trading.statistics.tradeCount, 0);
+    EXPECT_FALSE(chart.trading.position.isOpen());
+}
+
+} // namespace
+} // namespace kestrelon::core
