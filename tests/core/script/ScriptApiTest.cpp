@@ -3,6 +3,7 @@
 
 #include "core/script/ScriptApi.h"
 #include "core/script/ScriptHost.h"
+#include "core/script/ScriptInterface.h"
 #include "core/script/ScriptIndicators.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,19 @@ TEST(ScriptApiTest, TheSharedScopeHoldsEveryNameAsDeclared)
     EXPECT_FALSE(scope.findFunction("ItemsBetween")->params[2].defaultValue.toBoolean());
     EXPECT_FALSE(scope.findFunction("AddToLog")->isFunction);
     EXPECT_EQ(scope.findFunction("SINGLECOURSE_ON")->upperName, "SINGLECOURSE_ON");
+}
+
+TEST(ScriptApiTest, InterfaceDescriptionNamesEveryConstantVariableAndFunction)
+{
+    const std::string text = scriptInterfaceText();
+    for (const ScriptConstantDef& constant : scriptConstants())
+        EXPECT_NE(text.find("  " + std::string(constant.name) + ": "), std::string::npos) << constant.name;
+    for (const ScriptFunctionDef& function : scriptFunctions())
+        EXPECT_NE(text.find("    " + std::string(function.declaration) + "\r\n"), std::string::npos) << function.name;
+    EXPECT_NE(text.find("  _Level: integer = 16\r\n"), std::string::npos);
+    EXPECT_NE(text.find("  osActive: string = 'Активный'\r\n"), std::string::npos);
+    EXPECT_NE(text.find("  SetLot*: int64 - "), std::string::npos);
+    EXPECT_NE(text.find("  Num: integer - "), std::string::npos);
 }
 
 // A series of n candles with close = closes[i], high = close + 0.001, low = close - 0.001.
