@@ -584,12 +584,17 @@ bool CFamilyParser::isWord(const Token& token, std::string_view word) const
 }
 
 // catch -> "catch" [ "(" { token } ")" ]
-bool CFamilyParser::acceptCatch()
+bool CFamilyParser::acceptCatch(Token* bound)
 {
     if (!isWord(current(), "catch"))
         return false;
     take();
     if (accept(Tok::LParen)) {
+        if (bound && at(Tok::Identifier) && lookahead().kind == Tok::RParen) {
+            *bound = take();
+            take();
+            return true;
+        }
         int depth = 1;
         while (depth > 0) {
             if (at(Tok::End) || at(Tok::Error))

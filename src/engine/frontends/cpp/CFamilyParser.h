@@ -103,8 +103,9 @@ protected:
     ast::StmtPtr caseBody();
     ast::StmtPtr deleteStatement();
     ast::ExprPtr parenthesised();
-    // `catch` (an extension, a synonym of `except`) with an optional ignored "(" ... ")".
-    bool acceptCatch();
+    // `catch` (an extension, a synonym of `except`) with an optional "(" ... ")". Returns
+    // whether it was there; `bound` receives the name when the parentheses hold one name only.
+    bool acceptCatch(Token* bound = nullptr);
     bool isWord(const Token& token, std::string_view word) const;
 
     // ---- helpers for statements

@@ -13,6 +13,7 @@ using namespace kestrelon::engine::ast;
 using cpp::Dialect;
 using cpp::SyntaxError;
 using cpp::Tok;
+using cpp::Token;
 
 class JsParser final : public cpp::CFamilyParser {
 public:
@@ -268,18 +269,33 @@ void JsParser::forItem(std::vector<StmtPtr>& out)
 }
 
 // try -> "try" stmt ( "except" | "finally" | "catch" [ "(" ... ")" ] ) stmt
+//   `catch (e)` (an extension) assigns ExceptionMessage to e before the handler runs.
 StmtPtr JsParser::tryStatement()
 {
     auto s = std::make_unique<TryStmt>(take().pos);
     s->body = singleStatement();
     accept(Tok::Semicolon);
+    Token bound;
     if (accept(Tok::KwFinally))
         s->tryKind = TryKind::Finally;
-    else if (accept(Tok::KwExcept) || acceptCatch())
+    else if (accept(Tok::KwExcept) || acceptCatch(&bound))
         s->tryKind = TryKind::Except;
     else
         error("FINALLY or EXCEPT expected");
     s->handler = singleStatement();
+    if (bound.kind == Tok::Identifier) {
+        auto assign = std::make_unique<AssignStmt>(bound.pos);
+        auto target = std::make_unique<NameExpr>(bound.pos);
+        target->name = bound.text;
+        auto message = std::make_unique<NameExpr>(bound.pos);
+        message->name = "ExceptionMessage";
+        assign->target = std::move(target);
+        assign->value = std::move(message);
+        auto handler = std::make_unique<BlockStmt>(s->handler->pos);
+        handler->statements.push_back(std::move(assign));
+        handler->statements.push_back(std::move(s->handler));
+        s->handler = std::move(handler);
+    }
     return s;
 }
 
