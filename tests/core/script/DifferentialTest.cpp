@@ -1,8 +1,8 @@
 // The same trading systems written in the four script syntaxes give the same chart log, order
-// list, deal list and statistics on the same histories. The systems live in systems/, one file per
-// syntax (.pas, .cpps, .js, .vb); together they use every script function, linked orders, layers,
-// candle colours, ChangeAccount, SingleCourse_ON and Terminate. The template system's PascalScript
-// text is the program's own.
+// list, deal list, statistics, candle colours and layer values on the same histories. The systems
+// live in systems/, one file per syntax (.pas, .cpps, .js, .vb); together they use every script
+// function, linked orders, layers, candle colours, ChangeAccount, SingleCourse_ON and Terminate.
+// The template system's PascalScript text is the program's own.
 
 #include "core/common/IniFile.h"
 #include "core/history/HistoryLoader.h"
@@ -39,6 +39,8 @@ struct RunOutcome {
     double payment = 0;
     std::int64_t openLot = 0;
     int num = 0;
+    std::vector<double> candleColours;
+    std::vector<double> layerValues; // per candle, layers 1..LayersCount, five attributes each
 };
 
 std::vector<std::string> systemLines(const std::string& name, Syntax syntax)
@@ -88,6 +90,12 @@ RunOutcome runSystem(const std::string& name, Syntax syntax, const std::string& 
     outcome.payment = chart.trading.account.payment;
     outcome.openLot = chart.trading.position.openLot;
     outcome.num = chart.num;
+    for (int num = 1; num <= chart.cnt(); ++num) {
+        outcome.candleColours.push_back(chart.candle(num).candleColor);
+        for (int layer = 1; layer <= chart.layersCount; ++layer)
+            for (int attribute = 1; attribute <= 5; ++attribute)
+                outcome.layerValues.push_back(chart.layerValue(num, layer, static_cast<LayerAttribute>(attribute)));
+    }
     return outcome;
 }
 
@@ -162,6 +170,8 @@ protected:
         EXPECT_EQ(actual.removal, expected.removal);
         EXPECT_EQ(actual.payment, expected.payment);
         EXPECT_EQ(actual.openLot, expected.openLot);
+        EXPECT_TRUE(actual.candleColours == expected.candleColours) << "candle colours differ";
+        EXPECT_TRUE(actual.layerValues == expected.layerValues) << "layer values differ";
     }
 };
 
