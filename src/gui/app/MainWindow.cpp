@@ -6,7 +6,11 @@
 #include "core/settings/ProgramSettings.h"
 #include "core/trading/TradingConditions.h"
 #include "core/history/Workbench.h"
+#include "core/script/ChartTradingSystem.h"
 #include "core/script/ScriptHostHooks.h"
+#include "core/script/TemplateScript.h"
+#include "core/script/TradingSystemFile.h"
+#include "core/trading/TradingEvents.h"
 #include "gui/views/ChartWindow.h"
 
 #include <QAction>
@@ -47,17 +51,59 @@ private:
     MainWindow& m_window;
 };
 
-// What a history load asks of the windows, on top of attaching and compiling trading systems.
+// What a history load asks of the windows, on top of attaching and compiling trading systems: the
+// trading-system file with its settings (or the template with the program's default settings)
+// goes onto the chart; each chart keeps its document for a later save.
 class MainWindow::LoadHooks final : public core::ScriptHostHooks {
 public:
-    LoadHooks(MainWindow& window, core::Workbench& workbench, core::RunDriver& driver)
+    LoadHooks(MainWindow& window, core::Workbench& workbench, core::RunDriver& driver, std::string programIni)
         : ScriptHostHooks(workbench, driver)
         , m_window(window)
+        , m_programIni(std::move(programIni))
     {
+    }
+    void loadTradingSystem(core::Chart& chart) override
+    {
+        core::TradingSystemDocument& document = m_documents[&chart];
+        document.fileName = chart.scriptFileName;
+        if (auto loaded = core::loadTSFile(document); !loaded)
+            m_window.showError(QString::fromStdString(loaded.error().message));
+        core::applyTradingSystem(chart, document);
+    }
+    void loadDefaultTradingSystem(core::Chart& chart) override
+    {
+        core::TradingSystemDocument& document = m_documents[&chart];
+        if (auto read = core::readTSSettingsFile(m_programIni, document.settings, core::SettingsOwner::Chart); !read)
+            m_window.showError(QString::fromStdString(read.error().message));
+        document.script = core::templateScriptLines();
+        document.fileName = chart.scriptFileName;
+        core::applyTradingSystem(chart, document);
+    }
+    bool compileScript(core::Chart& chart) override
+    {
+        const bool compiled = ScriptHostHooks::compileScript(chart);
+        if (!compiled)
+            m_window.showError(QString::fromStdString(lastCompileMessage()));
+        return compiled;
     }
     void progress(core::LoadStage, int position, int maximum) override { m_window.setProgress(position, maximum); }
     void refreshActions() override { m_window.updateActions(); }
     void chartLoaded(core::Chart&) override { m_window.refreshCurrentChart(); }
+    void forget(const core::Chart& chart) { m_documents.erase(&chart); }
+
+private:
+    MainWindow& m_window;
+    std::string m_programIni;
+    std::map<const core::Chart*, core::TradingSystemDocument> m_documents;
+};
+
+// What the simulator tells the windows.
+class MainWindow::Events final : public core::TradingEvents {
+public:
+    explicit Events(MainWindow& window) : m_window(window) { }
+    void scriptRunFailed(std::string_view question) override { m_window.showError(QString::fromUtf8(question.data(), static_cast<int>(question.size()))); }
+    void generalError(std::string_view message) override { m_window.showError(QString::fromUtf8(message.data(), static_cast<int>(message.size()))); }
+    void statusBarChanged() override { m_window.refreshCurrentChart(); }
 
 private:
     MainWindow& m_window;
@@ -69,9 +115,11 @@ MainWindow::MainWindow(QWidget* parent)
 {
     m_runHooks = std::make_unique<RunHooks>(*this);
     m_driver = std::make_unique<core::RunDriver>(*m_workbench, m_runHooks.get());
-    m_loadHooks = std::make_unique<LoadHooks>(*this, *m_workbench, *m_driver);
-    m_workbench->hooks = m_loadHooks.get();
+    m_events = std::make_unique<Events>(*this);
+    m_workbench->desk.events = m_events.get();
     loadProgramSettings();
+    m_loadHooks = std::make_unique<LoadHooks>(*this, *m_workbench, *m_driver, m_programIni.toStdString());
+    m_workbench->hooks = m_loadHooks.get();
     m_workbench->startupComplete = true;
 
     setWindowTitle(QStringLiteral("Kestrelon"));
@@ -99,6 +147,7 @@ MainWindow::~MainWindow()
 {
     m_workbench->loopRunning = false;
     m_workbench->hooks = nullptr;
+    m_workbench->desk.events = nullptr;
     // The chart windows show charts the workbench owns: they go first, without the closing steps.
     for (QMdiSubWindow* sub : m_area->subWindowList())
         sub->disconnect(this);
@@ -119,8 +168,8 @@ void MainWindow::loadProgramSettings()
 {
     // The program INI file: the program's folder + the program's name + ".ini".
     const QString folder = QCoreApplication::applicationDirPath();
-    const QString iniPath = folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".ini");
-    core::IniFile ini(iniPath.toStdString());
+    m_programIni = folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".ini");
+    core::IniFile ini(m_programIni.toStdString());
     if (auto loaded = ini.load(); !loaded)
         showError(QString::fromStdString(loaded.error().message));
     core::SettingsEnvironment environment;
@@ -221,6 +270,7 @@ bool MainWindow::openHistory(const QString& path)
     connect(sub, &QObject::destroyed, this, [this, sub, &chart] {
         m_windows.erase(sub);
         m_workbench->closeChart(chart);
+        m_loadHooks->forget(chart);
         updateActions();
     });
     sub->resize(900, 560);

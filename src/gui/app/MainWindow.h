@@ -49,6 +49,7 @@ protected:
 private:
     class RunHooks;
     class LoadHooks;
+    class Events;
 
     void loadProgramSettings();
     void createActions();
@@ -65,6 +66,8 @@ private:
     std::unique_ptr<RunHooks> m_runHooks;
     std::unique_ptr<core::RunDriver> m_driver;
     std::unique_ptr<LoadHooks> m_loadHooks;
+    std::unique_ptr<Events> m_events;
+    QString m_programIni;
 
     QMdiArea* m_area = nullptr;
     QLabel* m_message = nullptr;
