@@ -201,6 +201,15 @@ Result<void> RunDriver::goToCandle(double date, std::string_view timeText)
     return {};
 }
 
+bool RunDriver::startDepositChanged()
+{
+    refreshConditions();
+    const bool replaced = checkStartDeposit(m_workbench.desk);
+    for (const std::unique_ptr<Chart>& chart : m_workbench.charts())
+        Dealer(*chart, m_workbench.desk, m_workbench.logPrefix, m_workbench.loopRunning).clearStatistic(0);
+    return replaced;
+}
+
 Result<void> RunDriver::historyUpdate()
 {
     Chart* chart = current();

@@ -69,6 +69,10 @@ public:
     void clearAll();                 // acClearAll
     // ClearStatistic(0) of chart (the loader's reset of the run results; the log stays).
     void resetRunResults(Chart& chart);
+    // The focus left StartAccount: an empty text, no number or a value below the minimum deposit
+    // becomes the minimum deposit; then every open chart's run is reset (without a drop) so that
+    // its account starts from the deposit. True when the text was replaced.
+    bool startDepositChanged();
     // acHistoryUpdate: offer to save a modified trading system, then reload the history.
     Result<void> historyUpdate();
 

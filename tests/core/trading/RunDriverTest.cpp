@@ -190,6 +190,23 @@ TEST_F(RunDriverTest, SettingsInForceAtTheStartOfARunAreUsed)
     EXPECT_DOUBLE_EQ(chart.trading.position.openRate, 1.1530);
 }
 
+TEST_F(RunDriverTest, StartDepositChangeResetsEveryChart)
+{
+    Chart& first = open(true);
+    Chart& second = open(true);
+    ASSERT_NE(&first, &second);
+    bench.workbench.desk.startAccount = "5";
+    EXPECT_TRUE(bench.driver.startDepositChanged());
+    EXPECT_EQ(bench.workbench.desk.startAccount, "10"); // Round(1000 / 100)
+    for (const Chart* chart : { &first, &second }) {
+        EXPECT_DOUBLE_EQ(chart->trading.account.account, 10);
+        EXPECT_EQ(chart->trading.statistics.tradeCount, 0);
+    }
+    bench.workbench.desk.startAccount = "2500";
+    EXPECT_FALSE(bench.driver.startDepositChanged());
+    EXPECT_DOUBLE_EQ(first.trading.account.account, 2500);
+}
+
 TEST_F(RunDriverTest, AutoUpdate)
 {
     Chart& chart = open(false);
