@@ -26,7 +26,9 @@
 #include "core/trading/PriceRules.h"
 #include "core/trading/TradeLog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kestrelon::core {
 
@@ -233,12 +235,20 @@ void Dealer::executeOrders()
     OrderBook& orders = m_chart.trading.orders;
     std::int64_t lastParent = -1;
     bool changed = false;
+    // An order executes at most once per candle: a line whose type text names a final state keeps
+    // "Активный" after its execution (the state change is refused), and a restart of the scan
+    // would execute it again and again.
+    std::vector<std::int64_t>& executed = m_chart.trading.scratch.executed;
+    executed.clear();
     for (std::size_t i = 0; i < orders.size();) {
-        if (!orders.record(i).containsActive || !triggers(i, lastParent)) {
+        const OrderRecord& order = orders.record(i);
+        if (!order.containsActive || std::find(executed.begin(), executed.end(), order.number) != executed.end()
+            || !triggers(i, lastParent)) {
             ++i;
             continue;
         }
         changed = true;
+        executed.push_back(order.number);
         i = executeOrder(i, lastParent) ? 0 : i + 1;
     }
     if (changed && m_desk.events != nullptr)

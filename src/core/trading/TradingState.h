@@ -71,6 +71,7 @@ struct TradingState {
         std::string state;
         std::string line;
         std::string message;
+        std::vector<std::int64_t> executed; // orders executed in the current step
     } scratch;
     struct PairCache {
         std::string currency;

@@ -145,6 +145,22 @@ TEST_F(LinkedOrderTest, LackOfMoneyCancelsTheOrderAndItsLinkedOrders)
     EXPECT_FALSE(bench.chart.trading.position.isOpen());
 }
 
+TEST(ExecutionStep, OrderNamingAFinalStateInItsTypeExecutesOncePerCandle)
+{
+    DealerBench bench;
+    setCandles(bench.chart, { { 2026, 12, 17, 0, 0, 1.5000, 1.5010, 1.4990, 1.5000 },
+                              { 2026, 12, 17, 1, 0, 1.5000, 1.5200, 1.4800, 1.5000 },
+                              { 2026, 12, 17, 2, 0, 1.5000, 1.5200, 1.4800, 1.5000 } });
+    bench.start(1);
+    // the type text holds "Исполнен": the execution's state change is refused and the line stays
+    // active; its linked order restarts the scan, which must not execute it a second time
+    ASSERT_TRUE(place(bench, 1.5100, 10000, "Исполнен"));
+    ASSERT_TRUE(place(bench, 1.5150, 10000, "П/И/1 "));
+    step(bench, 2);
+    EXPECT_EQ(bench.chart.trading.position.openLot, 20000); // order 1 once, then order 2
+    EXPECT_EQ(OrderBook::field(bench.chart.trading.orders.line(0), 1), "Активный");
+}
+
 TEST(ExecutionStep, MarginCallClosesPosition)
 {
     DealerBench bench;
