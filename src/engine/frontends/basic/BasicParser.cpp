@@ -90,9 +90,9 @@ private:
         if (diagnostics.size() >= kMaxDiagnostics)
             return;
         if (m_current.kind == Tok::Error)
-            diagnostics.push_back({ Severity::Error, m_current.pos.line, m_current.pos.column, m_current.text });
-        else
-            diagnostics.push_back({ Severity::Error, pos.line, pos.column, message });
+            pos = m_current.pos;
+        const std::string& text = m_current.kind == Tok::Error ? m_current.text : message;
+        diagnostics.push_back({ Severity::Error, pos.line, pos.column, text });
     }
     [[noreturn]] void error(const std::string& message)
     {
@@ -370,7 +370,7 @@ void Parser::statement(std::vector<StmtPtr>& out)
     }
 }
 
-// Statements of a one-line If: stmt { ":" stmt }, up to the line end or an Else.
+// inline-stmts -> stmt { ":" stmt } [ ":" ]   (a one-line If's part, up to the line end or Else)
 void Parser::inlineStatements(std::vector<StmtPtr>& out)
 {
     for (;;) {
@@ -683,7 +683,8 @@ StmtPtr Parser::selectStatement()
         if (accept(Tok::EndOfLine) || accept(Tok::Colon))
             continue;
         Term t = terminatorAt();
-        if (t == Term::Case || at(Tok::End) || (t != Term::None && t != Term::EndOther && enclosingAccepts(t)))
+        bool closes = t != Term::None && t != Term::EndOther && enclosingAccepts(t);
+        if (t == Term::Case || at(Tok::End) || closes)
             break;
         if (!reported)
             report("CASE expected");
@@ -876,7 +877,8 @@ StmtPtr Parser::withStatement()
     return s;
 }
 
-// exit -> "Exit" [ "Sub" | "Function" | "For" | "Do" | "While" ]   (the words after Exit are an extension)
+// exit -> "Exit" [ "Sub" | "Function" | "For" | "Do" | "While" ]
+//   (the words after Exit are an extension)
 StmtPtr Parser::exitStatement()
 {
     SourcePos pos = take().pos;
@@ -886,8 +888,9 @@ StmtPtr Parser::exitStatement()
             bool inside = false;
             for (LoopKind k : m_loops)
                 inside = inside || k == kind;
-            errorAt(wordPos, inside ? std::string("Exit ") + word + " is only supported in the innermost loop; use Break"
-                                    : std::string("Exit ") + word + " outside a " + word + " loop");
+            std::string exit = std::string("Exit ") + word;
+            errorAt(wordPos, inside ? exit + " is only supported in the innermost loop; use Break"
+                                    : exit + " outside a " + word + " loop");
         }
         return std::make_unique<BreakStmt>(pos);
     };
@@ -1053,7 +1056,7 @@ ExprPtr Parser::factor()
     }
 }
 
-// Arguments after an opening bracket: [ expr { "," expr } ] closing.
+// args -> [ expr { "," expr } ] closing   (after the opening bracket)
 std::vector<ExprPtr> Parser::argumentList(Tok closing)
 {
     std::vector<ExprPtr> args;
@@ -1074,6 +1077,7 @@ ExprPtr Parser::designator()
     return designatorSuffixes(makeName(namePos, identifier()));
 }
 
+// suffixes -> { "." member | "[" expr { "," expr } "]" | "(" [ expr { "," expr } ] ")" }
 // Each suffix node takes the position of the designator's first token, where the construct starts.
 ExprPtr Parser::designatorSuffixes(ExprPtr node)
 {
@@ -1108,6 +1112,7 @@ ExprPtr Parser::designatorSuffixes(ExprPtr node)
     }
 }
 
+// standalone -> { EOL } expr { EOL } end-of-text   (the editor's "=" evaluation)
 ExprPtr Parser::standaloneExpression()
 {
     try {
