@@ -1,6 +1,6 @@
 // kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--json]
 //                                [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N]
-//                                [--all-runs]
+//                                [--all-runs] [--save]
 //
 // The optimisation of the trading system's external parameters: the exhaustive search over the
 // parameters whose "тест" cell is not "0", each combination run over the history and dropped into
@@ -8,12 +8,16 @@
 // status text, the result word ("не задана", "прервана", "завершена"), the number of runs and the
 // test values the next optimisation would start from (with --json one JSON object). --journal
 // writes the journal's export text (as the clipboard export) to a file. --all-runs keeps runs with
-// FV <= 0 too (the journal's "ProfitOnly" toggle up).
+// FV <= 0 too (the journal's "ProfitOnly" toggle up). --save writes the parameter table back into
+// the trading-system file afterwards (with its ".bak" when CreateBackup is on), so that the next
+// optimisation resumes from the test values left: after a stop these are the values of the
+// interrupted combination. Ctrl+C stops the search as the "S" button does; what ran stays in the
+// journal and is printed.
 //
 // --jobs N (default: the number of cores) runs the combinations on N threads, each with its own
 // copy of the chart and its own engine instance. Every combination runs from the state right
 // after compilation, so the journal rows, their order, the best row and the final test values are
-// exactly those of --jobs 1. The trading-system file itself is not changed.
+// exactly those of --jobs 1. Without --save the trading-system file is not changed.
 //
 // Exit status: 0 after the search, 1 when the history or the trading system cannot be loaded, a
 // cell of the parameter table is no number, or a run of the script fails; 2 for a usage error.
@@ -26,6 +30,8 @@
 #include "core/results/StatisticsJournal.h"
 #include "core/script/Optimizer.h"
 
+#include <atomic>
+#include <csignal>
 #include <stdexcept>
 #include <thread>
 
@@ -35,11 +41,28 @@ namespace {
 
 using namespace kestrelon::core;
 
+// Ctrl+C: the "S" button of a headless search.
+std::atomic<bool> g_stopRequested { false };
+extern "C" void requestStop(int) { g_stopRequested.store(true); }
+
+class InterruptStops {
+public:
+    InterruptStops()
+    {
+        g_stopRequested.store(false);
+        m_previous = std::signal(SIGINT, requestStop);
+    }
+    ~InterruptStops() { std::signal(SIGINT, m_previous); }
+
+private:
+    void (*m_previous)(int) = SIG_DFL;
+};
+
 int usage(std::ostream& err, const std::string& message)
 {
     err << "optimize: " << message << "\n"
         << "usage: kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--json]"
-           " [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--all-runs]\n";
+           " [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--all-runs] [--save]\n";
     return 2;
 }
 
@@ -154,7 +177,7 @@ void printText(std::ostream& out, const StatisticsJournal& journal, const Optimi
 
 int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json", "all-runs" });
+    const Arguments args(argv, { "json", "all-runs", "save" });
     auto options = sessionOptionsFrom(args);
     if (!options)
         return usage(err, options.error().message);
@@ -198,7 +221,8 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
     TradeLog log;
     OptimizationResult result;
     try {
-        result = optimizeInParallel(table, adapter, log, makeRunner, ParallelOptions { jobs, false });
+        InterruptStops interrupts;
+        result = optimizeInParallel(table, adapter, log, makeRunner, ParallelOptions { jobs, false, &g_stopRequested });
     } catch (const std::exception& failure) {
         err << failure.what() << "\n";
         return 1;
@@ -215,6 +239,15 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
         printJson(out, journal, result, table, log);
     else
         printText(out, journal, result, table, log);
+    if (args.has("save")) {
+        TradingSystemSession& main = *sessions.front();
+        TradingSystemDocument& document = main.document();
+        document.settings.parameters = table;
+        if (Result<void> saved = saveTS(document, main.workbench().settings.createBackup); !saved) {
+            err << saved.error().message << "\n";
+            return 1;
+        }
+    }
     if (result.error) {
         err << result.error->message << "\n";
         return 1;

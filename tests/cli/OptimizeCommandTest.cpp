@@ -118,6 +118,26 @@ TEST(OptimizeCommand, CellThatIsNoNumberFailsAndNamesIt)
     EXPECT_NE(run.out.find("{\"name\":\"Slow\",\"working\":\"20\""), std::string::npos) << run.out;
 }
 
+TEST(OptimizeCommand, SaveWritesTheTableBackWithABackup)
+{
+    Folder folder;
+    // Fast starts from its test value 6, so only Fast = 6 runs for each Slow before it wraps to 4.
+    const std::string system = smallGridSystem(folder);
+    std::string text = readFile(system);
+    text.replace(text.find("Fast=5, 1, 4, 6, 1, 4"), 21, "Fast=5, 1, 4, 6, 1, 6");
+    std::ofstream(system, std::ios::binary) << text;
+    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "1000", "--jobs", "2", "--save" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Runs: 7\n"), std::string::npos) << run.out; // (6,26), then 4..6 for Slow 28 and 30
+    const std::string saved = readFile(system);
+    EXPECT_NE(saved.find("Fast=5, 1, 4, 6, 1, 4 // Быстрая"), std::string::npos) << saved;
+    EXPECT_EQ(readFile(folder.file("crossover.bak")), text);
+    // The script is as it was; the settings are written complete.
+    EXPECT_EQ(saved.substr(0, saved.find("[Config]")), text.substr(0, text.find("[Config]")));
+    EXPECT_NE(saved.find("\nLayersCount=2\nCode_Absent=20\n"), std::string::npos);
+    EXPECT_NE(saved.find("\nSlow=20, 1, 26, 30, 2, 26 // Медленная\n"), std::string::npos);
+}
+
 TEST(OptimizeCommand, UsageErrors)
 {
     EXPECT_EQ(cli({ "optimize", kHistory }).status, 2);                                   // no --ts

@@ -110,13 +110,19 @@ void finish(ExternalParameterTable& table, OptimizationHost& host, const std::ve
 // from supply(k) for the k-th combination.
 class HeadlessHost final : public OptimizationHost {
 public:
-    HeadlessHost(OptimizationJournal& journal, TradeLog& log, bool autoClear,
+    HeadlessHost(OptimizationJournal& journal, TradeLog& log, const ParallelOptions& options,
                  std::function<std::optional<JournalRow>(const ExternalParameterTable&, int)> supply)
-        : m_journal(journal), m_log(log), m_autoClear(autoClear), m_supply(std::move(supply))
+        : m_journal(journal), m_log(log), m_autoClear(options.autoClearJournal), m_stop(options.stopRequested),
+          m_supply(std::move(supply))
     {
     }
 
-    bool optimising() const override { return m_optimising; }
+    bool optimising() const override
+    {
+        if (m_stop != nullptr && m_stop->load())
+            m_optimising = false;
+        return m_optimising;
+    }
     void setOptimising(bool on) override { m_optimising = on; }
     void clearChart() override { m_log.clear(); }
     void goToFirstCandle() override { m_log.clear(); }
@@ -139,8 +145,9 @@ private:
     OptimizationJournal& m_journal;
     TradeLog& m_log;
     bool m_autoClear;
+    const std::atomic<bool>* m_stop;
     std::function<std::optional<JournalRow>(const ExternalParameterTable&, int)> m_supply;
-    bool m_optimising = false;
+    mutable bool m_optimising = false;
     int m_runs = 0;
     std::optional<JournalRow> m_row;
 };
@@ -317,7 +324,7 @@ OptimizationResult optimizeInParallel(ExternalParameterTable& table, Optimizatio
 {
     if (options.jobs <= 1) {
         std::unique_ptr<CombinationRunner> runner = makeRunner();
-        HeadlessHost host(journal, log, options.autoClearJournal,
+        HeadlessHost host(journal, log, options,
                           [&](const ExternalParameterTable& combination, int) { return runner->run(combination); });
         return optimizeParameters(table, host);
     }
@@ -366,7 +373,7 @@ OptimizationResult optimizeInParallel(ExternalParameterTable& table, Optimizatio
         }
     } joiner { window, threads };
 
-    HeadlessHost host(journal, log, options.autoClearJournal,
+    HeadlessHost host(journal, log, options,
                       [&](const ExternalParameterTable&, int k) { return window.take(static_cast<std::size_t>(k)); });
     return optimizeParameters(table, host);
 }

@@ -29,6 +29,7 @@
 #include "core/trading/TradeLog.h"
 #include "core/trading/TradingEvents.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -115,6 +116,9 @@ public:
 struct ParallelOptions {
     int jobs = 1;              // workers; 1 runs every combination in sequence on one runner
     bool autoClearJournal = false;
+    // Set from outside (another thread, a signal handler) to stop the search at its next step,
+    // as the "S" button does; the combinations run so far stay in the journal. May be null.
+    const std::atomic<bool>* stopRequested = nullptr;
 };
 
 // The optimisation with workers made by makeRunner (called once per worker, from the calling

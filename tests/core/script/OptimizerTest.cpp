@@ -375,3 +375,51 @@ TEST(ParallelOptimizer, AFailingRunEndsTheSearchWithItsError)
 
 } // namespace
 } // namespace kestrelon::core
+
+namespace kestrelon::core {
+namespace {
+
+// Stops the search from outside while its third combination runs.
+class StoppingRunner final : public CombinationRunner {
+public:
+    explicit StoppingRunner(std::atomic<bool>& stop) : m_stop(stop) { }
+    std::optional<JournalRow> run(const ExternalParameterTable& table) override
+    {
+        if (++m_runs == 3)
+            m_stop.store(true);
+        JournalRow row;
+        row[0] = table.journalText(true);
+        return row;
+    }
+
+private:
+    std::atomic<bool>& m_stop;
+    int m_runs = 0;
+};
+
+TEST(ParallelOptimizer, StopRequestEndsTheSearchAsTheStopButtonDoes)
+{
+    std::atomic<bool> stop { false };
+    ExternalParameterTable table = largeGrid();
+    SimpleJournal journal;
+    TradeLog log;
+    auto stopping = [&] { return std::make_unique<StoppingRunner>(stop); };
+    const auto result = optimizeInParallel(table, journal, log, stopping, ParallelOptions { 1, false, &stop });
+    EXPECT_EQ(result.word, "прервана");
+    EXPECT_EQ(result.runs, 3);
+    EXPECT_EQ(journal.rows.size(), 2U); // the interrupted run is not dropped
+    EXPECT_EQ(table.cell(1, ParameterColumn::TestValue), "3");
+
+    // Stopped before it starts, a parallel search runs nothing and releases its workers.
+    ExternalParameterTable untouched = largeGrid();
+    SimpleJournal empty;
+    TradeLog emptyLog;
+    auto makeRunner = [] { return std::make_unique<ArithmeticRunner>(); };
+    const auto none = optimizeInParallel(untouched, empty, emptyLog, makeRunner, ParallelOptions { 4, false, &stop });
+    EXPECT_EQ(none.word, "не задана");
+    EXPECT_EQ(none.runs, 0);
+    EXPECT_TRUE(empty.rows.empty());
+}
+
+} // namespace
+} // namespace kestrelon::core
