@@ -118,7 +118,7 @@ TEST_P(BasicEvaluationTest, EvaluatesAsBasicScript)
 }
 
 INSTANTIATE_TEST_SUITE_P(BasicScript, BasicEvaluationTest, ::testing::ValuesIn(kEvaluations),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BasicLineHookTest, ReportsStatementPositions)
 {

@@ -355,7 +355,7 @@ TEST_P(BasicTreeTest, BuildsTree)
 }
 
 INSTANTIATE_TEST_SUITE_P(BasicScript, BasicTreeTest, ::testing::ValuesIn(kTreeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct ErrorCase {
     const char* name;
@@ -401,7 +401,7 @@ TEST_P(BasicErrorTest, ReportsFirstError)
 }
 
 INSTANTIATE_TEST_SUITE_P(BasicScript, BasicErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BasicRecoveryTest, ForgottenThenStillOpensTheBlock)
 {
@@ -474,7 +474,7 @@ TEST_P(BasicExpressionTest, ParsesOneExpression)
 }
 
 INSTANTIATE_TEST_SUITE_P(BasicScript, BasicExpressionTest, ::testing::ValuesIn(kExpressionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kestrelon::engine::basic
