@@ -57,6 +57,24 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// Same kind and the same bits (so -0.0 and 0.0 differ); only for values without a heap payload.
+bool sameScalar(const Value& current, const Value& value)
+{
+    if (current.kind() != value.kind() || value.isHeap())
+        return false;
+    switch (value.kind()) {
+    case engine::ValueKind::Boolean: return current.rawBoolean() == value.rawBoolean();
+    case engine::ValueKind::Real: {
+        const double a = current.rawReal();
+        const double b = value.rawReal();
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    }
+    case engine::ValueKind::Empty:
+    case engine::ValueKind::Null: return true;
+    default: return current.rawInteger() == value.rawInteger();
+    }
+}
+
 bool sameText(const std::string& stored, std::string_view text)
 {
     return stored.size() == text.size() && (text.empty() || std::memcmp(stored.data(), text.data(), text.size()) == 0);
@@ -200,7 +218,12 @@ void ScriptTradingSystem::writeVariables(const ScriptVariables& v, const LayersA
 {
     if (!m_bound)
         bindVariables();
-    auto set = [this](std::size_t slot, Value value) { m_instance.setVariable(m_handles[slot], std::move(value)); };
+    // Most values are the same as on the previous candle, and the variable still holds them unless
+    // the script assigned it: a comparison is cheaper than the write.
+    auto set = [this](std::size_t slot, Value value) {
+        if (!sameScalar(m_instance.variable(m_handles[slot]), value))
+            m_instance.setVariable(m_handles[slot], std::move(value));
+    };
     set(Terminate, Value(false));
     set(SingleCourse, Value(v.singleCourse));
     set(StartAccount, Value(v.startAccount));
@@ -260,7 +283,9 @@ void ScriptTradingSystem::writeVariables(const ScriptVariables& v, const LayersA
             name.assign(parameter.name);
             handle = m_instance.variableHandle(parameter.name);
         }
-        m_instance.setVariable(handle, Value(parameter.value));
+        const Value value(parameter.value);
+        if (!sameScalar(m_instance.variable(handle), value))
+            m_instance.setVariable(handle, value);
     }
 }
 
