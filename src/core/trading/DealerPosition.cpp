@@ -10,6 +10,7 @@
 #include "core/history/Chart.h"
 #include "core/trading/DateText.h"
 #include "core/trading/Dealer.h"
+#include "core/trading/FixedText.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TradeLog.h"
 
@@ -219,11 +220,11 @@ void Dealer::changeAccount(double value)
     if (value > 0.0) {
         account.payment += value;
         tellSystem("Payment", account.payment);
-        writeLog("ПОПОЛНИТЬ СЧЕТ: " + formatFloat("0.##", value) + "$", true, kLogBlack, false);
+        writeLog("ПОПОЛНИТЬ СЧЕТ: " + moneyText(value) + "$", true, kLogBlack, false);
     } else {
         account.removal += -value;
         tellSystem("Removal", account.removal);
-        writeLog("СНЯТЬ СО СЧЕТА: " + formatFloat("0.##", -value) + "$", true, kLogBlack, false);
+        writeLog("СНЯТЬ СО СЧЕТА: " + moneyText(-value) + "$", true, kLogBlack, false);
     }
     notifyMonitor();
 }
@@ -334,9 +335,9 @@ void Dealer::applyLotChange(std::string_view changePair, std::string_view reason
     line += core::formatRate(changePair, rate);
     if (dealProfit != 0.0) {
         line += " Итог = ";
-        line += formatFloat("0.##", dealProfit);
+        line += moneyText(dealProfit);
         line += "$ (";
-        line += formatFloat("0.##", position.positionPips);
+        line += moneyText(position.positionPips);
         line += "п.)";
     }
     LogColour colour = kLogBlack;

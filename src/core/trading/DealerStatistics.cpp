@@ -4,6 +4,7 @@
 #include "core/common/NumberFormat.h"
 #include "core/history/Chart.h"
 #include "core/trading/Dealer.h"
+#include "core/trading/FixedText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ namespace {
 
 std::string money(double value)
 {
-    return formatFloat("0.##", value);
+    return moneyText(value);
 }
 
 } // namespace

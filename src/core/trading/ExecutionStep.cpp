@@ -23,6 +23,7 @@
 #include "core/history/Chart.h"
 #include "core/trading/DateText.h"
 #include "core/trading/Dealer.h"
+#include "core/trading/FixedText.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TradeLog.h"
 
@@ -277,7 +278,7 @@ void Dealer::rollOver()
         line += days == 1.0 ? std::string("t/n") : formatFloat("0", days) + " days";
         line += " " + intToStr(position.openLot) + " " + pair() + " " + formatRate(candle.close);
         if (pips != 0.0)
-            line += " Итог = " + formatFloat("0.##", pips) + "п. (" + formatFloat("0.##", dollars) + "$)";
+            line += " Итог = " + moneyText(pips) + "п. (" + moneyText(dollars) + "$)";
         writeLog(line, true, kLogGreen, false);
     }
     position.carryDate = candle.date;

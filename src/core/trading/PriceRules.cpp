@@ -2,6 +2,7 @@
 
 #include "core/common/NumberFormat.h"
 #include "core/common/Rounding.h"
+#include "core/trading/FixedText.h"
 
 #include <cmath>
 #include <limits>
@@ -115,7 +116,7 @@ double swapRate(bool isLong, std::string_view pair, const TradingConditions& con
 
 std::string formatRate(std::string_view pair, double rate)
 {
-    return formatFloat(pair == kYenPair ? "0.00##" : "0.0000##", rate);
+    return pair == kYenPair ? fixedText(rate, 2, 4, "0.00##") : fixedText(rate, 4, 6, "0.0000##");
 }
 
 std::int64_t lotValid(std::int64_t lot, double account, std::int64_t openLot,
