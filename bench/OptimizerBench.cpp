@@ -90,4 +90,4 @@ int cores() { return static_cast<int>(std::max(1U, std::thread::hardware_concurr
 
 } // namespace
 
-BENCHMARK(optimizeGrid)->Arg(1)->Arg(4)->Arg(cores())->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(optimizeGrid)->Arg(1)->Arg(4)->Arg(8)->Arg(cores())->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
