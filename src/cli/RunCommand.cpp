@@ -21,6 +21,7 @@
 #include "core/script/TradingSystemSession.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace kestrelon::cli {
 
@@ -38,41 +39,41 @@ int usage(std::ostream& err, const std::string& message)
 
 bool isWholeNumber(const std::string& text) { return parseInteger(text).has_value(); }
 
+// Every measure of the run statistics under its name, in one order for both outputs.
+struct Measure {
+    const char* name;
+    double value;
+    bool whole;
+};
+
+std::vector<Measure> measures(const TradeStatistics& s)
+{
+    auto whole = [](const char* name, std::int64_t value) { return Measure { name, static_cast<double>(value), true }; };
+    auto real = [](const char* name, double value) { return Measure { name, value, false }; };
+    return { whole("TradeCount", s.tradeCount), whole("WinCount", s.winCount), whole("LossCount", s.lossCount),
+             whole("Advantage", s.advantage), whole("WinStreak", s.winStreak), whole("LossStreak", s.lossStreak),
+             whole("MaxWinStreak", s.maxWinStreak), whole("MaxLossStreak", s.maxLossStreak),
+             real("GrossProfitPips", s.grossProfitPips), real("GrossLossPips", s.grossLossPips),
+             real("PipsProfit", s.pipsProfit), whole("AvgWinPips", s.avgWinPips), whole("AvgLossPips", s.avgLossPips),
+             real("MaxWinPips", s.maxWinPips), real("MaxLossPips", s.maxLossPips),
+             whole("ExpectedPips", s.expectedPips), real("GrossProfitUSD", s.grossProfitUSD),
+             real("GrossLossUSD", s.grossLossUSD), real("USDProfit", s.usdProfit), real("MaxWinUSD", s.maxWinUSD),
+             real("MaxLossUSD", s.maxLossUSD), real("OnePercent", s.onePercent),
+             real("GrossProfitPerc", s.grossProfitPerc), real("GrossLossPerc", s.grossLossPerc),
+             real("PercProfit", s.percProfit), real("MaxPips", s.maxPips), real("PipsMIDD", s.pipsMIDD),
+             real("MaxAccount", s.maxAccount), real("USDMIDD", s.usdMIDD), real("PercMIDD", s.percMIDD),
+             real("PF", s.pf), real("DPF", s.dpf), real("FV", s.fv) };
+}
+
 void writeStatistics(JsonWriter& json, const TradeStatistics& s)
 {
-    json.key("TradeCount").value(s.tradeCount);
-    json.key("WinCount").value(s.winCount);
-    json.key("LossCount").value(s.lossCount);
-    json.key("Advantage").value(s.advantage);
-    json.key("WinStreak").value(s.winStreak);
-    json.key("LossStreak").value(s.lossStreak);
-    json.key("MaxWinStreak").value(s.maxWinStreak);
-    json.key("MaxLossStreak").value(s.maxLossStreak);
-    json.key("GrossProfitPips").value(s.grossProfitPips);
-    json.key("GrossLossPips").value(s.grossLossPips);
-    json.key("PipsProfit").value(s.pipsProfit);
-    json.key("AvgWinPips").value(s.avgWinPips);
-    json.key("AvgLossPips").value(s.avgLossPips);
-    json.key("MaxWinPips").value(s.maxWinPips);
-    json.key("MaxLossPips").value(s.maxLossPips);
-    json.key("ExpectedPips").value(s.expectedPips);
-    json.key("GrossProfitUSD").value(s.grossProfitUSD);
-    json.key("GrossLossUSD").value(s.grossLossUSD);
-    json.key("USDProfit").value(s.usdProfit);
-    json.key("MaxWinUSD").value(s.maxWinUSD);
-    json.key("MaxLossUSD").value(s.maxLossUSD);
-    json.key("OnePercent").value(s.onePercent);
-    json.key("GrossProfitPerc").value(s.grossProfitPerc);
-    json.key("GrossLossPerc").value(s.grossLossPerc);
-    json.key("PercProfit").value(s.percProfit);
-    json.key("MaxPips").value(s.maxPips);
-    json.key("PipsMIDD").value(s.pipsMIDD);
-    json.key("MaxAccount").value(s.maxAccount);
-    json.key("USDMIDD").value(s.usdMIDD);
-    json.key("PercMIDD").value(s.percMIDD);
-    json.key("PF").value(s.pf);
-    json.key("DPF").value(s.dpf);
-    json.key("FV").value(s.fv);
+    for (const Measure& measure : measures(s)) {
+        json.key(measure.name);
+        if (measure.whole)
+            json.value(static_cast<std::int64_t>(measure.value));
+        else
+            json.value(measure.value);
+    }
 }
 
 void printJson(std::ostream& out, const Chart& chart)
@@ -113,39 +114,13 @@ void printText(std::ostream& out, const Chart& chart)
     for (const std::string& line : chart.log.shownLines())
         out << line << "\n";
     out << "\n";
-    const TradeStatistics& s = chart.trading.statistics;
-    auto line = [&out](const char* name, double value) { out << name << ": " << floatToStr(value) << "\n"; };
     out << "Num: " << chart.num << "\nCnt: " << chart.cnt() << "\n";
-    line("TradeCount", static_cast<double>(s.tradeCount));
-    line("WinCount", static_cast<double>(s.winCount));
-    line("LossCount", static_cast<double>(s.lossCount));
-    line("Advantage", static_cast<double>(s.advantage));
-    line("MaxWinStreak", static_cast<double>(s.maxWinStreak));
-    line("MaxLossStreak", static_cast<double>(s.maxLossStreak));
-    line("GrossProfitPips", s.grossProfitPips);
-    line("GrossLossPips", s.grossLossPips);
-    line("PipsProfit", s.pipsProfit);
-    line("AvgWinPips", static_cast<double>(s.avgWinPips));
-    line("AvgLossPips", static_cast<double>(s.avgLossPips));
-    line("MaxWinPips", s.maxWinPips);
-    line("MaxLossPips", s.maxLossPips);
-    line("ExpectedPips", static_cast<double>(s.expectedPips));
-    line("GrossProfitUSD", s.grossProfitUSD);
-    line("GrossLossUSD", s.grossLossUSD);
-    line("USDProfit", s.usdProfit);
-    line("MaxWinUSD", s.maxWinUSD);
-    line("MaxLossUSD", s.maxLossUSD);
-    line("PercProfit", s.percProfit);
-    line("PipsMIDD", s.pipsMIDD);
-    line("USDMIDD", s.usdMIDD);
-    line("PercMIDD", s.percMIDD);
-    line("PF", s.pf);
-    line("DPF", s.dpf);
-    line("FV", s.fv);
-    line("Account", chart.trading.account.account);
-    line("Removal", chart.trading.account.removal);
-    line("Payment", chart.trading.account.payment);
-    line("OpenLot", static_cast<double>(chart.trading.position.openLot));
+    for (const Measure& measure : measures(chart.trading.statistics))
+        out << measure.name << ": " << floatToStr(measure.value) << "\n";
+    out << "Account: " << floatToStr(chart.trading.account.account) << "\n";
+    out << "Removal: " << floatToStr(chart.trading.account.removal) << "\n";
+    out << "Payment: " << floatToStr(chart.trading.account.payment) << "\n";
+    out << "OpenLot: " << chart.trading.position.openLot << "\n";
 }
 
 int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
