@@ -8,6 +8,14 @@
 //    Counters: candles per second, and the chart's heap bytes per candle after a run (series,
 //    layers, marks, order list, trade log), counted by a global allocation hook.
 //  - ProcessCandleOnly: the same, stepping candles by hand without the run loop around them.
+//
+// Where the time goes (perf, Release): storing the 25 layer values of each candle through
+// Chart::setLayerValue (about a fifth), the trade log's events (LogPrefix::setCandle formats the
+// date through the general DateTimeFormat patterns, about a microsecond per prefixed line; TradeLog
+// entries allocate their text and prefix), and the reset at the start of the loop (layer rates and
+// candle colours of all candles). A candle without events allocates nothing.
+// Memory after a run: candles 64 bytes, 5 layers x 5 reals 200 bytes, order marks 40 bytes for
+// each candle with a live order (40% of them here), the deal list and the log the rest.
 
 #include "core/history/Chart.h"
 #include "core/history/HistoryLoader.h"
