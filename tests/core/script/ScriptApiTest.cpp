@@ -5,6 +5,7 @@
 #include "core/script/ScriptHost.h"
 #include "core/script/ScriptInterface.h"
 #include "core/script/ScriptIndicators.h"
+#include "core/common/Rounding.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,18 @@ TEST(IndicatorsTest, FiboAndSign)
     EXPECT_EQ(scriptSign(0.0), 0);
     EXPECT_EQ(scriptSign(-1e-300), -1);
     EXPECT_EQ(scriptSign(3.5), 1);
+}
+
+TEST(IndicatorsTest, FourDecimalRoundingIsSimpleRoundTo)
+{
+    // The indicators round without computing a power per call; the result must stay the
+    // program's SimpleRoundTo(x, -4), halves away from zero included.
+    for (int i = -20000; i <= 20000; ++i) {
+        const double level = i * 0.0000137;
+        EXPECT_EQ(fiboLevel(1.3, 1.4, level), simpleRoundTo(1.3 + 0.1 * level, -4)) << level;
+    }
+    EXPECT_EQ(fiboLevel(0, 1, 0.00005), 0.0001);
+    EXPECT_EQ(fiboLevel(0, -1, 0.00005), -0.0001);
 }
 
 TEST(IndicatorsTest, CrossMAReportsTheCandleOfTheCross)
