@@ -16,3 +16,10 @@ n = 2
 ' a number on the left: & is +
 Print(n & 3)
 ' expect: 5
+' Extension: & accepts any operand types (FastScript would reject a typed number on the right).
+Dim k As Integer
+k = 7
+Print("k=" & k)
+' expect: k=7
+Print("t=" & True)
+' expect: t=True
