@@ -162,6 +162,18 @@ TEST(ExportXpressAnalCommand, RunsTheSystemAndWritesItsDeals)
     EXPECT_EQ(run.out, path + "\nDeals: " + std::to_string(lines - 7) + "\n");
 }
 
+TEST(ExportXpressAnalCommand, HistoryWithoutItsSystemRunsTheTemplate)
+{
+    Folder folder;
+    const std::string ini = folder.file("kestrelon.ini"); // the program folder: no EURUSD_60.pas there
+    std::ofstream(ini) << "[Config]\nLayersCount=3\n";
+    const std::string path = folder.file("template.csv");
+    const CliRun run = cli({ "export-xpressanal", kHistory, "--ini", ini, "--last-candle", "200", "-o", path });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, path + "\nDeals: 0\n"); // the template trades nothing
+    EXPECT_NE(core::windows1251ToUtf8(readFile(path)).find(";%S=Имя новой ТС"), std::string::npos);
+}
+
 TEST(ExportXpressAnalCommand, UnwritableFileIsReported)
 {
     const CliRun run = cli({ "export-xpressanal", kHistory, "--ts", kCrossover, "--last-candle", "300", "-o",
