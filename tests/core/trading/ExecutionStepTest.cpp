@@ -129,6 +129,27 @@ TEST_F(LinkedOrderTest, LinkedOrderInAnotherLegWaitsForTheNextCandle)
     EXPECT_EQ(bench.chart.trading.position.openLot, -20000);
 }
 
+// A black candle O 1.5200, H 1.5300, L 1.4900, C 1.5000 (asks 4 pips higher) is assumed to go
+// Open -> High -> Low -> Close. A buy limit at 1.4950 fills in the last leg (Low -> Close); a buy
+// linked to it at 1.5250 lies in the first leg (Open -> High), which came before: it waits.
+TEST(LinkedOrderOnBlackCandle, OrderAboveItsParentInAnEarlierLegWaits)
+{
+    DealerBench bench;
+    setCandles(bench.chart, { { 2026, 12, 17, 0, 0, 1.5180, 1.5195, 1.5170, 1.5190 },
+                              { 2026, 12, 17, 1, 0, 1.5200, 1.5300, 1.4900, 1.5000 },
+                              { 2026, 12, 17, 2, 0, 1.5000, 1.5260, 1.4990, 1.5100 } });
+    bench.start(1);
+    ASSERT_TRUE(place(bench, 1.4950, 10000));           // buy limit under the ask 1.5194
+    ASSERT_TRUE(place(bench, 1.5250, 10000, "П/И/1 ")); // waits for it
+    step(bench, 2);
+    EXPECT_EQ(OrderBook::field(bench.chart.trading.orders.line(0), 1), "Исполнен");
+    EXPECT_EQ(OrderBook::field(bench.chart.trading.orders.line(1), 1), "Активный");
+    EXPECT_EQ(bench.chart.trading.position.openLot, 10000);
+    step(bench, 3); // ask high 1.5264 reaches 1.5250
+    EXPECT_EQ(OrderBook::field(bench.chart.trading.orders.line(1), 1), "Исполнен");
+    EXPECT_EQ(bench.chart.trading.position.openLot, 20000);
+}
+
 TEST_F(LinkedOrderTest, LackOfMoneyCancelsTheOrderAndItsLinkedOrders)
 {
     ASSERT_TRUE(place(bench, 1.4980, -100000));           // the whole limit of 1000 x 100
