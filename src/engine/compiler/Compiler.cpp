@@ -859,6 +859,11 @@ void Compiler::finishFunction(Program& program)
         relocate(instr.b);
         relocate(instr.c);
     }
+    // A jump to a Return is a Return.
+    for (Instr& instr : fn.code) {
+        if (instr.op == Op::Jump && instr.b < fn.code.size() && fn.code[instr.b].op == Op::Return)
+            instr = fn.code[instr.b];
+    }
     std::uint32_t end = constBase + static_cast<std::uint32_t>(fs.constants.size());
     if (fs.index == 0) {
         program.globalEnd = end;

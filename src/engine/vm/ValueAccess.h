@@ -30,6 +30,8 @@ struct ValueAccess {
         target.m_u.boolean = value;
     }
     static void setRawInteger(Value& target, std::int64_t value) noexcept { target.m_u.integer = value; }
+    static void retain(const Value& v) noexcept { v.retain(); }
+    static void release(Value& v) noexcept { v.release(); }
     static std::int32_t stringRefs(const Value& v) noexcept
     {
         return v.m_u.string->refs.load(std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -136,10 +137,14 @@ inline void Vm::popRecord()
     CallRecord& r = m_records.back();
     Function* callee = r.callee;
     if (r.saved) {
+        // The frame's current values are dropped; the saved bytes (with their references) return.
         Value* frame = callee->frame.data();
-        Value* saved = m_saveStack.data() + r.saveAt;
-        for (std::size_t i = 0; i < callee->saveSize; ++i)
-            frame[i] = std::move(saved[i]); // leaves the save slots Empty for reuse
+        std::size_t n = callee->saveSize;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (frame[i].isHeap())
+                ValueAccess::release(frame[i]);
+        }
+        std::memcpy(static_cast<void*>(frame), m_saveStack.data() + r.saveAt, n * sizeof(Value));
         m_saveTop = r.saveAt;
     }
     --callee->activeDepth;
@@ -182,7 +187,6 @@ RunResult Vm::run(std::uint32_t function, const VmOptions& options, Value* resul
     m_hooked = options.lineHook != nullptr && *options.lineHook;
     m_records.clear();
     m_handlers.clear();
-    m_saveStack.clear();
     m_saveStack.resize(256);
     m_saveTop = 0;
     m_ticks = kTickBatch;
@@ -618,10 +622,13 @@ void Vm::execute(std::uint32_t function, Value* result)
                                 throw ScriptError("Stack overflow: recursion too deep");
                             m_saveStack.resize(std::max<std::size_t>(saveAt + n, m_saveStack.size() * 2));
                         }
-                        Value* slots = m_saveStack.data() + saveAt;
+                        // A byte copy plus one reference per shared value.
                         const Value* frame = callee->frame.data();
-                        for (std::size_t i = 0; i < n; ++i)
-                            slots[i] = frame[i];
+                        std::memcpy(m_saveStack.data() + saveAt, static_cast<const void*>(frame), n * sizeof(Value));
+                        for (std::size_t i = 0; i < n; ++i) {
+                            if (frame[i].isHeap())
+                                ValueAccess::retain(frame[i]);
+                        }
                         m_saveTop = saveAt + n;
                     }
                     Value* calleeBase = callee->frame.data();

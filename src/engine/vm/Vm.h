@@ -81,7 +81,11 @@ private:
     bool m_hooked = false;
     std::vector<CallRecord> m_records;
     std::vector<Handler> m_handlers;
-    std::vector<Value> m_saveStack; // slots [0, m_saveTop) hold saved frames; the rest are Empty
+    // Saved frames as raw bytes: a saved value owns its reference count until it is restored.
+    struct RawValue {
+        alignas(Value) unsigned char bytes[sizeof(Value)];
+    };
+    std::vector<RawValue> m_saveStack;
     std::size_t m_saveTop = 0;
     std::vector<Value> m_outValues; // var parameter values on their way back to the caller
     std::int64_t m_ticks = 0;
