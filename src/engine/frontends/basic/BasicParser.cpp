@@ -4,7 +4,7 @@
 #include "engine/vm/Value.h"
 
 #include <cstdint>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -148,6 +148,7 @@ private:
     ExprPtr factor();
     ExprPtr designator();
     ExprPtr designatorSuffixes(ExprPtr node);
+    bool isDeclaredArray(const std::string& name) const;
     std::vector<ExprPtr> argumentList(Tok closing);
     std::vector<RangeItem> caseItems();
 
@@ -158,7 +159,10 @@ private:
     int m_depth = 0;
     Program* m_program = nullptr;
     Routine* m_routine = nullptr;           // the Sub/Function being parsed, null in the main program
-    std::set<std::string> m_localNames;     // keys of its parameters and Dims (for FuncName = value)
+    // Keys of the routine's parameters and Dims, and of the main program's Dims so far, each with
+    // whether it was declared as an array (for FuncName = value and for a(i) on a declared array).
+    std::map<std::string, bool> m_localNames;
+    std::map<std::string, bool> m_globalNames;
     std::vector<LoopKind> m_loops;          // enclosing loops of the current routine, innermost last
     std::vector<TermSet> m_terminators;     // what each enclosing block accepts, innermost last
 };
@@ -448,7 +452,7 @@ void Parser::dimStatement(std::vector<StmtPtr>& out)
         if (accept(Tok::Equal))
             init = expression();
         if (m_routine) {
-            m_localNames.insert(nameKey(name));
+            m_localNames[nameKey(name)] = type.isArray;
             auto s = std::make_unique<DeclStmt>(pos);
             s->decl.pos = pos;
             s->decl.type = std::move(type);
@@ -457,6 +461,7 @@ void Parser::dimStatement(std::vector<StmtPtr>& out)
             out.push_back(std::move(s));
             continue;
         }
+        m_globalNames[nameKey(name)] = type.isArray;
         Decl decl;
         decl.kind = Decl::Kind::Var;
         decl.variable = std::make_unique<VarDecl>();
@@ -508,7 +513,7 @@ void Parser::routineDefinition()
     routine->isFunction = take().kind == Tok::KwFunction;
     bool nested = m_routine != nullptr;
     Routine* outerRoutine = m_routine;
-    std::set<std::string> outerNames = std::move(m_localNames);
+    std::map<std::string, bool> outerNames = std::move(m_localNames);
     std::vector<LoopKind> outerLoops = std::move(m_loops);
     std::vector<TermSet> outerTerminators = std::move(m_terminators);
     m_routine = routine.get();
@@ -520,7 +525,7 @@ void Parser::routineDefinition()
         if (at(Tok::LParen))
             routine->params = parameters();
         for (const Param& p : routine->params)
-            m_localNames.insert(nameKey(p.name));
+            m_localNames[nameKey(p.name)] = p.type.isArray;
         if (routine->isFunction && accept(Tok::KwAs)) {
             routine->resultType.pos = current().pos;
             routine->resultType.name = identifier();
@@ -1056,6 +1061,20 @@ ExprPtr Parser::factor()
     }
 }
 
+// Whether `name` is, at this point of the text, an array the script declared with Dim (or an
+// array parameter): a local or parameter of the current routine hides a global of that name.
+bool Parser::isDeclaredArray(const std::string& name) const
+{
+    std::string key = nameKey(name);
+    if (m_routine) {
+        auto local = m_localNames.find(key);
+        if (local != m_localNames.end())
+            return local->second;
+    }
+    auto global = m_globalNames.find(key);
+    return global != m_globalNames.end() && global->second;
+}
+
 // args -> [ expr { "," expr } ] closing   (after the opening bracket)
 std::vector<ExprPtr> Parser::argumentList(Tok closing)
 {
@@ -1099,6 +1118,17 @@ ExprPtr Parser::designatorSuffixes(ExprPtr node)
             if (at(Tok::RBracket))
                 error("Expression expected");
             index->indices = argumentList(Tok::RBracket);
+            node = std::move(index);
+        } else if (node->kind == ExprKind::Name && at(Tok::LParen)
+                   && isDeclaredArray(static_cast<const NameExpr&>(*node).name)) {
+            // Extension: a(i) on an array the script declared means a[i].
+            NestingGuard guard(*this);
+            take();
+            auto index = std::make_unique<IndexExpr>(pos);
+            index->base = std::move(node);
+            if (at(Tok::RParen))
+                error("Expression expected");
+            index->indices = argumentList(Tok::RParen);
             node = std::move(index);
         } else if (accept(Tok::LParen)) {
             NestingGuard guard(*this);

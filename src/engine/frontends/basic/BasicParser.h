@@ -18,6 +18,8 @@
 //   ElseIf              -> nested IfStmt in the else branch
 //   FuncName = value    -> Result = value (inside that function, unless a local hides the name)
 //   x++ / x--           -> AssignStmt{Add/Subtract, 1}
+//   a(i) on a Dim'd array -> IndexExpr, as a[i] (declared earlier in the text; otherwise a call)
+//   Delete(s, 1, 2)     -> a call of the library's Delete (Delete x without parentheses frees x)
 //   Try ... Catch ... Finally ... End Try -> a try/finally around a try/except
 //
 // On a syntax error the parser records a diagnostic and resynchronises at the next line; a block

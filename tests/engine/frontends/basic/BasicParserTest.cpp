@@ -272,6 +272,12 @@ constexpr TreeCase kTreeCases[] = {
     { "in_set_and_is", "b = x In [1, 3..5]\nc = o Is TStringList", "{(:= b (in x [1 3..5])); (:= c (is o TStringList))}" },
     { "index_with_brackets_call_with_parentheses", "Layers[1, lrRate] = Move\ny = a(i)\nz = m[i][j]",
       "{(:= (idx Layers 1 lrRate) Move); (:= y (call a i)); (:= z (idx (idx m i) j))}" },
+    { "parentheses_index_a_declared_array", "Dim a[3]\na(1) = a(0) + f(2)\nSub P(b[])\n x = b(1) + a(2)\nEnd Sub",
+      "{(:= (idx a 1) (+ (idx a 0) (call f 2)))}\n(global a Variant[3])\n"
+      "(sub P (b Variant[]) {(:= x (+ (idx b 1) (idx a 2)))})" },
+    { "local_hides_global_array", "Dim a[3]\nSub P\n Dim a\n x = a(1)\nEnd Sub\ny = a(1)",
+      "{(:= y (idx a 1))}\n(global a Variant[3])\n(sub P () {(dim a Variant); (:= x (call a 1))})" },
+    { "parentheses_before_the_dim_stay_a_call", "x = a(1)\nDim a[3]", "{(:= x (call a 1))}\n(global a Variant[3])" },
     { "members_may_be_keywords", "sl.Delete(0)\nn = sl.Count", "{(do (call (. sl Delete) 0)); (:= n (. sl Count))}" },
     { "compound_assignment_and_increment", "x += 1\nx -= 2\nx *= 3\nx /= 4\ni++\ni--",
       "{(+= x 1); (-= x 2); (*= x 3); (/= x 4); (+= i 1); (-= i 1)}" },
