@@ -387,6 +387,14 @@ TEST(Introspection, TreeOfFunctionsVariablesAndBytecode)
     EXPECT_TRUE(vars[0].fromHost);
     EXPECT_EQ(vars[1].name, "Trend");
     EXPECT_EQ(vars[1].typeName, "Integer");
+    script.setText("var Trend: integer;\nfunction Half(x: real): real;\nbegin\n  Result := x / 2;\nend;\n"
+                   "begin\n  Trend := Round(Get);\nend.");
+    ASSERT_TRUE(script.compile());
+    std::vector<RoutineInfo> routines = script.routines();
+    ASSERT_EQ(routines.size(), 1U);
+    EXPECT_EQ(routines[0].name, "Half");
+    EXPECT_EQ(routines[0].parameterTypes, std::vector<std::string>({ "Real" }));
+    EXPECT_EQ(routines[0].resultType, "Real");
     std::vector<std::string> categories = host.scope.categories();
     EXPECT_NE(std::find(categories.begin(), categories.end(), "Special"), categories.end());
     std::string listing = script.disassemble();

@@ -327,6 +327,19 @@ std::vector<VariableInfo> ScriptInstance::variables() const
     return out;
 }
 
+std::vector<RoutineInfo> ScriptInstance::routines() const
+{
+    std::vector<RoutineInfo> out;
+    if (!m_program)
+        return out;
+    for (const auto& [key, index] : m_program->routineIndex) {
+        const Function& f = *m_program->functions[index];
+        out.push_back({ f.name, f.isFunction, f.paramTypeNames, f.isFunction ? f.resultTypeName : std::string() });
+    }
+    std::sort(out.begin(), out.end(), [](const RoutineInfo& a, const RoutineInfo& b) { return a.name < b.name; });
+    return out;
+}
+
 std::string ScriptInstance::disassemble() const
 {
     return m_program ? disassembleProgram(*m_program) : std::string();

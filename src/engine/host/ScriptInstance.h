@@ -115,6 +115,13 @@ struct VariableInfo {
     bool fromHost = false;
 };
 
+struct RoutineInfo {
+    std::string name;
+    bool isFunction = false;
+    std::vector<std::string> parameterTypes;
+    std::string resultType; // functions only
+};
+
 class ScriptInstance {
 public:
     explicit ScriptInstance(const GlobalScope& scope = GlobalScope::shared());
@@ -171,6 +178,7 @@ public:
 
     // ---- introspection and debugging
     std::vector<VariableInfo> variables() const; // host variables, then script globals
+    std::vector<RoutineInfo> routines() const;   // the compiled script's own top-level routines
     std::string disassemble() const;            // bytecode listing of the compiled program
     void setTrace(std::ostream* out);            // instruction trace of the following runs (null: off)
 
