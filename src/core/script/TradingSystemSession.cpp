@@ -4,8 +4,6 @@
 #include "core/common/NumberFormat.h"
 #include "core/history/HistoryLoader.h"
 #include "core/script/ChartOptimization.h"
-#include "core/script/ChartTradingSystem.h"
-#include "core/script/TemplateSystem.h"
 #include "core/settings/HistoryProfile.h"
 #include "core/settings/ProgramSettings.h"
 #include "core/trading/Dealer.h"
@@ -32,58 +30,26 @@ public:
     std::string failure;
 };
 
-// The script host's hooks with the trading-system file loader: the file's settings go to the
-// chart, its parameters to the session.
-class TradingSystemSession::Hooks final : public ScriptHostHooks {
+// The trading-system hooks; with runs off, a load only prepares the chart.
+class TradingSystemSession::Hooks final : public TradingSystemHooks {
 public:
     Hooks(TradingSystemSession& session, std::string programIni)
-        : ScriptHostHooks(session.m_workbench, session.m_driver), m_session(session), m_programIni(std::move(programIni))
+        : TradingSystemHooks(session.m_workbench, session.m_driver, std::move(programIni))
     {
     }
 
     bool runs = true;
-    std::optional<Error> loadError;
 
-    void loadTradingSystem(Chart& chart) override
-    {
-        TradingSystemDocument& document = m_session.m_document;
-        document.fileName = chart.scriptFileName;
-        if (Result<void> loaded = loadTSFile(document); !loaded)
-            loadError = loaded.error();
-        apply(chart);
-    }
-    void loadDefaultTradingSystem(Chart& chart) override
-    {
-        TradingSystemDocument& document = m_session.m_document;
-        if (!m_programIni.empty()) {
-            if (auto read = readTSSettingsFile(m_programIni, document.settings, SettingsOwner::Chart); !read)
-                loadError = read.error();
-        }
-        document.script = templateScriptLines();
-        apply(chart);
-    }
     void stepToCandle(Chart& chart, int num) override
     {
         if (runs)
-            ScriptHostHooks::stepToCandle(chart, num);
+            TradingSystemHooks::stepToCandle(chart, num);
     }
     void runLoop(Chart& chart) override
     {
         if (runs)
-            ScriptHostHooks::runLoop(chart);
+            TradingSystemHooks::runLoop(chart);
     }
-
-private:
-    void apply(Chart& chart)
-    {
-        TradingSystemDocument& document = m_session.m_document;
-        document.fileName = chart.scriptFileName;
-        applyTradingSystem(chart, document);
-        m_session.m_parameters = document.settings.parameters;
-    }
-
-    TradingSystemSession& m_session;
-    std::string m_programIni;
 };
 
 namespace {
@@ -175,8 +141,8 @@ Result<void> TradingSystemSession::load(const SessionOptions& options)
     }
     if (!loaded)
         return loaded.error();
-    if (m_hooks->loadError)
-        return *m_hooks->loadError;
+    if (m_hooks->lastLoadError())
+        return *m_hooks->lastLoadError();
     if (!m_hooks->lastCompileMessage().empty())
         return makeError("script.compile", m_hooks->lastCompileMessage());
     if (!m_events->failure.empty())
@@ -218,5 +184,7 @@ Result<std::optional<JournalRow>> TradingSystemSession::runCombination(const Ext
 }
 
 const std::string& TradingSystemSession::failure() const { return m_events->failure; }
+
+TradingSystemDocument& TradingSystemSession::document() { return m_hooks->documentOf(*m_chart); }
 
 } // namespace kestrelon::core

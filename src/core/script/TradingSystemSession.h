@@ -12,8 +12,8 @@
 #include "core/common/Result.h"
 #include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
-#include "core/script/ScriptHostHooks.h"
 #include "core/script/TradingSystemFile.h"
+#include "core/script/TradingSystemHooks.h"
 
 #include <memory>
 #include <optional>
@@ -42,7 +42,7 @@ public:
 
     Workbench& workbench() { return m_workbench; }
     Chart& chart() { return *m_chart; }
-    TradingSystemDocument& document() { return m_document; }
+    TradingSystemDocument& document();
     RunDriver& driver() { return m_driver; }
 
     // The external parameters the script sees and the journal's parameter text come from table.
@@ -65,8 +65,6 @@ private:
     class Events;
     Workbench m_workbench;
     RunDriver m_driver;
-    TradingSystemDocument m_document;
-    ExternalParameterTable m_parameters;
     std::unique_ptr<Events> m_events;
     std::unique_ptr<Hooks> m_hooks;
     Chart* m_chart = nullptr;
