@@ -165,6 +165,16 @@ TEST_F(ScriptHostBacktestTest, TerminateStopsTheRunOnItsCandle)
     EXPECT_NE(log[log.size() - 2].find("$ на 401"), std::string::npos);
     EXPECT_EQ(log.back().substr(log.back().size() - std::string("> Работа скрипта прервана...").size()),
               "> Работа скрипта прервана...");
+    // SingleCourse_ON when the pips fell below -150: noted once, no position change after it.
+    std::size_t off = log.size();
+    for (std::size_t i = 0; i < log.size(); ++i)
+        if (log[i].find("> Просадка больше 150п.") != std::string::npos && off == log.size())
+            off = i;
+    ASSERT_LT(off, log.size());
+    for (std::size_t i = off + 1; i < log.size(); ++i)
+        EXPECT_EQ(log[i].find("ОТКРЫТИЕ"), std::string::npos) << log[i];
+    EXPECT_TRUE(bench.desk.singleCourse);
+    EXPECT_EQ(chart.trading.position.openLot, 0);
     // Terminate leaves no order marks and no layer values for its candle.
     EXPECT_DOUBLE_EQ(chart.candle(401).candleColor, -1);
     EXPECT_GT(chart.positionMarks().size(), 10U);

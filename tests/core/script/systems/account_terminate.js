@@ -19,8 +19,8 @@ else if ((Num > MinCandle + 2) && (Get(_Type) == _White) && (Get(_Type, 1, Num -
 }
 if (Account < StartAccount - 50)
   ChangeAccount(StartAccount - Account);
-if (PipsProfit < -300)
-  SingleCourse_ON("Просадка больше 300п.");
+if (PipsProfit < -150)
+  SingleCourse_ON("Просадка больше 150п.");
 if (Num == MinCandle + 400)
 {
   AddToLog("Итог " + FloatToStr(SimpleRoundTo(USDProfit)) + "$ на " + IntToStr(Num));

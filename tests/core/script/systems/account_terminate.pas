@@ -20,8 +20,8 @@ begin
   end;
   if Account < StartAccount - 50 then
     ChangeAccount(StartAccount - Account);
-  if PipsProfit < -300 then
-    SingleCourse_ON('Просадка больше 300п.');
+  if PipsProfit < -150 then
+    SingleCourse_ON('Просадка больше 150п.');
   if Num = MinCandle + 400 then
   begin
     AddToLog('Итог ' + FloatToStr(SimpleRoundTo(USDProfit)) + '$ на ' + IntToStr(Num));

@@ -13,7 +13,7 @@ ElseIf (Num > MinCandle + 2) And (Get(_Type) = _White) And (Get(_Type, 1, Num - 
   SetLot = 20000
 End If
 If Account < StartAccount - 50 Then ChangeAccount(StartAccount - Account)
-If PipsProfit < -300 Then SingleCourse_ON("Просадка больше 300п.")
+If PipsProfit < -150 Then SingleCourse_ON("Просадка больше 150п.")
 If Num = MinCandle + 400 Then
   AddToLog("Итог " + FloatToStr(SimpleRoundTo(USDProfit)) + "$ на " + IntToStr(Num))
   Terminate = True
