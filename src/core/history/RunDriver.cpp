@@ -49,13 +49,14 @@ void RunDriver::step(int n)
     Chart* chart = current();
     if (chart == nullptr)
         return;
-    int num = std::max(n, cachedMinCandle(*chart));
+    Dealer dealer(*chart, m_workbench.desk, m_workbench.logPrefix, m_workbench.loopRunning);
+    int num = std::max(n, dealer.minCandle());
     num = std::min(num, chart->cnt());
     num = std::max(num, 0);
     chart->num = num;
     const TCandleRec& candle = chart->candle(num);
     m_workbench.desk.pendingPrefix = DeskState::PendingPrefix { candle.date, candle.time, true };
-    Dealer(*chart, m_workbench.desk, m_workbench.logPrefix, m_workbench.loopRunning).processCandle();
+    dealer.processCandle();
     m_hooks.progress(num);
 }
 
@@ -134,7 +135,7 @@ void RunDriver::runLoop(LoopKind kind)
     const bool visual = visualLoop();
     const int pause = static_cast<int>(std::clamp<std::int64_t>(m_workbench.settings.visualLoopValue(), 0, 99999));
     for (;;) {
-        if (!m_hooks.aboutBoxShown() && pause > 0)
+        if (pause > 0 && !m_hooks.aboutBoxShown())
             m_hooks.pause(pause);
         m_hooks.processMessages();
         // The message loop may have switched or closed the chart: the loop then has been stopped.

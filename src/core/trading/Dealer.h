@@ -107,6 +107,8 @@ public:
     void refreshStatusBar();
     JournalRow journalRow() const;
 
+    // The profile's MinCandle as the dealer was made.
+    int minCandle() const { return m_minCandle; }
     // The execution step for candle Num (ExecutionStep.cpp).
     void processCandle();
     // Stop the run: clear the loop-running flag.

@@ -45,6 +45,7 @@ Dealer::Dealer(Chart& chart, DeskState& desk, LogPrefix& prefix, bool& loopRunni
         cache.row = pairRow(chart.currency);
         cache.valid = true;
     }
+    m_minCandle = cachedMinCandle(chart);
     m_pipFactor = cache.pipFactor;
     m_usdBased = cache.usdBased;
     const double pips = cache.row < 0 ? 0.0 : desk.conditions.pairs[static_cast<std::size_t>(cache.row)].spreadPips;

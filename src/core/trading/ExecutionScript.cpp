@@ -131,7 +131,7 @@ bool Dealer::readBack(TradingSystem& system, int layers)
     const Result<std::int64_t> lot = system.readSetLot();
     if (!lot.ok())
         return failed(lot.error());
-    m_desk.setLot = lotValid(*lot);
+    m_desk.setLot = *lot == 0 ? 0 : lotValid(*lot); // LotValid(0) is 0 whatever the account
     if (!m_desk.singleCourse && m_desk.setLot != 0) {
         const TCandleRec& candle = currentCandle();
         applyLotChange(pair(), {}, sidePrice(candle.close, m_desk.setLot), candle.time, candle.date);

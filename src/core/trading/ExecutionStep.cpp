@@ -96,7 +96,6 @@ const std::string kExecutedUpper = "ИСПОЛНЕН";
 void Dealer::processCandle()
 {
     const TCandleRec& candle = currentCandle();
-    m_minCandle = cachedMinCandle(m_chart);
     if (m_desk.events != nullptr)
         m_desk.events->candleShown(m_chart.num, candle.date, candle.time);
     showStartOfRange();
