@@ -4,7 +4,14 @@
 #include "core/history/Workbench.h"
 #include "core/script/ChartTradingSystem.h"
 #include "core/script/ScriptHostHooks.h"
+#include "core/history/RunDriver.h"
 #include "core/script/TemplateSystem.h"
+#include "core/script/TradingSystemHooks.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +95,56 @@ TEST(TradingSystemFileEngine, ChartSettingsComeBackForASave)
     EXPECT_EQ(collected.settings.layersCount, 4);
     EXPECT_EQ(collected.settings.coding.small, "33");
     EXPECT_EQ(collected.settings.parameters, document.settings.parameters);
+}
+
+class AnsweringHooks final : public TradingSystemHooks {
+public:
+    using TradingSystemHooks::TradingSystemHooks;
+    bool answer = true;
+    std::vector<YesNoQuestion> questions;
+
+protected:
+    bool ask(const YesNoQuestion& question) override
+    {
+        questions.push_back(question);
+        return answer;
+    }
+};
+
+TEST(TradingSystemHooks, ClosingAChartOffersToSaveItsModifiedSystem)
+{
+    const std::string path = (std::filesystem::temp_directory_path()
+                              / ("kestrelon-hooks-" + std::to_string(::getpid()) + ".pas")).string();
+    std::filesystem::copy_file(kCrossover, path, std::filesystem::copy_options::overwrite_existing);
+    Workbench bench;
+    RunDriver driver(bench);
+    AnsweringHooks hooks(bench, driver, "");
+    bench.hooks = &hooks;
+    bench.settings.createBackup = false;
+    Chart& chart = bench.createChart();
+    bench.makeCurrent(chart);
+    chart.scriptFileName = path;
+    hooks.loadTradingSystem(chart);
+    EXPECT_EQ(chart.layersCount, 2);
+    EXPECT_EQ(hooks.documentOf(chart).settings.parameters.cell(2, ParameterColumn::Name), "Slow");
+
+    // The editor changed the script; the profile page the layer count.
+    auto lines = ScriptHostHooks::scriptSystemOf(chart).lines();
+    lines.insert(lines.begin() + 1, "// изменено");
+    ScriptHostHooks::scriptSystemOf(chart).setLines(lines);
+    chart.layersCount = 3;
+    chart.tsModified = true;
+    bench.closeChart(chart);
+    ASSERT_EQ(hooks.questions.size(), 1U);
+    EXPECT_NE(hooks.questions.front().text.find("Изменения торговой системы не сохранены!"), std::string::npos);
+
+    TradingSystemDocument saved;
+    saved.fileName = path;
+    ASSERT_TRUE(loadTSFile(saved).ok());
+    EXPECT_EQ(saved.script, lines);
+    EXPECT_EQ(saved.settings.layersCount, 3);
+    EXPECT_EQ(saved.settings.parameters.cell(1, ParameterColumn::Name), "Fast");
+    std::filesystem::remove(path);
 }
 
 } // namespace
