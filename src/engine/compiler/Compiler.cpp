@@ -1805,6 +1805,24 @@ Operand Compiler::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, 
         error(pos, "Too many actual parameters");
     if (given < required)
         error(pos, "Not enough actual parameters");
+    // Inc(x[, n]) / Dec(x[, n]) of the library: compiled inline as x := x +/- n.
+    if (s.kind == Symbol::Kind::Host && !asValue && given >= 1
+        && (s.host->upperName == "INC" || s.host->upperName == "DEC") && s.host->category == "Other"
+        && ((*args)[0]->kind == ExprKind::Name || (*args)[0]->kind == ExprKind::Index)) {
+        const Expr& target = *(*args)[0];
+        std::uint32_t mark = m_fs->tempTop;
+        Operand current = expr(target);
+        if (!assignable(TypeKind::Integer, current.type))
+            error(target.pos, "Incompatible types: 'Integer' and '" + current.typeName + "'");
+        Operand step = given > 1 ? expr(*(*args)[1]) : Operand { constant(Value(1)), TypeKind::Integer, "Integer" };
+        if (!assignable(TypeKind::Integer, step.type))
+            error((*args)[1]->pos, "Incompatible types: 'Integer' and '" + step.typeName + "'");
+        std::uint32_t sum = temp();
+        emit(s.host->upperName == "INC" ? Op::Add : Op::Sub, sum, current.reg, step.reg);
+        storeTo(target, sum, TypeKind::Variant, "Variant", false);
+        m_fs->tempTop = mark;
+        return { 0, TypeKind::Variant, "Variant" };
+    }
     if (asValue && !isFunction)
         error(pos, "Incompatible types: procedure '" + s.name + "' has no value");
     std::uint32_t mark = m_fs->tempTop;
