@@ -57,6 +57,9 @@ TEST_F(RunDriverTest, LoaderRunsTheLoopToTheEnd)
     // the load's own lines were kept (no ClearAll while the loader runs the loop)
     EXPECT_EQ(chart.log.shownLines().front(), "> - Настройки загружены.");
     EXPECT_EQ(bench.view.messagePasses, 12); // one pass per candle, and a last one that sees the stop
+    // the prefix is handed over lazily during the loop, and stands on the last candle afterwards
+    EXPECT_EQ(bench.workbench.logPrefix.text(), "18.11.2025 00:00:00 ");
+    EXPECT_FALSE(bench.workbench.desk.pendingPrefix.pending);
 }
 
 TEST_F(RunDriverTest, StepToCandleClampsToTheRange)
