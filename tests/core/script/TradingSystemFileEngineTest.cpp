@@ -7,6 +7,7 @@
 #include "core/history/RunDriver.h"
 #include "core/script/TemplateSystem.h"
 #include "core/script/TradingSystemHooks.h"
+#include "core/script/TradingSystemSession.h"
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,26 @@ TEST(TradingSystemFileEngine, ChartSettingsComeBackForASave)
     EXPECT_EQ(collected.settings.layersCount, 4);
     EXPECT_EQ(collected.settings.coding.small, "33");
     EXPECT_EQ(collected.settings.parameters, document.settings.parameters);
+}
+
+TEST(TradingSystemFileEngine, OneLineScriptRunsAsTheDefaultScriptAndStopsOnTheFirstCandle)
+{
+    const std::string path = (std::filesystem::temp_directory_path()
+                              / ("kestrelon-one-line-" + std::to_string(::getpid()) + ".pas")).string();
+    std::ofstream(path) << "// одна строка\n[Config]\nLayersCount=1\n";
+    SessionOptions options;
+    options.history = std::string(KESTRELON_SHARED_DATA) + "/EURUSD_D.txt";
+    options.tradingSystem = path;
+    auto session = TradingSystemSession::open(options);
+    ASSERT_TRUE(session.ok()) << session.error().message;
+    const Chart& chart = (*session)->chart();
+    EXPECT_EQ(chart.num, chart.minCandle());
+    const auto lines = chart.log.shownLines();
+    // "Работа скрипта прервана..." after the first candle's date and time.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" > Работа скрипта прервана..."), std::string::npos) << lines.back();
+    EXPECT_EQ((*session)->document().script.size(), 1U); // the file's own text is kept for a save
+    std::filesystem::remove(path);
 }
 
 class AnsweringHooks final : public TradingSystemHooks {
