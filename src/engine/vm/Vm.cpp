@@ -3,6 +3,7 @@
 #include "engine/vm/Operators.h"
 #include "engine/vm/ValueAccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -131,6 +132,17 @@ void Vm::checkpoint()
     m_ticks = kTickBatch;
 }
 
+// Byte copies of n values (frames are small: an inline loop beats a library call).
+template <typename To, typename From>
+inline void copyValueBytes(To* to, const From* from, std::size_t n)
+{
+    static_assert(sizeof(To) == sizeof(Value) && sizeof(From) == sizeof(Value));
+    auto* out = reinterpret_cast<unsigned char*>(to);
+    const auto* in = reinterpret_cast<const unsigned char*>(from);
+    for (std::size_t i = 0; i < n; ++i)
+        std::memcpy(out + i * sizeof(Value), in + i * sizeof(Value), sizeof(Value));
+}
+
 // Ends the activation of the innermost call record's callee (used when unwinding).
 inline void Vm::popRecord()
 {
@@ -144,7 +156,7 @@ inline void Vm::popRecord()
             if (frame[i].isHeap())
                 ValueAccess::release(frame[i]);
         }
-        std::memcpy(static_cast<void*>(frame), m_saveStack.data() + r.saveAt, n * sizeof(Value));
+        copyValueBytes(frame, m_saveStack.data() + r.saveAt, n);
         m_saveTop = r.saveAt;
     }
     --callee->activeDepth;
@@ -185,7 +197,7 @@ RunResult Vm::run(std::uint32_t function, const VmOptions& options, Value* resul
 {
     m_options = options;
     m_hooked = options.lineHook != nullptr && *options.lineHook;
-    m_records.clear();
+    m_records.reset(static_cast<std::size_t>(std::max(options.limits.maxCallDepth, 1)) + 1);
     m_handlers.clear();
     m_saveStack.resize(256);
     m_saveTop = 0;
@@ -624,7 +636,7 @@ void Vm::execute(std::uint32_t function, Value* result)
                         }
                         // A byte copy plus one reference per shared value.
                         const Value* frame = callee->frame.data();
-                        std::memcpy(m_saveStack.data() + saveAt, static_cast<const void*>(frame), n * sizeof(Value));
+                        copyValueBytes(m_saveStack.data() + saveAt, frame, n);
                         for (std::size_t i = 0; i < n; ++i) {
                             if (frame[i].isHeap())
                                 ValueAccess::retain(frame[i]);

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 namespace kestrelon::engine {
@@ -79,7 +80,35 @@ private:
     Program& m_program;
     VmOptions m_options;
     bool m_hooked = false;
-    std::vector<CallRecord> m_records;
+    // The call records: a fixed buffer (sized by the call depth limit at each run) with the few
+    // vector operations the loop needs, all inline.
+    class RecordStack {
+    public:
+        void reset(std::size_t capacity)
+        {
+            if (capacity > m_capacity) {
+                m_data = std::make_unique<CallRecord[]>(capacity);
+                m_capacity = capacity;
+            }
+            m_size = 0;
+        }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        CallRecord& back() { return m_data[m_size - 1]; }
+        CallRecord& operator[](std::size_t i) { return m_data[i]; }
+        const CallRecord& operator[](std::size_t i) const { return m_data[i]; }
+        void push_back(const CallRecord& r) { m_data[m_size++] = r; }
+        void pop_back() { --m_size; }
+        void clear() { m_size = 0; }
+        CallRecord* begin() { return m_data.get(); }
+        CallRecord* end() { return m_data.get() + m_size; }
+
+    private:
+        std::unique_ptr<CallRecord[]> m_data;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
+    RecordStack m_records;
     std::vector<Handler> m_handlers;
     // Saved frames as raw bytes: a saved value owns its reference count until it is restored.
     struct RawValue {
