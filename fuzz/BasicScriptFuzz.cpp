@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     script.setVariable("Layers", Value::array({ ArrayBounds { 1, 2 }, ArrayBounds { 1, 5 } }));
     script.setText(text);
     RunLimits limits;
-    limits.stepBudget = 20000;
+    limits.stepBudget = 4000; // small: string building in a loop is quadratic, slow under ASan
     limits.maxCallDepth = 64;
     script.setLimits(limits);
     if (script.compile()) {
