@@ -17,6 +17,11 @@ std::int64_t roundUp(double value)
     return static_cast<std::int64_t>(up);
 }
 
+std::int64_t roundUpFigure(double value)
+{
+    return roundUp(simpleRoundTo(value, -8));
+}
+
 double simpleRoundTo(double value, int digit)
 {
     // The factor is built from 10^|digit| so that 10^-2 is not a binary approximation multiplied in.

@@ -124,7 +124,7 @@ std::int64_t lotValid(std::int64_t lot, double account, std::int64_t openLot,
 {
     const std::int64_t leverage = account > static_cast<double>(conditions.marga2Depo) ? conditions.marga2
                                                                                        : conditions.marga;
-    std::int64_t limit = trimLot(roundUp(static_cast<double>(leverage) * account));
+    std::int64_t limit = trimLot(roundUpFigure(static_cast<double>(leverage) * account));
     if (conditions.maxLot < limit)
         limit = conditions.maxLot;
     std::int64_t result = 0;

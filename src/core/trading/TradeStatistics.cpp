@@ -20,7 +20,7 @@ void TradeStatistics::closingUpdate(double dealPips)
     if (dealPips > 0.0) {
         ++winCount;
         grossProfitPips += dealPips;
-        avgWinPips = roundUp(grossProfitPips / static_cast<double>(winCount));
+        avgWinPips = roundUpFigure(grossProfitPips / static_cast<double>(winCount));
         if (dealPips > maxWinPips)
             maxWinPips = dealPips;
         ++winStreak;
@@ -30,7 +30,7 @@ void TradeStatistics::closingUpdate(double dealPips)
     } else if (dealPips < 0.0) {
         ++lossCount;
         grossLossPips += -dealPips;
-        avgLossPips = roundUp(grossLossPips / static_cast<double>(lossCount));
+        avgLossPips = roundUpFigure(grossLossPips / static_cast<double>(lossCount));
         if (-dealPips > maxLossPips)
             maxLossPips = -dealPips;
         ++lossStreak;
@@ -81,7 +81,7 @@ std::int64_t expectedDealPips(const TradeStatistics& statistics)
         return 0;
     const double won = static_cast<double>(statistics.winCount) * static_cast<double>(statistics.avgWinPips);
     const double lost = static_cast<double>(statistics.lossCount) * static_cast<double>(statistics.avgLossPips);
-    return roundUp((won - lost) / static_cast<double>(statistics.tradeCount));
+    return roundUpFigure((won - lost) / static_cast<double>(statistics.tradeCount));
 }
 
 } // namespace kestrelon::core

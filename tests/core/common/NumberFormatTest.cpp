@@ -141,6 +141,17 @@ TEST(SimpleRoundToTest, HalvesAwayFromZero)
     EXPECT_DOUBLE_EQ(simpleRoundTo(-1250.0, 2), -1300.0);
 }
 
+TEST(RoundUpFigureTest, DropsArithmeticNoiseBeforeRoundingUp)
+{
+    const double pips = (1.2345 - 1.2270) * 10000; // 75 pips, computed as 75.00000000000x
+    EXPECT_EQ(roundUp(pips), pips > 75 ? 76 : 75);
+    EXPECT_EQ(roundUpFigure(pips), 75);
+    EXPECT_EQ(roundUpFigure(75.01), 76);
+    EXPECT_EQ(roundUpFigure(-2.5), -2);
+    EXPECT_EQ(roundUpFigure(2.000000001), 2); // below 1e-8: noise
+    EXPECT_EQ(roundUpFigure(2.00000002), 3);  // from 1e-8 on: a real fraction
+}
+
 TEST(RoundingModeTest, ProcessorModeIsNotChanged)
 {
     // nearbyint follows the current mode; with the default mode halves go to even.

@@ -344,3 +344,24 @@ TEST(StartDeposit, EmptyOrTooSmallBecomesTheMinimum)
 
 } // namespace
 } // namespace kestrelon::core
+
+namespace kestrelon::core {
+namespace {
+
+TEST(StatisticsRounding, WholePipDealsAverageToThemselves)
+{
+    // (1.2345 - 1.2270) x 10000 = 75 pips, which binary arithmetic gives as 75.00000000000x: the
+    // averages and the expectation stay 75 instead of being rounded up to 76.
+    TradeStatistics s;
+    s.reset(1000);
+    s.closingUpdate((1.2345 - 1.2270) * 10000);
+    s.closingUpdate((1.2345 - 1.2270) * 10000);
+    EXPECT_EQ(s.avgWinPips, 75);
+    EXPECT_EQ(s.expectedPips, 75);
+    s.closingUpdate(-(1.3639 - 1.3585) * 10000); // a 54-pip loss
+    EXPECT_EQ(s.avgLossPips, 54);
+    EXPECT_EQ(s.expectedPips, 32); // Round((2 x 75 - 54) / 3 = 32)
+}
+
+} // namespace
+} // namespace kestrelon::core
