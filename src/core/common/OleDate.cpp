@@ -177,8 +177,38 @@ DateTimeFormat::DateTimeFormat(std::string shortDate, std::string longTime)
 {
 }
 
+namespace {
+
+void putTwoDigits(char* out, int value)
+{
+    out[0] = static_cast<char>('0' + value / 10 % 10);
+    out[1] = static_cast<char>('0' + value % 10);
+}
+
+} // namespace
+
 std::string DateTimeFormat::format(std::string_view pattern, double oleDateTime)
 {
+    // The default formats are written directly: the trade log formats one date and one time for
+    // every line it writes.
+    if (pattern == "dd.MM.yyyy") {
+        const CivilDate date = decodeDate(oleDateTime);
+        if (date.year >= 0 && date.year <= 9999) {
+            std::string text(10, '.');
+            putTwoDigits(&text[0], date.day);
+            putTwoDigits(&text[3], date.month);
+            putTwoDigits(&text[6], date.year / 100);
+            putTwoDigits(&text[8], date.year % 100);
+            return text;
+        }
+    } else if (pattern == "hh:mm:ss") {
+        const ClockTime time = decodeTime(oleDateTime);
+        std::string text(8, ':');
+        putTwoDigits(&text[0], time.hour);
+        putTwoDigits(&text[3], time.minute);
+        putTwoDigits(&text[6], time.second);
+        return text;
+    }
     const CivilDate date = decodeDate(oleDateTime);
     const ClockTime time = decodeTime(oleDateTime);
     std::string text;

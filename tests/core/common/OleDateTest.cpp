@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace kestrelon::core;
 
 namespace {
@@ -77,6 +79,21 @@ TEST(DateTimeFormatTest, DefaultFormatsWriteAndRead)
     EXPECT_FALSE(format.parseDate("31.02.2009"));
     EXPECT_FALSE(format.parseDate("04.11.2009x"));
     EXPECT_FALSE(format.parseTime("25:00:00"));
+}
+
+TEST(DateTimeFormatTest, DefaultFormatsMatchTheGeneralFormatter)
+{
+    // The default patterns have a direct writer; "d.M.yyyy"-style spellings take the general path.
+    for (double moment : { 0.0, 1.5, 32665.0, 36526.999988, 45351.25, 45975.0 + 23.0 / 24 + 59.0 / 1440 }) {
+        const CivilDate d = decodeDate(moment);
+        const ClockTime t = decodeTime(moment);
+        char date[16], time[16];
+        std::snprintf(date, sizeof date, "%02d.%02d.%04d", d.day, d.month, d.year);
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+        EXPECT_EQ(DateTimeFormat::format("dd.MM.yyyy", moment), date);
+        EXPECT_EQ(DateTimeFormat::format("hh:mm:ss", moment), time);
+        EXPECT_EQ(DateTimeFormat::format("dd.MM.yyyy'", moment), std::string(date) + "'");
+    }
 }
 
 TEST(DateTimeFormatTest, SettableFormats)
