@@ -664,6 +664,7 @@ void Compiler::declareBlock(const Routine& routine, Scope& scope, bool topLevel,
                     fn.paramTypes.push_back(kind);
                     fn.paramTypeNames.push_back(typeName);
                     fn.varParams.push_back(p.mode == ParamMode::Var);
+                    fn.hasVarParams = fn.hasVarParams || p.mode == ParamMode::Var;
                     if (p.defaultValue) {
                         std::optional<Value> v = constantValue(*p.defaultValue);
                         if (!v)

@@ -25,6 +25,7 @@ struct Function {
     bool isFunction = false;
     std::uint32_t paramCount = 0;
     std::vector<bool> varParams;
+    bool hasVarParams = false;
     std::uint32_t resultRegister = 0; // functions only
     std::uint32_t frameSize = 0;
     std::uint32_t saveSize = 0; // registers saved on re-entry: all but the constants

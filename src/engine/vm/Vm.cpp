@@ -689,9 +689,11 @@ void Vm::execute(std::uint32_t function, Value* result)
                     // caller's registers are this same static frame.
                     Value returned = fn->isFunction ? std::move(base[fn->resultRegister]) : Value();
                     std::size_t outAt = m_outValues.size();
-                    for (std::uint32_t i = 0; i < fn->paramCount; ++i) {
-                        if (fn->varParams[i])
-                            m_outValues.push_back(std::move(base[i]));
+                    if (fn->hasVarParams) {
+                        for (std::uint32_t i = 0; i < fn->paramCount; ++i) {
+                            if (fn->varParams[i])
+                                m_outValues.push_back(std::move(base[i]));
+                        }
                     }
                     std::uint32_t argBase = r.argBase;
                     while (!m_handlers.empty() && m_handlers.back().depth >= m_records.size())
