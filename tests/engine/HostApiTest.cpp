@@ -497,3 +497,34 @@ end.)";
 }
 
 } // namespace
+
+namespace {
+
+// The editor may recompile (or clear) the instance while a step run waits in the line hook.
+TEST(LineHook, RecompilingFromTheHookEndsTheOldRunSafely)
+{
+    GlobalScope scope;
+    ScriptInstance script(scope);
+    script.setText("var i: integer;\nbegin\n  for i := 1 to 3 do\n    i := i;\nend.");
+    ASSERT_TRUE(script.compile());
+    bool recompiled = false;
+    script.setLineHook([&](const LineEvent&) {
+        if (!recompiled) {
+            recompiled = true;
+            script.clear();
+            script.setText("var j: integer;\nbegin\n  j := 1;\nend.");
+            EXPECT_TRUE(script.compile());
+            script.setLineHook(nullptr); // replaces this very hook: the VM keeps its own copy
+        }
+        return HookAction::Continue;
+    });
+    RunResult r = script.run();
+    EXPECT_EQ(r.status, RunStatus::RuntimeError);
+    EXPECT_EQ(r.message, "The script was changed while it was running");
+    // The new program runs normally afterwards.
+    RunResult next = script.run();
+    EXPECT_TRUE(next.ok()) << next.message;
+    EXPECT_EQ(script.variable("j").rawInteger(), 1);
+}
+
+} // namespace

@@ -27,6 +27,33 @@ std::string_view trimLine(std::string_view s)
 
 } // namespace
 
+// Marks a run (or evaluation) in progress; the outermost one frees retired programs at its end.
+struct RunScope {
+    explicit RunScope(ScriptInstance& i) : instance(i) { ++instance.m_activeRuns; }
+    ~RunScope()
+    {
+        if (--instance.m_activeRuns == 0) {
+            instance.m_retiredVms.clear();
+            instance.m_retiredPrograms.clear();
+        }
+    }
+    ScriptInstance& instance;
+};
+
+void ScriptInstance::retireProgram()
+{
+    ++m_programGeneration;
+    if (m_activeRuns > 0) {
+        // A run is executing this program right now: keep it until that run has ended.
+        if (m_vm)
+            m_retiredVms.push_back(std::move(m_vm));
+        if (m_program)
+            m_retiredPrograms.push_back(std::move(m_program));
+    }
+    m_vm.reset();
+    m_program.reset();
+}
+
 ScriptInstance::ScriptInstance(const GlobalScope& scope) : m_scope(scope) { }
 
 ScriptInstance::~ScriptInstance() = default;
@@ -137,8 +164,7 @@ const Value& ScriptInstance::variable(VariableHandle handle) const
 
 void ScriptInstance::clear()
 {
-    m_program.reset();
-    m_vm.reset();
+    retireProgram();
     m_hostVariables.clear();
     m_globals.clear();
     m_diagnostics.clear();
@@ -171,8 +197,7 @@ std::u32string ScriptInstance::sourceText(Syntax& syntax) const
 
 bool ScriptInstance::compile()
 {
-    m_program.reset();
-    m_vm.reset();
+    retireProgram();
     m_diagnostics.clear();
     Syntax syntax = m_syntax;
     std::u32string source = sourceText(syntax);
@@ -229,12 +254,19 @@ RunResult ScriptInstance::run()
         r.message = m_diagnostics.empty() ? "Script not compiled" : firstError().message;
         return r;
     }
+    if (m_vm && m_vm->running()) {
+        RunResult r;
+        r.status = RunStatus::RuntimeError;
+        r.message = "The script is already running";
+        return r;
+    }
+    RunScope scope(*this);
     m_interrupt.store(false, std::memory_order_relaxed);
     if (!m_vm)
         m_vm = std::make_unique<Vm>(*this, *m_program);
     VmOptions options;
-    options.lineHook = m_lineHook ? &m_lineHook : nullptr;
-    options.interruptCallback = m_interruptCallback ? &m_interruptCallback : nullptr;
+    options.lineHook = m_lineHook;
+    options.interruptCallback = m_interruptCallback;
     options.limits = m_limits;
     options.trace = m_trace;
     return m_vm->run(0, options);
@@ -294,6 +326,7 @@ EvaluationResult ScriptInstance::evaluate(std::string_view expression)
         result.text = compiled.diagnostics.front().message;
         return result;
     }
+    RunScope scope(*this);
     Vm vm(*this, *program);
     VmOptions options;
     options.limits = m_limits;

@@ -188,6 +188,9 @@ public:
 
     // Internal: used by the VM.
     std::vector<Value>& globalStorage() { return m_globals; }
+    // Counts clear() and compile() calls. A VM that sees it change while it runs (clear or compile
+    // from a line hook or a host function) ends at once; the old program stays alive until then.
+    std::uint64_t programGeneration() const { return m_programGeneration; }
     std::atomic<bool>& interruptFlag() { return m_interrupt; }
 
 private:
@@ -215,6 +218,12 @@ private:
     std::ostream* m_trace = nullptr;
     std::atomic<bool> m_interrupt { false };
     std::uint32_t m_randomSeed = 0;
+    int m_activeRuns = 0;
+    std::uint64_t m_programGeneration = 0;
+    std::vector<std::unique_ptr<Program>> m_retiredPrograms;
+    std::vector<std::unique_ptr<Vm>> m_retiredVms;
+    void retireProgram();
+    friend struct RunScope;
 };
 
 } // namespace kestrelon::engine

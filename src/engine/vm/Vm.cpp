@@ -123,8 +123,10 @@ void Vm::checkpoint()
     auto now = std::chrono::steady_clock::now();
     if (now - m_lastCallback >= limits.callbackInterval) {
         m_lastCallback = now;
-        if (m_options.interruptCallback && *m_options.interruptCallback) {
-            (*m_options.interruptCallback)(m_instance);
+        if (m_options.interruptCallback) {
+            m_options.interruptCallback(m_instance);
+            if (m_instance.programGeneration() != m_generation)
+                throw FatalError { "The script was changed while it was running", false };
             if (m_instance.interruptFlag().load(std::memory_order_relaxed))
                 throw FatalError { std::string(kInterruptedMessage), true };
         }
@@ -196,7 +198,13 @@ void Vm::traceInstruction(const Function& fn, const Instr* pc, const Value* base
 RunResult Vm::run(std::uint32_t function, const VmOptions& options, Value* result)
 {
     m_options = options;
-    m_hooked = options.lineHook != nullptr && *options.lineHook;
+    m_generation = m_instance.programGeneration();
+    m_running = true;
+    struct RunningFlag {
+        bool& flag;
+        ~RunningFlag() { flag = false; }
+    } runningFlag { m_running };
+    m_hooked = static_cast<bool>(options.lineHook);
     m_records.reset(static_cast<std::size_t>(std::max(options.limits.maxCallDepth, 1)) + 1);
     m_handlers.clear();
     m_saveStack.resize(256);
@@ -669,6 +677,8 @@ void Vm::execute(std::uint32_t function, Value* result)
                     }
                     CallContext context(f, std::span<Value>(args, count), &m_instance);
                     Value r = f.handler ? f.handler(context) : Value();
+                    if (m_instance.programGeneration() != m_generation)
+                        throw FatalError { "The script was changed while it was running", false };
                     refreshMainBase(base, fn);
                     G = m_globalsData;
                     if (f.isFunction)
@@ -723,10 +733,12 @@ void Vm::execute(std::uint32_t function, Value* result)
                 VM_NEXT();
                 VM_CASE(Line) :
                 {
-                    if (m_options.lineHook && *m_options.lineHook) {
+                    if (m_options.lineHook) {
                         LineEvent event { "", static_cast<int>(instr->a), static_cast<int>(instr->b) };
-                        if ((*m_options.lineHook)(event) == HookAction::Stop)
+                        if (m_options.lineHook(event) == HookAction::Stop)
                             throw StopRequest {};
+                        if (m_instance.programGeneration() != m_generation)
+                            throw FatalError { "The script was changed while it was running", false };
                         refreshMainBase(base, fn);
                         G = m_globalsData;
                     }

@@ -30,9 +30,10 @@
 
 namespace kestrelon::engine {
 
+// The hooks are copies: the host may replace its own hooks from inside one.
 struct VmOptions {
-    const LineHook* lineHook = nullptr;
-    const InterruptCallback* interruptCallback = nullptr;
+    LineHook lineHook;
+    InterruptCallback interruptCallback;
     RunLimits limits;
     std::ostream* trace = nullptr;
 };
@@ -44,6 +45,7 @@ public:
     // Runs function `function` (0 = main block) to its end. For a function other than the main
     // block, `result` receives its Result.
     RunResult run(std::uint32_t function, const VmOptions& options, Value* result = nullptr);
+    bool running() const { return m_running; }
 
 private:
     struct CallRecord {
@@ -80,6 +82,8 @@ private:
     Program& m_program;
     VmOptions m_options;
     bool m_hooked = false;
+    bool m_running = false;
+    std::uint64_t m_generation = 0; // the instance's program generation when the run started
     // The call records: a fixed buffer (sized by the call depth limit at each run) with the few
     // vector operations the loop needs, all inline.
     class RecordStack {
