@@ -1,5 +1,6 @@
 #include "engine/compiler/Compiler.h"
 
+#include "engine/stdlib/Classes.h"
 #include "engine/vm/Operators.h"
 
 #include <algorithm>
@@ -230,6 +231,7 @@ struct FunctionState {
     std::vector<std::pair<std::uint32_t, Value>> initialValues;
     std::uint32_t resultReg = 0;
     std::string routineKey; // for FuncName := value
+    std::vector<std::uint32_t> withObjects; // registers of the enclosing `with` objects, innermost last
 };
 
 class Compiler {
@@ -310,6 +312,16 @@ private:
     Operand place(Operand op, std::optional<std::uint32_t> want);
     Operand loadVariable(const Symbol& symbol, std::optional<std::uint32_t> want);
     std::optional<Value> constantValue(const Expr& e, int depth = 0);
+    // Objects: calls of the class module's hidden functions.
+    bool isClassName(const Expr& e);
+    bool isWithMember(const std::string& name) const;
+    std::uint32_t hiddenHost(const char* name, SourcePos pos);
+    Operand objectCall(const char* hidden, std::optional<std::uint32_t> object, const std::string& text,
+                       const std::vector<const Expr*>& args, std::optional<std::uint32_t> extra, SourcePos pos,
+                       std::optional<std::uint32_t> want);
+    Operand memberRead(const Expr& object, const std::string& member, const std::vector<const Expr*>& args,
+                       SourcePos pos, std::optional<std::uint32_t> want);
+    void withStatement(const WithStmt& stmt);
     const Symbol* variableOf(const Expr& e);
 
     const CompileInput& m_input;
@@ -944,8 +956,12 @@ void Compiler::statement(const Stmt& stmt)
         exitStatement();
         break;
     }
-    case StmtKind::With: error(stmt.pos, "Class type required"); break;
-    case StmtKind::Delete: error(stmt.pos, "Class type required"); break;
+    case StmtKind::With: withStatement(static_cast<const WithStmt&>(stmt)); break;
+    case StmtKind::Delete: {
+        const Expr& object = *static_cast<const DeleteStmt&>(stmt).object;
+        memberRead(object, "Free", {}, stmt.pos, std::nullopt);
+        break;
+    }
     case StmtKind::Decl: declStatement(static_cast<const DeclStmt&>(stmt)); break;
     default: break;
     }
@@ -1001,7 +1017,7 @@ void Compiler::assignExpression(const Expr& target, const Expr& value, SourcePos
 {
     m_currentPos = pos;
     // Fast path: a variable of this frame receives the value directly.
-    if (target.kind == ExprKind::Name) {
+    if (target.kind == ExprKind::Name && !isWithMember(static_cast<const NameExpr&>(target).name)) {
         const auto& n = static_cast<const NameExpr&>(target);
         Symbol* s = lookupName(n.name, n.pos);
         if (s->kind == Symbol::Kind::Routine && m_fs->index != 0 && m_fs->fn->isFunction
@@ -1041,6 +1057,27 @@ void Compiler::assignExpression(const Expr& target, const Expr& value, SourcePos
 void Compiler::storeTo(const Expr& target, std::uint32_t valueReg, TypeKind valueType,
                        const std::string& valueTypeName, bool checkTypes)
 {
+    if (target.kind == ExprKind::Member) { // obj.Member := value
+        const auto& m = static_cast<const MemberExpr&>(target);
+        Operand o = expr(*m.object);
+        objectCall("__SetMember", o.reg, m.member, {}, valueReg, m.memberPos, std::nullopt);
+        return;
+    }
+    if (target.kind == ExprKind::Index && static_cast<const IndexExpr&>(target).base->kind == ExprKind::Member) {
+        const auto& ix = static_cast<const IndexExpr&>(target);
+        const auto& m = static_cast<const MemberExpr&>(*ix.base);
+        std::vector<const Expr*> indices;
+        for (const ExprPtr& i : ix.indices)
+            indices.push_back(i.get());
+        Operand o = expr(*m.object);
+        objectCall("__SetMember", o.reg, m.member, indices, valueReg, m.memberPos, std::nullopt);
+        return;
+    }
+    if (target.kind == ExprKind::Name && isWithMember(static_cast<const NameExpr&>(target).name)) {
+        objectCall("__SetMember", m_fs->withObjects.back(), static_cast<const NameExpr&>(target).name, {}, valueReg,
+                   target.pos, std::nullopt);
+        return;
+    }
     if (target.kind == ExprKind::Name) {
         const auto& n = static_cast<const NameExpr&>(target);
         Symbol* s = lookupName(n.name, n.pos);
@@ -1084,7 +1121,8 @@ void Compiler::storeTo(const Expr& target, std::uint32_t valueReg, TypeKind valu
             }
             error(target.pos, "Left side cannot be assigned to");
         }
-        if (s->type != TypeKind::Variant && s->type != TypeKind::Array && !isTextType(s->type))
+        if (s->type != TypeKind::Variant && s->type != TypeKind::Array && !isTextType(s->type)
+            && s->type != TypeKind::Object)
             error(ix.base->pos, "Array type required");
         if (ix.indices.size() > 64)
             error(target.pos, "Too many indices");
@@ -1112,8 +1150,6 @@ void Compiler::storeTo(const Expr& target, std::uint32_t valueReg, TypeKind valu
         }
         return;
     }
-    if (target.kind == ExprKind::Member)
-        error(target.pos, "Class type required");
     error(target.pos, "Left side cannot be assigned to");
 }
 
@@ -1470,10 +1506,14 @@ Operand Compiler::expr(const Expr& e, std::optional<std::uint32_t> want)
             op.type = kindOfValue(*v);
             op.typeName = typeKindName(op.type);
             if (e.kind == ExprKind::Name) {
-                const Symbol* s = lookup(nameKey(static_cast<const NameExpr&>(e).name));
+                const auto& n = static_cast<const NameExpr&>(e);
+                const Symbol* s = lookup(nameKey(n.name));
                 if (s && s->kind == Symbol::Kind::Constant) {
                     op.type = s->type;
                     op.typeName = s->typeName;
+                } else if (const ConstantInfo* c = s ? nullptr : m_input.scope->findConstant(n.name)) {
+                    op.type = c->type; // the declared script type of a global constant (nil: Variant)
+                    op.typeName = c->typeName;
                 }
             }
             return place(op, want);
@@ -1507,7 +1547,10 @@ Operand Compiler::exprInner(const Expr& e, std::optional<std::uint32_t> want)
         const auto& call = static_cast<const CallExpr&>(e);
         return callExpr(*call.callee, &call.args, call.pos, want, true);
     }
-    case ExprKind::Member: error(e.pos, "Class type required");
+    case ExprKind::Member: {
+        const auto& m = static_cast<const MemberExpr&>(e);
+        return memberRead(*m.object, m.member, {}, m.memberPos, want);
+    }
     case ExprKind::Unary: {
         const auto& u = static_cast<const UnaryExpr&>(e);
         Operand operand = expr(*u.operand);
@@ -1531,7 +1574,14 @@ Operand Compiler::exprInner(const Expr& e, std::optional<std::uint32_t> want)
         op.typeName = "String";
         return place(op, want);
     }
-    case ExprKind::New: error(e.pos, "Class type required");
+    case ExprKind::New: {
+        const Expr* target = static_cast<const NewExpr&>(e).target.get();
+        if (target && target->kind == ExprKind::Call)
+            target = static_cast<const CallExpr&>(*target).callee.get();
+        if (!target || !isClassName(*target))
+            error(e.pos, "Class type required");
+        return objectCall("__New", std::nullopt, static_cast<const NameExpr&>(*target).name, {}, std::nullopt, e.pos, want);
+    }
     }
     error(e.pos, "Expression expected");
 }
@@ -1540,8 +1590,16 @@ Operand Compiler::binary(const BinaryExpr& e, std::optional<std::uint32_t> want)
 {
     if (e.op == BinaryOp::In)
         return inExpression(e, want);
-    if (e.op == BinaryOp::Is)
-        error(e.pos, "Class type required");
+    if (e.op == BinaryOp::Is) {
+        if (!isClassName(*e.right))
+            error(e.right->pos, "Class type required");
+        std::vector<const Expr*> args { e.left.get() };
+        Operand r = objectCall("__Is", std::nullopt, static_cast<const NameExpr&>(*e.right).name, args, std::nullopt,
+                               e.pos, want);
+        r.type = TypeKind::Boolean;
+        r.typeName = "Boolean";
+        return r;
+    }
     std::uint32_t mark = m_fs->tempTop;
     Operand left = expr(*e.left);
     TypeKind lt = left.type;
@@ -1699,6 +1757,8 @@ Operand Compiler::loadVariable(const Symbol& s, std::optional<std::uint32_t> wan
 
 Operand Compiler::nameExpr(const NameExpr& e, std::optional<std::uint32_t> want)
 {
+    if (isWithMember(e.name))
+        return objectCall("__Invoke", m_fs->withObjects.back(), e.name, {}, std::nullopt, e.pos, want);
     Symbol* s = lookupName(e.name, e.pos);
     switch (s->kind) {
     case Symbol::Kind::Variable: return loadVariable(*s, want);
@@ -1712,9 +1772,17 @@ Operand Compiler::nameExpr(const NameExpr& e, std::optional<std::uint32_t> want)
 
 Operand Compiler::indexExpr(const IndexExpr& e, std::optional<std::uint32_t> want)
 {
+    if (e.base->kind == ExprKind::Member) { // obj.Strings[i]
+        const auto& m = static_cast<const MemberExpr&>(*e.base);
+        std::vector<const Expr*> indices;
+        for (const ExprPtr& i : e.indices)
+            indices.push_back(i.get());
+        return memberRead(*m.object, m.member, indices, m.memberPos, want);
+    }
     std::uint32_t mark = m_fs->tempTop;
     Operand base = expr(*e.base);
-    if (!(base.type == TypeKind::Variant || base.type == TypeKind::Array || isTextType(base.type)))
+    if (!(base.type == TypeKind::Variant || base.type == TypeKind::Array || isTextType(base.type)
+          || base.type == TypeKind::Object))
         error(e.base->pos, "Array type required");
     if (e.indices.size() > 64)
         error(e.pos, "Too many indices");
@@ -1744,9 +1812,20 @@ Operand Compiler::indexExpr(const IndexExpr& e, std::optional<std::uint32_t> wan
 Operand Compiler::callExpr(const Expr& callee, const std::vector<ExprPtr>* args, SourcePos pos,
                            std::optional<std::uint32_t> want, bool asValue)
 {
+    std::vector<const Expr*> argList;
+    if (args) {
+        for (const ExprPtr& a : *args)
+            argList.push_back(a.get());
+    }
+    if (callee.kind == ExprKind::Member) {
+        const auto& m = static_cast<const MemberExpr&>(callee);
+        return memberRead(*m.object, m.member, argList, m.memberPos, want);
+    }
     if (callee.kind != ExprKind::Name)
         error(callee.pos, "Class type required");
     const auto& name = static_cast<const NameExpr&>(callee);
+    if (isWithMember(name.name))
+        return objectCall("__Invoke", m_fs->withObjects.back(), name.name, argList, std::nullopt, pos, want);
     Symbol* s = lookupName(name.name, name.pos);
     if (s->kind == Symbol::Kind::Variable || s->kind == Symbol::Kind::Constant) {
         if (args)
@@ -1874,6 +1953,110 @@ Operand Compiler::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, 
     m_fs->tempTop = mark;
     emit(Op::Move, *want, resultReg);
     return { *want, resultType, resultTypeName };
+}
+
+bool Compiler::isClassName(const Expr& e)
+{
+    if (e.kind != ExprKind::Name)
+        return false;
+    const auto& n = static_cast<const NameExpr&>(e);
+    if (lookup(nameKey(n.name)))
+        return false;
+    const TypeInfo* t = m_input.scope->findType(n.name);
+    return t && t->kind == TypeKind::Object;
+}
+
+bool Compiler::isWithMember(const std::string& name) const
+{
+    return !m_fs->withObjects.empty() && stdlib::classMemberNames().count(upperName(name)) != 0;
+}
+
+std::uint32_t Compiler::hiddenHost(const char* name, SourcePos pos)
+{
+    const FunctionInfo* f = m_input.scope->findFunction(name);
+    if (!f)
+        error(pos, "Class type required");
+    auto [it, inserted] = m_hostIndex.emplace(f, static_cast<std::uint32_t>(m_program->hostFunctions.size()));
+    if (inserted)
+        m_program->hostFunctions.push_back(f);
+    return it->second;
+}
+
+// hidden(object?, 'text', extra?, args...): the object register (if any), a text constant (member or
+// class name), an extra value register (the value of an assignment), then the argument expressions.
+Operand Compiler::objectCall(const char* hidden, std::optional<std::uint32_t> object, const std::string& text,
+                             const std::vector<const Expr*>& args, std::optional<std::uint32_t> extra,
+                             SourcePos pos, std::optional<std::uint32_t> want)
+{
+    std::uint32_t index = hiddenHost(hidden, pos);
+    std::uint32_t mark = m_fs->tempTop;
+    auto count = static_cast<std::uint32_t>((object ? 1 : 0) + 1 + (extra ? 1 : 0) + args.size());
+    std::uint32_t first = temps(count + 1);
+    std::uint32_t at = first;
+    if (object)
+        emit(Op::Move, at++, *object);
+    emit(Op::Move, at++, constant(Value(std::string_view(text))));
+    if (extra)
+        emit(Op::Move, at++, *extra);
+    for (const Expr* arg : args)
+        expr(*arg, at++);
+    m_currentPos = pos;
+    emit(Op::CallHost, first, index, count);
+    std::uint32_t result = first + count;
+    if (want) {
+        m_fs->tempTop = mark;
+        emit(Op::Move, *want, result);
+        return { *want, TypeKind::Variant, "Variant" };
+    }
+    m_fs->tempTop = std::max(mark, result + 1);
+    return { result, TypeKind::Variant, "Variant" };
+}
+
+// object.member[(args)]: TClass.Create makes an object; otherwise the member is read or called.
+Operand Compiler::memberRead(const Expr& object, const std::string& member, const std::vector<const Expr*>& args,
+                             SourcePos pos, std::optional<std::uint32_t> want)
+{
+    if (isClassName(object)) {
+        if (upperName(member) != "CREATE")
+            error(pos, "Class " + static_cast<const NameExpr&>(object).name + " has no class member '" + member + "'");
+        return objectCall("__New", std::nullopt, static_cast<const NameExpr&>(object).name, {}, std::nullopt, pos, want);
+    }
+    std::uint32_t mark = m_fs->tempTop;
+    Operand o = expr(object);
+    if (!(o.type == TypeKind::Object || o.type == TypeKind::Variant)) {
+        if (isTextType(o.type))
+            error(pos, "Strings have no properties or methods");
+        error(pos, "Class type required");
+    }
+    Operand r = objectCall("__Invoke", o.reg, member, args, std::nullopt, pos, want);
+    if (!want)
+        m_fs->tempTop = std::max(mark, r.reg + 1);
+    return r;
+}
+
+void Compiler::withStatement(const WithStmt& stmt)
+{
+    std::uint32_t saveVarTop = m_fs->varTop;
+    std::size_t saveWith = m_fs->withObjects.size();
+    for (const ExprPtr& object : stmt.objects) {
+        std::uint32_t reg = temp();
+        Operand o = expr(*object, reg);
+        if (!(o.type == TypeKind::Object || o.type == TypeKind::Variant))
+            error(object->pos, "Class type required");
+        m_fs->varTop = m_fs->tempTop; // keep the object alive across the body
+        m_fs->withObjects.push_back(reg);
+    }
+    try {
+        if (stmt.body)
+            statementSafe(*stmt.body);
+    } catch (const CompileAbort&) {
+        m_fs->withObjects.resize(saveWith);
+        m_fs->varTop = saveVarTop;
+        throw;
+    }
+    m_fs->withObjects.resize(saveWith);
+    m_fs->varTop = saveVarTop;
+    m_fs->tempTop = saveVarTop;
 }
 
 // Folds constant expressions (literals, constants, operators on them).

@@ -5,6 +5,7 @@
 
 #include "engine/host/GlobalScope.h"
 #include "engine/host/ScriptInstance.h"
+#include "engine/stdlib/Classes.h"
 #include "engine/stdlib/DateTime.h"
 #include "engine/stdlib/Formatting.h"
 #include "engine/vm/Conversions.h"
@@ -34,8 +35,9 @@ void addTypes(GlobalScope& s)
         s.addType(n, TypeKind::Real);
     s.addType("Char", TypeKind::Char);
     s.addType("String", TypeKind::String);
-    for (const char* n : { "Variant", "Pointer", "TObject" })
+    for (const char* n : { "Variant", "Pointer" })
         s.addType(n, TypeKind::Variant);
+    s.addType("TObject", TypeKind::Object);
     s.addType("Array", TypeKind::Array);
     for (const char* n : { "TPenStyle", "TBrushStyle", "TPenMode", "TFontPitch", "TDuplicates" })
         s.addType(n, TypeKind::Enum);
@@ -509,6 +511,7 @@ void GlobalScope::addStandardLibrary()
     addStrings(*this);
     addMath(*this);
     addOther(*this);
+    stdlib::addClasses(*this);
     add(*this, "procedure Randomize", "Math", [this](CallContext& c) {
         auto seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         if (c.instance())

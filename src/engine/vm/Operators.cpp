@@ -173,6 +173,13 @@ Value comparison(Op op, const Value& left, const Value& right)
         default: return Value(c >= 0);
         }
     }
+    if (left.kind() == ValueKind::Object || right.kind() == ValueKind::Object) {
+        // Objects compare by identity, and only with = and <> (nil is the number 0).
+        if (op != Op::Eq && op != Op::Ne)
+            invalidOperation();
+        bool same = left.objectData() != nullptr && left.objectData() == right.objectData();
+        return Value(op == Op::Eq ? same : !same);
+    }
     int c = compareValues(left, right);
     switch (op) {
     case Op::Eq: return Value(c == 0);

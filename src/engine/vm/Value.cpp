@@ -128,6 +128,16 @@ Value Value::array(std::span<const ArrayBounds> dimensions)
     return v;
 }
 
+Value Value::object(ObjectData* data) noexcept
+{
+    Value v;
+    if (data) {
+        v.m_kind = ValueKind::Object;
+        v.m_u.object = data;
+    }
+    return v;
+}
+
 Value Value::array(std::initializer_list<ArrayBounds> dimensions)
 {
     return array(std::span<const ArrayBounds>(dimensions.begin(), dimensions.size()));
@@ -152,6 +162,8 @@ void Value::retain() const noexcept
         m_u.string->refs.fetch_add(1, std::memory_order_relaxed);
     else if (m_kind == ValueKind::Array)
         m_u.array->refs.fetch_add(1, std::memory_order_relaxed);
+    else if (m_kind == ValueKind::Object)
+        m_u.object->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Value::release() noexcept
@@ -162,6 +174,9 @@ void Value::release() noexcept
     } else if (m_kind == ValueKind::Array) {
         if (m_u.array->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete m_u.array;
+    } else if (m_kind == ValueKind::Object) {
+        if (m_u.object->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_u.object;
     }
     m_kind = ValueKind::Empty;
 }
@@ -276,6 +291,8 @@ std::string Value::displayText() const
         return {};
     if (m_kind == ValueKind::Array)
         return "(array)";
+    if (m_kind == ValueKind::Object)
+        return std::string("(") + m_u.object->className() + ")";
     return toText();
 }
 

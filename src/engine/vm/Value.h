@@ -58,6 +58,7 @@ struct ArrayBounds {
 
 struct StringData;
 struct ArrayData;
+struct ObjectData;
 
 class Value {
 public:
@@ -80,6 +81,8 @@ public:
     // negative-sized or above the array size limit.
     static Value array(std::span<const ArrayBounds> dimensions);
     static Value array(std::initializer_list<ArrayBounds> dimensions);
+    // Takes over one reference of a library object (created with refs = 1).
+    static Value object(ObjectData* data) noexcept;
 
     Value(const Value& other) noexcept : m_kind(other.m_kind), m_u(other.m_u)
     {
@@ -158,6 +161,7 @@ public:
     // Identity of the heap payload (for the VM's copy-on-write decisions).
     StringData* stringData() const noexcept { return m_kind == ValueKind::String ? m_u.string : nullptr; }
     ArrayData* arrayData() const noexcept { return m_kind == ValueKind::Array ? m_u.array : nullptr; }
+    ObjectData* objectData() const noexcept { return m_kind == ValueKind::Object ? m_u.object : nullptr; }
     // For the VM: a private, writable string buffer (copy on write).
     std::u32string& mutableChars();
 
@@ -173,6 +177,7 @@ private:
         double real;
         StringData* string;
         ArrayData* array;
+        ObjectData* object;
     } m_u;
 
     friend struct ValueAccess;
@@ -187,6 +192,19 @@ struct ArrayData {
     std::atomic<std::int32_t> refs { 1 };
     std::vector<ArrayBounds> dimensions;
     std::vector<Value> items;
+};
+
+// A library object (TStringList...): reference counted, members reached by name. Failures throw
+// ScriptError. Objects compare by identity.
+struct ObjectData {
+    std::atomic<std::int32_t> refs { 1 };
+    virtual ~ObjectData() = default;
+    virtual const char* className() const = 0;
+    virtual bool isA(std::string_view upperClassName) const = 0;
+    // A method call or property read (upper-case member name); args are the call's arguments.
+    virtual Value invoke(std::string_view member, std::span<Value> args) = 0;
+    // A property write: member[indices] := value.
+    virtual void setMember(std::string_view member, std::span<Value> indices, const Value& value) = 0;
 };
 
 // Largest number of elements one array may hold (run-time error "Out of memory" beyond).

@@ -86,6 +86,10 @@ Value readIndex(const Value& base, const std::int64_t* index, std::uint16_t coun
             throw ScriptError("String index out of range: " + std::to_string(index[0]));
         return Value(std::u32string(1, chars[static_cast<std::size_t>(index[0] - 1)]));
     }
+    if (base.kind() == ValueKind::Object) { // the default property, e.g. sl[0]
+        std::vector<Value> args(index, index + count);
+        return base.objectData()->invoke("", args);
+    }
     if (!base.isArray())
         throw ScriptError("Variant is not an array");
     return base.element(std::span<const std::int64_t>(index, count));
@@ -103,6 +107,11 @@ void writeIndex(Value& base, const std::int64_t* index, std::uint16_t count, con
         if (c.empty())
             throw ScriptError("Incompatible types: a character is required");
         base.mutableChars()[static_cast<std::size_t>(index[0] - 1)] = c[0];
+        return;
+    }
+    if (base.kind() == ValueKind::Object) {
+        std::vector<Value> indices(index, index + count);
+        base.objectData()->setMember("", indices, value);
         return;
     }
     if (!base.isArray())

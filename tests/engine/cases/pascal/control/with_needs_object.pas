@@ -1,5 +1,5 @@
-var v: Variant;
+var n: integer;
 begin
-  with v do print(1);
+  with n do print(1);
 end.
 // expect error line 3: Class type required
