@@ -11,6 +11,9 @@
 // Reported: combinations per second, for one job and for one job per core.
 //
 // Parallel efficiency = (combinations/s with N jobs) / (N x combinations/s with one job).
+// Also reported: the CPU time of one combination on its worker thread ("cpu_ms/combination"); when
+// it stays the same for every N, the workers do not slow each other down, and a lower efficiency
+// comes from cores that are not free (other processes) or from the last, partial round of the grid.
 
 #include "core/results/StatisticsJournal.h"
 #include "core/script/Optimizer.h"
@@ -18,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <ctime>
 #include <stdexcept>
 #include <thread>
 
@@ -34,19 +39,34 @@ public:
     StatisticsJournal journal;
 };
 
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 class SessionRunner final : public CombinationRunner {
 public:
-    explicit SessionRunner(TradingSystemSession& session) : m_session(session) { }
+    SessionRunner(TradingSystemSession& session, std::atomic<double>& cpuSeconds)
+        : m_session(session), m_cpuSeconds(cpuSeconds)
+    {
+    }
     std::optional<JournalRow> run(const ExternalParameterTable& table) override
     {
+        const double start = threadCpuSeconds();
         auto row = m_session.runCombination(table, false);
         if (!row)
             throw std::runtime_error(row.error().message);
+        const double used = threadCpuSeconds() - start;
+        double total = m_cpuSeconds.load();
+        while (!m_cpuSeconds.compare_exchange_weak(total, total + used)) { }
         return *row;
     }
 
 private:
     TradingSystemSession& m_session;
+    std::atomic<double>& m_cpuSeconds;
 };
 
 // Sessions stay open for all benchmarks (opening is setup).
@@ -72,18 +92,20 @@ void optimizeGrid(benchmark::State& state)
     auto& open = sessions(static_cast<std::size_t>(jobs));
     const ExternalParameterTable grid = open.front()->document().settings.parameters;
     int runs = 0;
+    std::atomic<double> cpuSeconds { 0.0 };
     for (auto _ : state) {
         ExternalParameterTable table = grid;
         JournalAdapter journal;
         TradeLog log;
         std::size_t next = 0;
-        auto makeRunner = [&] { return std::make_unique<SessionRunner>(*open[next++]); };
+        auto makeRunner = [&] { return std::make_unique<SessionRunner>(*open[next++], cpuSeconds); };
         const OptimizationResult result = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false });
         runs += result.runs;
         benchmark::DoNotOptimize(journal.journal.statusText());
     }
     state.counters["combinations/s"] = benchmark::Counter(runs, benchmark::Counter::kIsRate);
     state.counters["jobs"] = jobs;
+    state.counters["cpu_ms/combination"] = runs > 0 ? 1000.0 * cpuSeconds.load() / runs : 0.0;
 }
 
 int cores() { return static_cast<int>(std::max(1U, std::thread::hardware_concurrency())); }
