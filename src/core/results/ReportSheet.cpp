@@ -2,8 +2,17 @@
 
 #include "core/common/NumberFormat.h"
 
+#include <fcntl.h>
 #include <freexl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kestrelon::core {
@@ -22,6 +31,8 @@ Error xlsError(const std::string& path, std::string_view what, int code)
     return makeError("report.xls", "Не удалось прочитать отчет " + path + ": " + std::string(what) + " (код freexl " + std::to_string(code) + ")",
                      path);
 }
+
+Error isolationError(std::string message) { return makeError("report.isolated", std::move(message)); }
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS" as freexl gives dates and times.
 std::optional<double> isoMoment(std::string_view text)
@@ -114,7 +125,9 @@ void ReportSheet::setCell(int row, int column, ReportCell value)
     cells[static_cast<std::size_t>(column - 1)] = std::move(value);
 }
 
-Result<ReportSheet> readXlsFirstSheet(const std::string& path, const DateTimeFormat& dates)
+namespace {
+
+Result<ReportSheet> readXlsInProcess(const std::string& path, const DateTimeFormat& dates)
 {
     const void* raw = nullptr;
     const int opened = freexl_open(path.c_str(), &raw);
@@ -143,6 +156,199 @@ Result<ReportSheet> readXlsFirstSheet(const std::string& path, const DateTimeFor
         }
     }
     return sheet;
+}
+
+// The child's answer: 'E' and the error message, or 'S' and the cells, each as row, column,
+// whether it has a number, the number and its text (lengths and numbers in host byte order: the
+// bytes never leave this machine).
+template <typename T>
+void put(std::string& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void putText(std::string& out, std::string_view text)
+{
+    put(out, static_cast<std::uint32_t>(text.size()));
+    out.append(text);
+}
+
+std::string encodeAnswer(const Result<ReportSheet>& sheet)
+{
+    std::string out;
+    if (!sheet) {
+        out += 'E';
+        putText(out, sheet.error().message);
+        return out;
+    }
+    out += 'S';
+    for (int row = 1; row <= sheet->rowCount(); ++row) {
+        for (int column = 1;; ++column) {
+            const ReportCell& cell = sheet->cell(row, column);
+            if (&cell == &kEmptyCell)
+                break;
+            if (cell.text.empty() && !cell.number)
+                continue;
+            put(out, static_cast<std::uint32_t>(row));
+            put(out, static_cast<std::uint32_t>(column));
+            put(out, static_cast<std::uint8_t>(cell.number ? 1 : 0));
+            put(out, cell.number.value_or(0.0));
+            putText(out, cell.text);
+        }
+    }
+    return out;
+}
+
+class AnswerReader {
+public:
+    explicit AnswerReader(std::string_view bytes) : m_bytes(bytes) { }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+    template <typename T>
+    bool get(T& value)
+    {
+        if (m_bytes.size() - m_at < sizeof value)
+            return false;
+        std::memcpy(&value, m_bytes.data() + m_at, sizeof value);
+        m_at += sizeof value;
+        return true;
+    }
+    bool getText(std::string& text)
+    {
+        std::uint32_t size = 0;
+        if (!get(size) || m_bytes.size() - m_at < size)
+            return false;
+        text.assign(m_bytes.substr(m_at, size));
+        m_at += size;
+        return true;
+    }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+};
+
+Result<ReportSheet> decodeAnswer(const std::string& path, std::string_view bytes)
+{
+    const Error damaged = xlsError(path, "ответ чтения книги поврежден", FREEXL_OK);
+    if (bytes.empty())
+        return damaged;
+    AnswerReader reader(bytes.substr(1));
+    if (bytes.front() == 'E') {
+        std::string message;
+        if (!reader.getText(message))
+            return damaged;
+        return makeError("report.xls", std::move(message), path);
+    }
+    if (bytes.front() != 'S')
+        return damaged;
+    ReportSheet sheet;
+    while (!reader.atEnd()) {
+        std::uint32_t row = 0;
+        std::uint32_t column = 0;
+        std::uint8_t hasNumber = 0;
+        double number = 0.0;
+        ReportCell cell;
+        if (!reader.get(row) || !reader.get(column) || !reader.get(hasNumber) || !reader.get(number) || !reader.getText(cell.text))
+            return damaged;
+        if (row < 1 || column < 1 || row > 65536 || column > 256)
+            return damaged; // beyond what a BIFF sheet can hold
+        if (hasNumber)
+            cell.number = number;
+        sheet.setCell(static_cast<int>(row), static_cast<int>(column), std::move(cell));
+    }
+    return sheet;
+}
+
+} // namespace
+
+Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutMs, std::size_t maxBytes)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return isolationError(std::string("канал не создан: ") + std::strerror(errno));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return isolationError(std::string("процесс не создан: ") + std::strerror(error));
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        const std::string bytes = work();
+        const char* at = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fds[1], at, left);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                ::_exit(3);
+            }
+            at += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    bool timedOut = false;
+    bool tooLarge = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto remaining
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (remaining <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd request { fds[0], POLLIN, 0 };
+        const int ready = ::poll(&request, 1, static_cast<int>(remaining));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        if (ready == 0) {
+            timedOut = true;
+            break;
+        }
+        char buffer[65536];
+        const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break; // end of the answer (or a broken pipe: the exit status tells)
+        if (out.size() + static_cast<std::size_t>(count) > maxBytes) {
+            tooLarge = true;
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fds[0]);
+    if (timedOut || tooLarge)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return isolationError("процесс чтения потерян");
+    }
+    if (timedOut)
+        return isolationError("чтение не закончилось за " + std::to_string(timeoutMs / 1000) + " с");
+    if (tooLarge)
+        return isolationError("слишком большой результат чтения");
+    if (WIFSIGNALED(status))
+        return isolationError("чтение аварийно прервано (сигнал " + std::to_string(WTERMSIG(status)) + ")");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return isolationError("чтение аварийно прервано (код " + std::to_string(WEXITSTATUS(status)) + ")");
+    return out;
+}
+
+Result<ReportSheet> readXlsFirstSheet(const std::string& path, const DateTimeFormat& dates)
+{
+    const auto answer = runIsolated([&] { return encodeAnswer(readXlsInProcess(path, dates)); });
+    if (!answer)
+        return makeError("report.xls", "Не удалось прочитать отчет " + path + ": файл поврежден, " + answer.error().message, path);
+    return decodeAnswer(path, answer.value());
 }
 
 } // namespace kestrelon::core

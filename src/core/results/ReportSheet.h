@@ -9,10 +9,17 @@
 // readXlsFirstSheet reads the first worksheet of an .xls workbook (BIFF, through freexl) into
 // memory and closes the file; the workbook is never written. Dates and times show as the short
 // date format and "hh:mm" ("05.01.2009 14:30"), numbers in the general format.
+//
+// freexl reads past its buffers on some damaged workbooks (a truncated or corrupted file, found by
+// fuzzing), so the workbook is parsed in a child process that hands the cells back through a pipe:
+// whatever the library does there, the program goes on and the file is reported as unreadable. A
+// child that has not answered within a minute is stopped and reported the same way.
 
 #include "core/common/OleDate.h"
 #include "core/common/Result.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,5 +50,11 @@ private:
 
 // The first worksheet of an .xls file. Errors name the file and freexl's reason.
 Result<ReportSheet> readXlsFirstSheet(const std::string& path, const DateTimeFormat& dates = {});
+
+// Runs work in a child process and returns the bytes it produced; an error when the child fails
+// (a signal, a non-zero exit), produces more than maxBytes or does not finish within timeoutMs.
+// The child leaves with _exit: nothing of the caller's state is flushed or destroyed twice.
+Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutMs = 60000,
+                                std::size_t maxBytes = std::size_t(1) << 30);
 
 } // namespace kestrelon::core

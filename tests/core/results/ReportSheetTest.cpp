@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -68,6 +69,51 @@ TEST(ReportSheetTest, FileThatIsNoWorkbookIsAnError)
     EXPECT_NE(sheet.error().message.find(path.string()), std::string::npos);
     std::filesystem::remove(path);
     EXPECT_FALSE(readXlsFirstSheet("/nonexistent/report.xls"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportSheetTest, IsolatedWorkHandsBackItsBytes)
+{
+    const auto answer = runIsolated([] { return std::string("S\0x", 3); });
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer.value(), std::string("S\0x", 3));
+}
+
+// A reader that dies (freexl reading past its buffers ends the same way) is an error value, and the
+// program goes on.
+TEST(ReportSheetTest, IsolatedWorkThatCrashesIsAnError)
+{
+    const auto crashed = runIsolated([]() -> std::string {
+        std::abort();
+    });
+    ASSERT_FALSE(crashed);
+    EXPECT_NE(crashed.error().message.find("аварийно"), std::string::npos) << crashed.error().message;
+}
+
+TEST(ReportSheetTest, IsolatedWorkThatHangsIsStopped)
+{
+    const auto hung = runIsolated(
+        []() -> std::string {
+            ::sleep(30);
+            return "late";
+        },
+        200);
+    ASSERT_FALSE(hung);
+    EXPECT_NE(hung.error().message.find("не закончилось"), std::string::npos) << hung.error().message;
+}
+
+// A damaged workbook the fuzzer found (freexl over-reads a string buffer on it): an error or a sheet,
+// never a crash of the program.
+TEST(ReportSheetTest, DamagedWorkbookDoesNotTakeTheProgramDown)
+{
+    const std::string damaged = std::string(KESTRELON_SOURCE_DIR) + "/fuzz/corpus/BrokerReport/crash_freexl_iconv_overread.xls";
+    ASSERT_TRUE(std::filesystem::exists(damaged));
+    const auto sheet = readXlsFirstSheet(damaged);
+    if (!sheet)
+        EXPECT_NE(sheet.error().message.find(damaged), std::string::npos);
 }
 
 } // namespace
