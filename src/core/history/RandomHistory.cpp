@@ -7,6 +7,7 @@
 #include "core/settings/HistoryProfile.h"
 
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -38,11 +39,11 @@ std::string_view orDefault(const std::string& text, std::string_view fallback)
     return text.empty() ? fallback : std::string_view(text);
 }
 
-// A whole number >= minimum, or none.
+// A whole number >= minimum that fits the dialog's 32-bit integer (its StrToInt), or none.
 std::optional<std::int64_t> wholeAtLeast(std::string_view text, std::int64_t minimum)
 {
     const auto value = parseInteger(text);
-    if (!value || *value < minimum)
+    if (!value || *value < minimum || *value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return value;
 }

@@ -8,7 +8,8 @@
 // gap between a close and the next open), D "RndShadowDelim" (body-to-shadow ratio), BW
 // "RndBalWhite" and BB "RndBalBlack" (shadow balance of rising and of falling candles). An empty V
 // or G takes the period's default, an empty D, BW or BB "1.3", "3" and "2". A text that does not
-// convert, a negative value, and a D, BW or BB of 0 (which cannot divide) are all rejected with
+// convert (V, G, BW and BB convert to a 32-bit integer, as the dialog's boxes do), a negative
+// value, and a D, BW or BB of 0 (which cannot divide) are all rejected with
 // "Параметры заданы некорректно..." before anything changes.
 //
 // Per candle i = MinCandle + 1 ... Cnt the draws come in exactly this order: r = Random(10) for the

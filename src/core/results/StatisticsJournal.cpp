@@ -84,7 +84,10 @@ bool StatisticsJournal::qualifies(int number) const
 
 void StatisticsJournal::addRow(const JournalRow& row)
 {
-    const bool appended = hasRuns();
+    // The empty row 1 is used while it is the only row. The grid's own rule (a row 1 without a
+    // currency is filled, but the last row is the target) would overwrite a stored run once the
+    // user has emptied that cell with more rows below, so such a journal grows instead.
+    const bool appended = hasRuns() || rowCount() > 1;
     if (appended) {
         m_rows.push_back(row);
         m_measures.push_back(measuresOf(row));

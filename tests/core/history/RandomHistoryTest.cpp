@@ -216,6 +216,11 @@ constexpr BadParameterCase kBadParameters[] = {
     { "black_balance_zero", "30", "5", "1.3", "3", "0", "RndBalBlack" },
     { "volatility_fraction", "3.5", "5", "1.3", "3", "2", "RndVolatile" },
     { "gap_negative", "30", "-1", "1.3", "3", "2", "RndGap" },
+    // The whole-number boxes convert to a 32-bit integer, as the dialog's StrToInt does; a larger
+    // stored text would make the body range 2 x V overflow.
+    { "volatility_beyond_integer", "9223372036854775807", "5", "1.3", "3", "2", "RndVolatile" },
+    { "gap_beyond_integer", "30", "2147483648", "1.3", "3", "2", "RndGap" },
+    { "white_beyond_integer", "30", "5", "1.3", "4294967299", "2", "RndBalWhite" },
 };
 
 class BadRandomParameterTest : public ::testing::TestWithParam<BadParameterCase> { };
@@ -254,6 +259,18 @@ TEST(RandomHistoryTest, EmptyFieldsTakePeriodAndBuiltInDefaults)
     EXPECT_DOUBLE_EQ(p->shadowDelim, 1.3);
     EXPECT_EQ(p->balanceWhite, 3);
     EXPECT_EQ(p->balanceBlack, 2);
+}
+
+TEST(RandomHistoryTest, LargestIntegerVolatilityStillGenerates)
+{
+    HistoryProfile profile;
+    profile.rndVolatile = "2147483647";
+    const auto p = randomHistoryParameters(profile, "1 час");
+    ASSERT_TRUE(p);
+    Chart chart = chartWith(3);
+    ScriptedRandom random({ 9 }); // r = 9: R = 2 x V
+    generateRandomPrices(chart, *p, random);
+    EXPECT_EQ(random.requests[4], 4294967294LL);
 }
 
 TEST(RandomHistoryTest, ButtonRunsFirstThenPositionsThenLoops)

@@ -156,6 +156,23 @@ TEST(StatisticsJournalTest, AddingRunsAgreesWithFullMarking)
     EXPECT_NE(journal.bestRow(), 0);
 }
 
+// Row 1 is filled only while it is the journal's one empty row. A currency cell of row 1 emptied in
+// the grid while other rows exist must not let a new run overwrite a stored one: it is appended.
+TEST(StatisticsJournalTest, EditedRowOneNeverMakesANewRunOverwriteAStoredOne)
+{
+    StatisticsJournal journal;
+    journal.addRow(run("A", "100", "1"));
+    journal.addRow(run("B", "300", "1"));
+    journal.setCell(1, CurrencyColumn, "");
+    EXPECT_FALSE(journal.hasRuns());
+    journal.addRow(run("C", "200", "1"));
+    ASSERT_EQ(journal.rowCount(), 3);
+    EXPECT_EQ(journal.row(1)[ParametersColumn], "A");
+    EXPECT_EQ(journal.row(2)[ParametersColumn], "B");
+    EXPECT_EQ(journal.row(3)[ParametersColumn], "C");
+    EXPECT_EQ(journal.selectedRow(), 3); // the selection sat on the previous last row and follows
+}
+
 TEST(StatisticsJournalTest, SelectionFollowsNewRowsOnlyFromTheLastRow)
 {
     StatisticsJournal journal;
