@@ -2,6 +2,8 @@
 
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <limits>
 
 namespace kestrelon::core {
@@ -13,11 +15,15 @@ int clampToInt(std::int64_t value)
     return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-std::size_t layerSlot(int candle, int layer, LayerAttribute attribute, int stride)
+// A value a whole-number column can hold: a whole number in the 32-bit range, not -0.
+bool isWholeValue(double value)
 {
-    return (static_cast<std::size_t>(candle) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(layer - 1))
-        * kLayerAttributes
-        + static_cast<std::size_t>(static_cast<int>(attribute) - 1);
+    if (!(value >= static_cast<double>(std::numeric_limits<std::int32_t>::min())
+          && value <= static_cast<double>(std::numeric_limits<std::int32_t>::max())))
+        return false; // also NaN
+    if (static_cast<double>(static_cast<std::int32_t>(value)) != value)
+        return false;
+    return value != 0 || !std::signbit(value);
 }
 
 } // namespace
@@ -30,8 +36,7 @@ void Chart::setSeries(std::vector<TCandleRec> candles)
         candles.emplace_back();
     candles[0] = TCandleRec {};
     m_candles = std::move(candles);
-    m_layerValues = {};
-    m_layerStride = 0;
+    dropLayers();
     clearMarks();
 }
 
@@ -40,8 +45,7 @@ void Chart::truncateSeries(int newCnt)
     newCnt = std::clamp(newCnt, 0, cnt());
     m_candles.resize(static_cast<std::size_t>(newCnt) + 1);
     m_candles.shrink_to_fit();
-    m_layerValues = {};
-    m_layerStride = 0;
+    dropLayers();
     clearMarks();
 }
 
@@ -49,11 +53,65 @@ int Chart::minCandle() const { return clampToInt(profile.minCandleValue()); }
 int Chart::lastCandle() const { return clampToInt(profile.lastCandleValue()); }
 int Chart::loadCandles() const { return clampToInt(profile.loadCandlesValue()); }
 
+void Chart::dropLayers()
+{
+    m_layerColumns = {};
+    m_layerStride = 0;
+}
+
+std::size_t Chart::columnIndex(int layer, LayerAttribute attribute)
+{
+    return static_cast<std::size_t>(layer - 1) * kLayerAttributes + static_cast<std::size_t>(static_cast<int>(attribute) - 1);
+}
+
+// Room for the columns of layers 1..layer (at least); the columns themselves stay empty.
+void Chart::growLayers(int layer)
+{
+    const int stride = std::max(layer, std::min(kMaxLayers, std::max(m_layerStride * 2, 5)));
+    m_layerColumns.resize(static_cast<std::size_t>(stride) * kLayerAttributes);
+    m_layerStride = stride;
+}
+
+void Chart::storeLayerValue(LayerColumn& column, std::size_t candle, double value)
+{
+    if (!column.real.empty()) {
+        column.real[candle] = value;
+        return;
+    }
+    const bool whole = isWholeValue(value);
+    if (!column.whole.empty()) {
+        if (whole) {
+            column.whole[candle] = static_cast<std::int32_t>(value);
+            return;
+        }
+        // The first value that is not a whole number: the column turns into reals.
+        column.real.assign(column.whole.begin(), column.whole.end());
+        column.whole = {};
+        column.real[candle] = value;
+        return;
+    }
+    if (value == 0 && !std::signbit(value))
+        return; // an empty column reads 0
+    if (whole) {
+        column.whole.assign(m_candles.size(), 0);
+        column.whole[candle] = static_cast<std::int32_t>(value);
+    } else {
+        column.real.assign(m_candles.size(), 0.0);
+        column.real[candle] = value;
+    }
+}
+
 double Chart::layerValue(int candle, int layer, LayerAttribute attribute) const
 {
     if (layer < 1 || layer > m_layerStride || candle < 0 || candle > cnt())
         return 0;
-    return m_layerValues[layerSlot(candle, layer, attribute, m_layerStride)];
+    const LayerColumn& column = m_layerColumns[columnIndex(layer, attribute)];
+    const auto index = static_cast<std::size_t>(candle);
+    if (!column.real.empty())
+        return column.real[index];
+    if (!column.whole.empty())
+        return column.whole[index];
+    return 0;
 }
 
 void Chart::setLayerValue(int candle, int layer, LayerAttribute attribute, double value)
@@ -63,25 +121,59 @@ void Chart::setLayerValue(int candle, int layer, LayerAttribute attribute, doubl
     if (layer > m_layerStride) {
         if (value == 0)
             return; // an unwritten layer already reads 0
-        const int stride = std::max(layer, std::min(kMaxLayers, std::max(m_layerStride * 2, 5)));
-        std::vector<double> grown(m_candles.size() * static_cast<std::size_t>(stride) * kLayerAttributes, 0.0);
-        for (int c = 0; c <= cnt() && m_layerStride > 0; ++c) {
-            std::copy_n(m_layerValues.begin() + static_cast<std::ptrdiff_t>(layerSlot(c, 1, LayerAttribute::Rate, m_layerStride)),
-                        m_layerStride * kLayerAttributes,
-                        grown.begin() + static_cast<std::ptrdiff_t>(layerSlot(c, 1, LayerAttribute::Rate, stride)));
-        }
-        m_layerValues = std::move(grown);
-        m_layerStride = stride;
+        growLayers(layer);
     }
-    m_layerValues[layerSlot(candle, layer, attribute, m_layerStride)] = value;
+    storeLayerValue(m_layerColumns[columnIndex(layer, attribute)], static_cast<std::size_t>(candle), value);
+}
+
+void Chart::setLayerRow(int candle, int layer, std::span<const double, kLayerAttributes> values)
+{
+    if (layer < 1 || layer > kMaxLayers || candle < 0 || candle > cnt())
+        return;
+    const auto index = static_cast<std::size_t>(candle);
+    if (layer > m_layerStride) {
+        for (int attribute = 0; attribute < kLayerAttributes; ++attribute) {
+            const double value = values[static_cast<std::size_t>(attribute)];
+            if (layer > m_layerStride) {
+                if (value == 0)
+                    continue; // as setLayerValue: an unwritten layer already reads 0
+                growLayers(layer);
+            }
+            storeLayerValue(m_layerColumns[columnIndex(layer, static_cast<LayerAttribute>(attribute + 1))], index, value);
+        }
+        return;
+    }
+    LayerColumn* columns = &m_layerColumns[columnIndex(layer, LayerAttribute::Rate)];
+    for (int attribute = 0; attribute < kLayerAttributes; ++attribute) {
+        LayerColumn& column = columns[attribute];
+        const double value = values[static_cast<std::size_t>(attribute)];
+        // The common cases inline: a column of reals, a whole number into a whole-number column,
+        // +0 into an empty column (nothing to do).
+        if (!column.real.empty())
+            column.real[index] = value;
+        else if (!column.whole.empty() && isWholeValue(value))
+            column.whole[index] = static_cast<std::int32_t>(value);
+        else if (!column.whole.empty() || std::bit_cast<std::uint64_t>(value) != 0)
+            storeLayerValue(column, index, value);
+    }
+}
+
+void Chart::setLayerRows(int candle, std::span<const std::array<double, kLayerAttributes>> rows)
+{
+    const int layers = static_cast<int>(std::min<std::size_t>(rows.size(), kMaxLayers));
+    for (int layer = 1; layer <= layers; ++layer)
+        setLayerRow(candle, layer, rows[static_cast<std::size_t>(layer - 1)]);
 }
 
 void Chart::clearLayerRates(int layers)
 {
     layers = std::min(layers, m_layerStride);
-    for (int c = 1; c <= cnt(); ++c) {
-        for (int layer = 1; layer <= layers; ++layer)
-            m_layerValues[layerSlot(c, layer, LayerAttribute::Rate, m_layerStride)] = 0;
+    for (int layer = 1; layer <= layers; ++layer) {
+        LayerColumn& column = m_layerColumns[columnIndex(layer, LayerAttribute::Rate)];
+        if (!column.real.empty())
+            std::fill(column.real.begin() + 1, column.real.end(), 0.0);
+        if (!column.whole.empty())
+            std::fill(column.whole.begin() + 1, column.whole.end(), 0);
     }
 }
 
@@ -109,7 +201,10 @@ void Chart::clearMarks()
 
 std::size_t Chart::seriesBytes() const
 {
-    return m_candles.capacity() * sizeof(TCandleRec) + m_layerValues.capacity() * sizeof(double)
+    std::size_t layers = m_layerColumns.capacity() * sizeof(LayerColumn);
+    for (const LayerColumn& column : m_layerColumns)
+        layers += column.whole.capacity() * sizeof(std::int32_t) + column.real.capacity() * sizeof(double);
+    return m_candles.capacity() * sizeof(TCandleRec) + layers
         + m_positionMarks.capacity() * sizeof(TPositionMarkRec) + m_orderMarks.capacity() * sizeof(TOrderMarkRec);
 }
 

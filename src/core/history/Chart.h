@@ -9,6 +9,12 @@
 // actually written, and the mark lists grow as records are added. Reading a layer that was never
 // written gives 0, as the zero-filled arrays of the original did.
 //
+// Layer values are kept as one column per layer and attribute, created on the first value that is
+// not 0. A column holds whole numbers (widths, colours, line and draw types) as 32-bit integers
+// until a value arrives that is not one (a fraction, -0, out of range); it then turns into reals for
+// good. So a chart whose system draws 5 layers with a width and a colour costs 5 x (8 + 4 + 4)
+// bytes per candle instead of 5 x 5 reals, and every value reads back exactly as written.
+//
 // The chart's window and view keys (position, size, scale, scroll...) are kept here only so that a
 // desktop section can be stored and read back; the GUI applies them.
 
@@ -18,7 +24,10 @@
 #include "core/trading/TradeLog.h"
 #include "core/trading/TradingState.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,6 +110,12 @@ public:
     // Layer values; layer 1..20, candle 0..cnt(). Reads outside the written layers give 0.
     double layerValue(int candle, int layer, LayerAttribute attribute) const;
     void setLayerValue(int candle, int layer, LayerAttribute attribute, double value);
+    // The five attributes of one layer of one candle at once (lrRate first); the same as five
+    // setLayerValue calls in attribute order.
+    void setLayerRow(int candle, int layer, std::span<const double, kLayerAttributes> values);
+    // Layers 1..rows.size() of one candle (rows[0] is layer 1), as setLayerRow for each; the
+    // execution step stores the Layers array this way after every run.
+    void setLayerRows(int candle, std::span<const std::array<double, kLayerAttributes>> rows);
     // The rate of layers 1..layers of every candle := 0 (the statistics reset).
     void clearLayerRates(int layers);
     int allocatedLayers() const { return m_layerStride; }
@@ -122,9 +137,19 @@ public:
     std::size_t seriesBytes() const;
 
 private:
+    // One attribute of one layer for every candle 0..cnt(): empty (all 0), whole numbers, or reals.
+    struct LayerColumn {
+        std::vector<std::int32_t> whole;
+        std::vector<double> real;
+    };
+    static std::size_t columnIndex(int layer, LayerAttribute attribute);
+    void growLayers(int layer);
+    void storeLayerValue(LayerColumn& column, std::size_t candle, double value);
+    void dropLayers();
+
     std::vector<TCandleRec> m_candles;
-    std::vector<double> m_layerValues; // (cnt + 1) x m_layerStride x 5
-    int m_layerStride = 0;             // layers allocated per candle
+    std::vector<LayerColumn> m_layerColumns; // m_layerStride x 5, layer-major
+    int m_layerStride = 0;                   // layers allocated: 5, 10, 20, or the layer written
     std::vector<TPositionMarkRec> m_positionMarks;
     std::vector<TOrderMarkRec> m_orderMarks;
 };

@@ -143,21 +143,7 @@ bool Dealer::readBack(TradingSystem& system, int layers)
 // chart has not allocated reads 0, so a 0 there is not written (and allocates nothing).
 void Dealer::storeLayers(int layers)
 {
-    const int num = m_chart.num;
-    const int allocated = m_chart.allocatedLayers();
-    for (int layer = 1; layer <= layers; ++layer) {
-        const LayerRecord& row = m_desk.layers.row(layer);
-        if (layer <= allocated) {
-            for (int attribute = 0; attribute < kLayersArrayColumns; ++attribute)
-                m_chart.setLayerValue(num, layer, static_cast<LayerAttribute>(attribute + 1),
-                                      row[static_cast<std::size_t>(attribute)]);
-            continue;
-        }
-        for (int attribute = 0; attribute < kLayersArrayColumns; ++attribute)
-            if (row[static_cast<std::size_t>(attribute)] != 0.0)
-                m_chart.setLayerValue(num, layer, static_cast<LayerAttribute>(attribute + 1),
-                                      row[static_cast<std::size_t>(attribute)]);
-    }
+    m_chart.setLayerRows(m_chart.num, m_desk.layers.rows(layers));
 }
 
 void Dealer::recordOrderMarks()

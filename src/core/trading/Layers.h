@@ -7,8 +7,10 @@
 // layer's width or colour once keeps it. Before each run only the rate of layers 1..LayersCount
 // is set back to 0.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace kestrelon::core {
@@ -43,6 +45,11 @@ public:
             m_rows[index(layer)][index(attribute)] = value;
     }
     const LayerRecord& row(int layer) const { return m_rows[index(layer)]; }
+    // Rows of layers 1..count (fewer when the array is smaller).
+    std::span<const LayerRecord> rows(int count) const
+    {
+        return std::span<const LayerRecord>(m_rows).first(static_cast<std::size_t>(std::clamp(count, 0, layers())));
+    }
     LayerRecord& row(int layer) { return m_rows[index(layer)]; }
 
     // Sets the rate of layers 1..count to 0 (before every run).
