@@ -6,6 +6,8 @@
 #include <freexl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,6 +277,10 @@ Result<std::string> runIsolated(const std::function<std::string()>& work, int ti
     }
     if (child == 0) {
         ::close(fds[0]);
+        // The child never outlives the caller, and a reader caught in a loop ends on its own too.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const rlimit cpu { static_cast<rlim_t>(timeoutMs / 1000 + 1), static_cast<rlim_t>(timeoutMs / 1000 + 2) };
+        ::setrlimit(RLIMIT_CPU, &cpu);
         const std::string bytes = work();
         const char* at = bytes.data();
         std::size_t left = bytes.size();

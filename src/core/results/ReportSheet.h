@@ -13,7 +13,8 @@
 // freexl reads past its buffers on some damaged workbooks (a truncated or corrupted file, found by
 // fuzzing), so the workbook is parsed in a child process that hands the cells back through a pipe:
 // whatever the library does there, the program goes on and the file is reported as unreadable. A
-// child that has not answered within a minute is stopped and reported the same way.
+// child that has not answered within 20 seconds (freexl loops on some damaged files) is stopped and
+// reported the same way.
 
 #include "core/common/OleDate.h"
 #include "core/common/Result.h"
@@ -54,7 +55,7 @@ Result<ReportSheet> readXlsFirstSheet(const std::string& path, const DateTimeFor
 // Runs work in a child process and returns the bytes it produced; an error when the child fails
 // (a signal, a non-zero exit), produces more than maxBytes or does not finish within timeoutMs.
 // The child leaves with _exit: nothing of the caller's state is flushed or destroyed twice.
-Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutMs = 60000,
+Result<std::string> runIsolated(const std::function<std::string()>& work, int timeoutMs = 20000,
                                 std::size_t maxBytes = std::size_t(1) << 30);
 
 } // namespace kestrelon::core
