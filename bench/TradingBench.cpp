@@ -1,21 +1,24 @@
 // Trading simulator benchmarks. Workloads:
 //  - StopOrderAndReversals: the run loop (acLoop from the first candle) over the largest 1-minute
 //    history of the shared data (EURUSD_1.txt, 745077 candles) with a trading system written in C++
-//    that reverses its position every 50 candles and keeps one stop order (placed 10 candles after
-//    the reversal, moved 10 candles later, deleted 10 candles after that), draws into all 5 layers
-//    of the chart and logs every trade. Times the whole loop including the reset at its start;
-//    the history is loaded once outside the timed loop.
+//    that reverses its position every 50 candles and keeps one stop order on it most of the time
+//    (placed 5 candles after the reversal, moved 20 candles later, deleted 5 candles before the next
+//    reversal: alive on 80% of the candles), draws into all 5 layers of the chart (a rate on every
+//    candle, a width and a colour per layer, as scripts usually set them) and logs every trade.
+//    Times the whole loop including the reset at its start; the history is loaded once outside the
+//    timed loop.
 //    Counters: candles per second, and the chart's heap bytes per candle after a run (series,
 //    layers, marks, order list, trade log), counted by a global allocation hook.
 //  - ProcessCandleOnly: the same, stepping candles by hand without the run loop around them.
 //
-// Where the time goes (perf, Release): storing the 25 layer values of each candle through
-// Chart::setLayerValue (about a fifth), the trade log's events (LogPrefix::setCandle formats the
-// date through the general DateTimeFormat patterns, about a microsecond per prefixed line; TradeLog
-// entries allocate their text and prefix), and the reset at the start of the loop (layer rates and
-// candle colours of all candles). A candle without events allocates nothing.
-// Memory after a run: candles 64 bytes, 5 layers x 5 reals 200 bytes, order marks 40 bytes for
-// each candle with a live order (40% of them here), the deal list and the log the rest.
+// Memory after a run, per candle: the candle 64 bytes; layers 5 x (8 + 4 + 4) = 80 bytes (a real
+// column for each rate, whole-number columns for the widths and colours, see Chart); order marks
+// 40 bytes for each candle with a live order (32 here); the deal list and the trade log the rest.
+//
+// Instructions per candle (callgrind, Release, one loop): before the layer columns about 3340, of
+// which storing the 25 layer values took about 1500 (Chart::setLayerValue per value, and zero-filling
+// 25 columns of reals); the rest is spread over the step (script variables, order scan, margin call,
+// order marks) and the trade events (order and position texts, log lines).
 
 #include "core/history/Chart.h"
 #include "core/history/HistoryLoader.h"
@@ -76,16 +79,19 @@ public:
     Result<void> run(Dealer& dealer) override
     {
         const double close = dealer.currentCandle().close;
-        for (int layer = 1; layer <= 5; ++layer)
+        for (int layer = 1; layer <= 5; ++layer) {
             m_layers.setValue(layer, 1, close + layer * 0.0001);
+            m_layers.setValue(layer, 2, 2);           // lrWidth
+            m_layers.setValue(layer, 3, 0x808000 + layer); // lrColor
+        }
         const int phase = m_num % 50;
         if (phase == 0) {
             m_setLot = m_openLot == 0 ? 10000 : -2 * m_openLot;
-        } else if (m_openLot != 0 && phase == 10) {
+        } else if (m_openLot != 0 && phase == 5) {
             m_order = placeStop(dealer, 30, 0);
-        } else if (m_openLot != 0 && phase == 20 && m_order != 0) {
+        } else if (m_openLot != 0 && phase == 25 && m_order != 0) {
             placeStop(dealer, 20, m_order);
-        } else if (phase == 30 && m_order != 0) {
+        } else if (phase == 45 && m_order != 0) {
             dealer.deleteOrders(m_order);
             m_order = 0;
         }
@@ -161,6 +167,7 @@ void StopOrderAndReversals(benchmark::State& state)
         = static_cast<double>(g_liveBytes.load() - history.bytesBefore) / candles;
     state.counters["deals"] = static_cast<double>(history.chart->trading.statistics.tradeCount);
     state.counters["log_lines"] = static_cast<double>(history.chart->log.size());
+    state.counters["order_marks"] = static_cast<double>(history.chart->orderMarkCount());
 }
 BENCHMARK(StopOrderAndReversals)->Unit(benchmark::kMillisecond);
 

@@ -19,6 +19,7 @@
 // Failures are values: a refused order is false with its red log line, a lot the account cannot
 // carry is 0. Nothing here throws on user input.
 
+#include "core/history/Chart.h"
 #include "core/trading/DeskState.h"
 #include "core/trading/TradingState.h"
 
@@ -29,9 +30,10 @@
 
 namespace kestrelon::core {
 
-class Chart;
 class LogPrefix;
-struct TCandleRec;
+
+// The candle a dealer reads when Num lies outside the series: all zeros.
+inline constexpr TCandleRec kNoCandle {};
 
 // GetOrder's result: the integer 0 (no such order, unknown code), a real (rate, date, time) or a
 // text (state, pair, lot, description).
@@ -57,8 +59,14 @@ public:
     DeskState& desk() { return m_desk; }
     const TradingConditions& conditions() const { return m_desk.conditions; }
     const std::string& pair() const;
-    // The chart's current candle (Num).
-    const TCandleRec& currentCandle() const;
+    // The chart's current candle (Num); read several times on every candle, so inline.
+    const TCandleRec& currentCandle() const
+    {
+        const int num = m_chart.num;
+        if (num < 0 || num > m_chart.cnt())
+            return kNoCandle;
+        return m_chart.candle(num);
+    }
 
     // Orders (script functions).
     // A parent number after "П/И/" that is no whole number is an error (the script run fails).

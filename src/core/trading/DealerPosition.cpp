@@ -30,7 +30,6 @@ double absLot(std::int64_t lot)
     return std::fabs(static_cast<double>(lot));
 }
 
-const TCandleRec kNoCandle {};
 
 } // namespace
 
@@ -55,14 +54,6 @@ Dealer::Dealer(Chart& chart, DeskState& desk, LogPrefix& prefix, bool& loopRunni
 const std::string& Dealer::pair() const
 {
     return m_chart.currency;
-}
-
-const TCandleRec& Dealer::currentCandle() const
-{
-    const int num = m_chart.num;
-    if (num < 0 || num > m_chart.cnt())
-        return kNoCandle;
-    return m_chart.candle(num);
 }
 
 double Dealer::addItems(double rate, double items) const
