@@ -39,12 +39,19 @@ RangeValues rangeValues(const Chart& chart, int first, int last)
     return values;
 }
 
+// A coding field as a whole number. The fields take digits only, so a text too long for a whole
+// number is a very large one: it saturates (N above every candle count, a threshold above every
+// size) rather than falling back to another value.
 int textToInteger(const std::string& text, int fallback)
 {
     const auto value = parseInteger(text);
-    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-        return fallback;
-    return static_cast<int>(*value);
+    if (!value) {
+        const std::string_view digits = trimmed(text);
+        const bool allDigits = !digits.empty()
+            && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return allDigits ? std::numeric_limits<int>::max() : fallback;
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // B and S of the N candles ending at last (N >= 1 and last >= N are checked by the caller).
@@ -230,8 +237,11 @@ double candleParam(const Chart& chart, const CandleParamArgs& args)
     case kParamShadowUp:
     case kParamShadowDown:
         return decodeCandle(code, args.param);
-    case kParamSignal:
-        return chart.signals.signalOf(code, static_cast<int>(roundUp(args.param0)));
+    case kParamSignal: {
+        // Columns 0 and 1 hold values; any other column, however large, gives 0.
+        const std::int64_t column = roundUp(args.param0);
+        return column == 0 || column == 1 ? chart.signals.signalOf(code, static_cast<int>(column)) : 0;
+    }
     default:
         return 0;
     }

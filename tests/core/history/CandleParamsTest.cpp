@@ -204,6 +204,25 @@ TEST_F(CandleParamTest, SignalTakesTheColumnRoundedUp)
     EXPECT_EQ(get({ .param = kParamSignal, .param0 = 0.2 }), -4.5); // rounded up to column 1
     EXPECT_EQ(get({ .param = kParamSignal, .param0 = 1 }), -4.5);
     EXPECT_EQ(get({ .param = kParamSignal, .param0 = -1 }), 0);
+    // A column far beyond 1 is still "any other column", not a column number cut to 32 bits.
+    EXPECT_EQ(get({ .param = kParamSignal, .param0 = 4294967296.0 }), 0);
+    EXPECT_EQ(get({ .param = kParamSignal, .param0 = 4294967297.0 }), 0);
+}
+
+// Coding settings typed beyond the range of a whole number keep their meaning: a candle count N
+// that large leaves too few candles for any code, a threshold that large counts every element as
+// absent; neither falls back to another number.
+TEST_F(CandleParamTest, HugeCodingSettingsSaturate)
+{
+    chart.coding.candles = "99999999999";
+    EXPECT_EQ(get({ .param = kParamCode }), kNothingComputed);
+    chart.coding.candles = "99999999999999999999999";
+    EXPECT_EQ(get({ .param = kParamCode }), kNothingComputed);
+    chart.coding.candles = "20";
+    // Small and Average beyond 32 bits: the upper shadow (25 % of the reference) counts as small.
+    chart.coding.small = "99999999999";
+    chart.coding.average = "99999999999";
+    EXPECT_EQ(decodeCandle(static_cast<int>(get({ .param = kParamCode })), kParamShadowUp), kSizeSmall);
 }
 
 TEST(SignalMapTest, RowOrder)
