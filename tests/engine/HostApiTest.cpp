@@ -395,6 +395,9 @@ TEST(Introspection, TreeOfFunctionsVariablesAndBytecode)
     EXPECT_EQ(routines[0].name, "Half");
     EXPECT_EQ(routines[0].parameterTypes, std::vector<std::string>({ "Real" }));
     EXPECT_EQ(routines[0].resultType, "Real");
+    std::vector<const TypeInfo*> classes = host.scope.classes();
+    EXPECT_NE(std::find_if(classes.begin(), classes.end(), [](const TypeInfo* t) { return t->name == "TStringList"; }),
+              classes.end());
     std::vector<std::string> categories = host.scope.categories();
     EXPECT_NE(std::find(categories.begin(), categories.end(), "Special"), categories.end());
     std::string listing = script.disassemble();

@@ -185,6 +185,16 @@ std::vector<const TypeInfo*> GlobalScope::types() const
     return out;
 }
 
+std::vector<const TypeInfo*> GlobalScope::classes() const
+{
+    std::vector<const TypeInfo*> out;
+    for (const TypeInfo& t : m_types) {
+        if (t.kind == TypeKind::Object)
+            out.push_back(&t);
+    }
+    return out;
+}
+
 std::vector<std::string> GlobalScope::categories() const
 {
     std::vector<std::string> out;

@@ -144,6 +144,7 @@ public:
     std::vector<const ConstantInfo*> constants() const;
     std::vector<const FunctionInfo*> functions() const;
     std::vector<const TypeInfo*> types() const;
+    std::vector<const TypeInfo*> classes() const; // the object types (TStringList...)
     std::vector<std::string> categories() const; // distinct function categories, first-seen order
 
     // ShowMessage(Msg) hands its text here (the workbench shows it in a box); unset: ignored.
