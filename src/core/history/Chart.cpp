@@ -149,12 +149,22 @@ void Chart::setLayerRow(int candle, int layer, std::span<const double, kLayerAtt
         const double value = values[static_cast<std::size_t>(attribute)];
         // The common cases inline: a column of reals, a whole number into a whole-number column,
         // +0 into an empty column (nothing to do).
-        if (!column.real.empty())
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        if (!column.real.empty()) {
             column.real[index] = value;
-        else if (!column.whole.empty() && isWholeValue(value))
-            column.whole[index] = static_cast<std::int32_t>(value);
-        else if (!column.whole.empty() || std::bit_cast<std::uint64_t>(value) != 0)
+        } else if (!column.whole.empty()) {
+            if (bits != column.lastBits) {
+                if (!isWholeValue(value)) {
+                    storeLayerValue(column, index, value);
+                    continue;
+                }
+                column.lastBits = bits;
+                column.lastWhole = static_cast<std::int32_t>(value);
+            }
+            column.whole[index] = column.lastWhole;
+        } else if (bits != 0) {
             storeLayerValue(column, index, value);
+        }
     }
 }
 

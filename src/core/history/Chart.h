@@ -141,6 +141,9 @@ private:
     struct LayerColumn {
         std::vector<std::int32_t> whole;
         std::vector<double> real;
+        // The last whole number stored and the bits of its real (widths and colours rarely change).
+        std::uint64_t lastBits = 0;
+        std::int32_t lastWhole = 0;
     };
     static std::size_t columnIndex(int layer, LayerAttribute attribute);
     void growLayers(int layer);
