@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace kestrelon::core {
 namespace {
 
@@ -61,6 +63,25 @@ TEST(PeriodConversionTest, CandleAtTheBoundaryBelongsToTheBucketThatEndsThere)
     EXPECT_EQ(chart.candle(1).time, *encodeTime(11, 0, 0));
     EXPECT_EQ(chart.candle(1).open, 1.005);
     EXPECT_EQ(chart.candle(1).volume, 12);
+}
+
+TEST(PeriodConversionTest, LateBucketBoundsLieAlmostAMinuteAfterTheClock)
+{
+    // The bucket minute is 0.0006948888888 days, not 1/1440: the bound of 23:55 lies 1435 x 0.0384 s
+    // = 55 s late, so a candle stamped 23:55:30 still belongs to the bucket that ends there, and
+    // 23:55:56 opens the next one. With true minutes 23:55:30 would open the last bucket.
+    Chart chart;
+    std::vector<TCandleRec> candles(1);
+    for (const auto& [minute, second, volume] : { std::tuple { 54, 0, 1 }, { 55, 30, 2 }, { 55, 56, 4 }, { 57, 0, 8 } }) {
+        TCandleRec candle = testing::makeCandle({ 2024, 3, 12, 23, minute, 1, 1, 1, 1, double(volume) });
+        candle.time = *encodeTime(23, minute, second);
+        candles.push_back(candle);
+    }
+    chart.setSeries(std::move(candles));
+    ASSERT_EQ(convertSeries(chart, "5 мин"), 2);
+    EXPECT_EQ(chart.candle(1).volume, 1 + 2);
+    EXPECT_EQ(chart.candle(1).time, *encodeTime(23, 55, 30));
+    EXPECT_EQ(chart.candle(2).volume, 4 + 8);
 }
 
 TEST(PeriodConversionTest, EveryFieldIsReadBeforeTheConvertedCandleIsWritten)
