@@ -2,7 +2,13 @@
 // freexl, then every deal of it replayed into a fresh chart. Never crash: a file that is no
 // workbook is an error value, a sheet that is no report ends the replay with its log line, and a
 // replay always ends with its summary or its error line in the chart log.
+//
+// The reader runs in a child process (ReportSheet.h), which costs a fork per input; so that the
+// replay itself is searched quickly too, an input starting with "T" is a sheet written as text
+// instead: rows separated by line feeds, cells by tabs, a cell that reads as a number has that
+// value (as a number cell of the workbook would).
 
+#include "core/common/NumberFormat.h"
 #include "core/history/Chart.h"
 #include "core/results/ReportReplay.h"
 #include "core/results/ReportSheet.h"
@@ -18,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -53,10 +60,68 @@ Chart freshChart()
     return chart;
 }
 
+ReportSheet sheetFromText(std::string_view text)
+{
+    ReportSheet sheet;
+    int row = 1;
+    int column = 1;
+    std::string cell;
+    const auto flush = [&] {
+        if (!cell.empty())
+            sheet.setCell(row, column, { cell, parseReal(cell) });
+        cell.clear();
+    };
+    for (char c : text) {
+        if (c == '\t') {
+            flush();
+            if (++column > 256)
+                return sheet; // wider than a worksheet
+        } else if (c == '\n') {
+            flush();
+            column = 1;
+            if (++row > 65536)
+                return sheet;
+        } else {
+            cell += c;
+        }
+    }
+    flush();
+    return sheet;
+}
+
+void replayChecked(const ReportSheet& sheet)
+{
+    Chart chart = freshChart();
+    DeskState desk;
+    LogPrefix prefix;
+    bool loopRunning = true;
+    Dealer dealer(chart, desk, prefix, loopRunning);
+    ReportReplayActions actions;
+    actions.goToFirst = [&] {
+        dealer.clearStatistic(0);
+        chart.log.clear();
+    };
+    actions.clearAll = [&] {
+        dealer.clearStatistic(0);
+        chart.log.clear();
+    };
+    const ReportReplayOutcome outcome = replayReport(sheet, dealer, actions);
+    if (loopRunning)
+        std::abort(); // the replay always stops the loop first
+    if (chart.log.shownLines().empty())
+        std::abort(); // a replay always reports: the summary or the error line
+    if (!outcome.completed && outcome.failedRow < 0)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (size > 0 && data[0] == 'T') {
+        replayChecked(sheetFromText(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)));
+        return 0;
+    }
     const std::string& path = temporaryPath();
     if (!writeBytes(path, data, size))
         return 0;
@@ -74,26 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)sheet->value(row, column);
 
     // The replay as the action runs it after reading, on a fresh chart.
-    Chart chart = freshChart();
-    DeskState desk;
-    LogPrefix prefix;
-    bool loopRunning = true;
-    Dealer dealer(chart, desk, prefix, loopRunning);
-    ReportReplayActions actions;
-    actions.goToFirst = [&] {
-        dealer.clearStatistic(0);
-        chart.log.clear();
-    };
-    actions.clearAll = [&] {
-        dealer.clearStatistic(0);
-        chart.log.clear();
-    };
-    const ReportReplayOutcome outcome = replayReport(sheet.value(), dealer, actions);
-    if (loopRunning)
-        std::abort(); // the replay always stops the loop first
-    if (chart.log.shownLines().empty())
-        std::abort(); // a replay always reports: the summary or the error line
-    if (!outcome.completed && outcome.failedRow < 0)
-        std::abort();
+    replayChecked(sheet.value());
     return 0;
 }

@@ -74,4 +74,12 @@ void readProfile(const IniFile& ini, std::string_view section, HistoryProfile& p
     profile = std::move(fresh);
 }
 
+void makeDefaultProfile(IniFile& programIni, const HistoryProfile& profile,
+                        const std::function<void(IniFile&)>& writeTradingSystemDefaults)
+{
+    writeProfile(programIni, kProgramConfigSection, profile);
+    if (writeTradingSystemDefaults)
+        writeTradingSystemDefaults(programIni);
+}
+
 } // namespace kestrelon::core

@@ -16,6 +16,7 @@
 #include "core/common/IniFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,5 +98,12 @@ void writeProfile(IniFile& ini, std::string_view section, const HistoryProfile& 
 // ReadProfile: every profile key with its table default (whatever the profile held before).
 // LoadCandles keeps the value it had.
 void readProfile(const IniFile& ini, std::string_view section, HistoryProfile& profile);
+
+// "Сделать профилем по умолчанию": the chart's profile becomes the default profile (section Config
+// of the program INI file), then writeTradingSystemDefaults (may be empty) writes the chart's
+// trading-system settings as the defaults (WriteTSSettings without the chart keys, which rewrites
+// ForeignParams with its parameters). Works on the file in memory; the caller saves it.
+void makeDefaultProfile(IniFile& programIni, const HistoryProfile& profile,
+                        const std::function<void(IniFile&)>& writeTradingSystemDefaults);
 
 } // namespace kestrelon::core

@@ -118,7 +118,7 @@ LoadedSettings loadSettings(const IniFile& ini, const SettingsEnvironment& envir
 {
     LoadedSettings loaded;
     loaded.settings = ProgramSettings::defaults(environment);
-    readFields(ini, kConfigSection, programSettingFields(), loaded.settings);
+    readFields(ini, kProgramConfigSection, programSettingFields(), loaded.settings);
     auto deposit = loaded.settings.minDeposit();
     if (!deposit) {
         loaded.problems.push_back(deposit.error());
@@ -134,21 +134,21 @@ Result<std::int64_t> saveSettings(IniFile& ini, const ProgramSettings& settings)
     auto deposit = settings.minDeposit();
     if (!deposit)
         return deposit.error();
-    writeFields(ini, kConfigSection, programSettingFields(), settings);
+    writeFields(ini, kProgramConfigSection, programSettingFields(), settings);
     return deposit.value();
 }
 
 LoadedSettings restoreDefaults(IniFile& ini, const SettingsEnvironment& environment, const HistoryProfile* chartProfile,
                                const std::function<void(IniFile&)>& writeTradingSystemDefaults)
 {
-    ini.eraseSection(kConfigSection);
-    ini.eraseSection(kForeignParamsSection);
+    ini.eraseSection(kProgramConfigSection);
+    ini.eraseSection(kProgramForeignParamsSection);
     LoadedSettings loaded = loadSettings(ini, environment);
     // The built-in defaults always carry a valid leverage, so the save cannot be rejected.
     if (auto saved = saveSettings(ini, loaded.settings))
         loaded.minDeposit = saved.value();
     if (chartProfile) {
-        writeProfile(ini, kConfigSection, *chartProfile);
+        writeProfile(ini, kProgramConfigSection, *chartProfile);
         if (writeTradingSystemDefaults)
             writeTradingSystemDefaults(ini);
     }

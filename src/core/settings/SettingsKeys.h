@@ -22,8 +22,10 @@ namespace kestrelon::core {
 struct ProgramSettings;
 struct HistoryProfile;
 
-inline constexpr std::string_view kConfigSection = "Config";
-inline constexpr std::string_view kForeignParamsSection = "ForeignParams";
+// Sections of the program INI file (named apart from the trading-system file's constants of the same
+// text in TradingSystemFile.h, so both headers can be included together).
+inline constexpr std::string_view kProgramConfigSection = "Config";
+inline constexpr std::string_view kProgramForeignParamsSection = "ForeignParams";
 
 // The trading-system setting "Загружать не более:" lives on the profile's first page but is
 // stored with the trading system (its [Config] section), not among the profile keys.

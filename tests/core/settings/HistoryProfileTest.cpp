@@ -1,4 +1,6 @@
 #include "core/settings/HistoryProfile.h"
+
+#include "core/script/TradingSystemFile.h"
 #include "core/settings/SettingsKeys.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +191,29 @@ TEST(HistoryProfileTest, AutoUpdatePeriod)
     EXPECT_EQ(profile.autoUpdatePeriod(), std::nullopt);
     profile.autoUpdateSeconds = "soon";
     EXPECT_EQ(profile.autoUpdatePeriod(), std::nullopt);
+}
+
+// "Сделать профилем по умолчанию" on a chart whose trading system has parameters: the chart's
+// profile goes to section Config and its parameters become the default parameters (ForeignParams).
+TEST(HistoryProfileTest, MakeDefaultWritesProfileAndTradingSystemDefaults)
+{
+    IniFile ini = IniFile::fromText("[Config]\nDebugScale=7\nStuckSize=40\n[CH_0]\nDebugScale=9\n");
+    HistoryProfile chartProfile;
+    chartProfile.debugScale = "12";
+    chartProfile.showPosResult = 2;
+    TradingSystemSettings system;
+    system.parameters.setParameters({ ParameterRow { "Period", "Период", "14", "1", "5", "30", "5", "14" } });
+    makeDefaultProfile(ini, chartProfile, [&](IniFile& file) { writeTSSettings(file, system, SettingsOwner::NoChart); });
+    EXPECT_EQ(ini.value("Config", "DebugScale"), "12");
+    EXPECT_EQ(ini.value("Config", "ShowPosResult"), "2");
+    EXPECT_EQ(ini.value("Config", "StuckSize"), "40"); // the program settings stay
+    EXPECT_EQ(ini.value("CH_0", "DebugScale"), "9");   // desktop sections are not defaults
+    EXPECT_TRUE(ini.valueExists("ForeignParams", "Period"));
+    EXPECT_FALSE(ini.valueExists("Config", "SyntaxType")); // no chart keys in the defaults
+    HistoryProfile readBack = HistoryProfile::dialogInitial();
+    readProfile(ini, "Config", readBack);
+    EXPECT_EQ(readBack.debugScale, "12");
+    EXPECT_EQ(readBack.showPosResult, 2);
 }
 
 } // namespace
