@@ -177,6 +177,23 @@ bool isComparison(BinaryOp op)
         || op == BinaryOp::Greater || op == BinaryOp::GreaterEqual || op == BinaryOp::In || op == BinaryOp::Is;
 }
 
+// a[i][j] -> base a with indices i, j (one access: a[i, j] on a 2-D array, or the element's
+// element on an array of arrays). Returns the innermost base.
+const Expr& flattenIndex(const IndexExpr& e, std::vector<const Expr*>& indices)
+{
+    const Expr* base = e.base.get();
+    std::vector<const IndexExpr*> chain { &e };
+    while (base->kind == ExprKind::Index) {
+        chain.push_back(static_cast<const IndexExpr*>(base));
+        base = static_cast<const IndexExpr*>(base)->base.get();
+    }
+    for (std::size_t k = chain.size(); k-- > 0;) {
+        for (const ExprPtr& i : chain[k]->indices)
+            indices.push_back(i.get());
+    }
+    return *base;
+}
+
 struct Symbol {
     enum class Kind : std::uint8_t { Variable, Constant, Routine, Host };
     enum class Storage : std::uint8_t { Global, Frame };
@@ -1113,27 +1130,29 @@ void Compiler::storeTo(const Expr& target, std::uint32_t valueReg, TypeKind valu
     }
     if (target.kind == ExprKind::Index) {
         const auto& ix = static_cast<const IndexExpr&>(target);
-        const Symbol* s = ix.base->kind == ExprKind::Name ? variableOf(*ix.base) : nullptr;
+        std::vector<const Expr*> flat;
+        const Expr& baseExpr = flattenIndex(ix, flat); // a[i][j] := v writes a[i, j] (or a's element's element)
+        const Symbol* s = baseExpr.kind == ExprKind::Name ? variableOf(baseExpr) : nullptr;
         if (!s) {
-            if (ix.base->kind == ExprKind::Name) {
-                lookupName(static_cast<const NameExpr&>(*ix.base).name, ix.base->pos);
-                error(ix.base->pos, "Left side cannot be assigned to");
+            if (baseExpr.kind == ExprKind::Name) {
+                lookupName(static_cast<const NameExpr&>(baseExpr).name, baseExpr.pos);
+                error(baseExpr.pos, "Left side cannot be assigned to");
             }
             error(target.pos, "Left side cannot be assigned to");
         }
         if (s->type != TypeKind::Variant && s->type != TypeKind::Array && !isTextType(s->type)
             && s->type != TypeKind::Object)
-            error(ix.base->pos, "Array type required");
-        if (ix.indices.size() > 64)
+            error(baseExpr.pos, "Array type required");
+        if (flat.size() > 64)
             error(target.pos, "Too many indices");
-        auto count = static_cast<std::uint32_t>(ix.indices.size());
+        auto count = static_cast<std::uint32_t>(flat.size());
         std::uint32_t first = 0;
         if (count == 1) {
-            first = expr(*ix.indices[0]).reg;
+            first = expr(*flat[0]).reg;
         } else {
             first = temps(count);
             for (std::uint32_t i = 0; i < count; ++i)
-                expr(*ix.indices[i], first + i);
+                expr(*flat[i], first + i);
         }
         if (isTextType(s->type) && checkTypes && !assignable(TypeKind::String, valueType))
             error(target.pos, "Incompatible types: 'Char' and '" + valueTypeName + "'");
@@ -1772,40 +1791,46 @@ Operand Compiler::nameExpr(const NameExpr& e, std::optional<std::uint32_t> want)
 
 Operand Compiler::indexExpr(const IndexExpr& e, std::optional<std::uint32_t> want)
 {
-    if (e.base->kind == ExprKind::Member) { // obj.Strings[i]
-        const auto& m = static_cast<const MemberExpr&>(*e.base);
-        std::vector<const Expr*> indices;
+    std::vector<const Expr*> indices;
+    const Expr* baseExpr = &flattenIndex(e, indices);
+    if (baseExpr->kind == ExprKind::Member && e.base->kind != ExprKind::Member) {
+        // obj.Items[i][j]: read obj.Items[i] first, then index its value.
+        indices.clear();
         for (const ExprPtr& i : e.indices)
             indices.push_back(i.get());
+        baseExpr = e.base.get();
+    }
+    if (baseExpr->kind == ExprKind::Member) { // obj.Strings[i]
+        const auto& m = static_cast<const MemberExpr&>(*baseExpr);
         return memberRead(*m.object, m.member, indices, m.memberPos, want);
     }
     std::uint32_t mark = m_fs->tempTop;
-    Operand base = expr(*e.base);
+    Operand base = expr(*baseExpr);
     if (!(base.type == TypeKind::Variant || base.type == TypeKind::Array || isTextType(base.type)
           || base.type == TypeKind::Object))
-        error(e.base->pos, "Array type required");
-    if (e.indices.size() > 64)
+        error(baseExpr->pos, "Array type required");
+    if (indices.size() > 64)
         error(e.pos, "Too many indices");
-    auto count = static_cast<std::uint32_t>(e.indices.size());
+    auto count = static_cast<std::uint32_t>(indices.size());
     std::uint32_t first = 0;
     if (count == 1) { // a single index is read where it lies
-        Operand ix = expr(*e.indices[0]);
+        Operand ix = expr(*indices[0]);
         if (!(isNumericType(ix.type) || ix.type == TypeKind::Variant))
-            error(e.indices[0]->pos, "Incompatible types: 'Integer' and '" + ix.typeName + "'");
+            error(indices[0]->pos, "Incompatible types: 'Integer' and '" + ix.typeName + "'");
         first = ix.reg;
     } else {
         first = temps(count);
         for (std::uint32_t i = 0; i < count; ++i) {
-            Operand ix = expr(*e.indices[i], first + i);
+            Operand ix = expr(*indices[i], first + i);
             if (!(isNumericType(ix.type) || ix.type == TypeKind::Variant))
-                error(e.indices[i]->pos, "Incompatible types: 'Integer' and '" + ix.typeName + "'");
+                error(indices[i]->pos, "Incompatible types: 'Integer' and '" + ix.typeName + "'");
         }
     }
     m_fs->tempTop = mark;
     std::uint32_t dest = want ? *want : temp();
     m_retargetable = emit(Op::Index, dest, base.reg, first, static_cast<std::uint16_t>(count));
     m_fs->tempTop = std::max(m_fs->tempTop, want ? mark : dest + 1);
-    TypeKind type = isTextType(base.type) ? TypeKind::Char : TypeKind::Variant;
+    TypeKind type = isTextType(base.type) && count == 1 ? TypeKind::Char : TypeKind::Variant;
     return { dest, type, typeKindName(type) };
 }
 

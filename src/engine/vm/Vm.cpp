@@ -92,6 +92,12 @@ Value readIndex(const Value& base, const std::int64_t* index, std::uint16_t coun
     }
     if (!base.isArray())
         throw ScriptError("Variant is not an array");
+    // More indices than dimensions (a[i][j] on an array of arrays): index the element further.
+    std::size_t dims = base.dimensionCount();
+    if (dims > 0 && count > dims) {
+        const Value& element = base.element(std::span<const std::int64_t>(index, dims));
+        return readIndex(element, index + dims, static_cast<std::uint16_t>(count - dims));
+    }
     return base.element(std::span<const std::int64_t>(index, count));
 }
 
@@ -116,6 +122,12 @@ void writeIndex(Value& base, const std::int64_t* index, std::uint16_t count, con
     }
     if (!base.isArray())
         throw ScriptError("Variant is not an array");
+    std::size_t dims = base.dimensionCount();
+    if (dims > 0 && count > dims) {
+        Value& element = base.elementRef(std::span<const std::int64_t>(index, dims));
+        writeIndex(element, index + dims, static_cast<std::uint16_t>(count - dims), value);
+        return;
+    }
     base.elementRef(std::span<const std::int64_t>(index, count)) = value;
 }
 
