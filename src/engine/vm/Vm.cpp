@@ -174,7 +174,7 @@ inline void Vm::popRecord()
     if (r.saved) {
         // The frame's current values are dropped; the saved bytes (with their references) return.
         Value* frame = callee->frame.data();
-        std::size_t n = callee->saveSize;
+        std::size_t n = r.savedCount;
         for (std::size_t i = 0; i < n; ++i) {
             if (frame[i].isHeap())
                 ValueAccess::release(frame[i]);
@@ -655,9 +655,12 @@ void Vm::execute(std::uint32_t function, Value* result)
                     Function* callee = m_program.functions[instr->b].get();
                     bool saved = callee->activeDepth > 0;
                     std::size_t saveAt = m_saveTop;
+                    std::size_t n = 0;
                     if (saved) {
-                        // Constants never change: only the registers below them are saved.
-                        std::size_t n = callee->saveSize;
+                        // Constants never change: only the registers below them are saved. A call
+                        // of the running routine itself needs only the registers below its
+                        // arguments: everything live across the call lies there.
+                        n = callee == fn ? std::min<std::size_t>(instr->a, callee->saveSize) : callee->saveSize;
                         if (saveAt + n > m_saveStack.size()) {
                             if (saveAt + n > kMaxSaveStack)
                                 throw ScriptError("Stack overflow: recursion too deep");
@@ -678,7 +681,7 @@ void Vm::execute(std::uint32_t function, Value* result)
                     if (callee->isFunction)
                         calleeBase[callee->resultRegister] = Value();
                     ++callee->activeDepth;
-                    m_records.push_back({ fn, code, pc, base, instr->a, callee, saved, saveAt });
+                    m_records.push_back({ fn, code, pc, base, instr->a, callee, saved, saveAt, n });
                     fn = callee;
                     code = codeOf(*fn).data();
                     pc = code;

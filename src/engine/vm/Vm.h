@@ -57,6 +57,7 @@ private:
         Function* callee;
         bool saved;
         std::size_t saveAt;
+        std::size_t savedCount; // registers saved (a self-call saves only those below its arguments)
     };
     struct Handler {
         std::size_t depth; // call records when the handler was pushed
