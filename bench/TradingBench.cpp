@@ -15,10 +15,13 @@
 // column for each rate, whole-number columns for the widths and colours, see Chart); order marks
 // 40 bytes for each candle with a live order (32 here); the deal list and the trade log the rest.
 //
-// Instructions per candle (callgrind, Release, one loop): before the layer columns about 3340, of
-// which storing the 25 layer values took about 1500 (Chart::setLayerValue per value, and zero-filling
-// 25 columns of reals); the rest is spread over the step (script variables, order scan, margin call,
-// order marks) and the trade events (order and position texts, log lines).
+// Instructions per candle (callgrind, Release, the first loop): about 4000 with 25 reals per candle
+// stored through Chart::setLayerValue, about 2390 with the layer columns and the row store (of
+// which about 160 zero-fill the new columns on the chart's first run only). Still to go for
+// 5 M candles/s: the layer store (about 450 a candle), the trade events (order and position texts,
+// log lines: about 600 spread over the candles), the script variables and the Dealer made per step
+// (a few hundred), the order scan, margin call and order marks.
+// Memory per candle after a run: 311 bytes with reals for every layer value, 191 now.
 
 #include "core/history/Chart.h"
 #include "core/history/HistoryLoader.h"
