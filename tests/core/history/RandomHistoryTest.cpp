@@ -117,6 +117,19 @@ TEST(RandomHistoryTest, FallingCandleUsesBlackBalanceAndYenPoints)
     EXPECT_NEAR(c.low, 109.89, 1e-9);
 }
 
+TEST(RandomHistoryTest, RisingCandleWithWhiteBalanceOneCentresOnItsClose)
+{
+    Chart chart = chartWith(2);
+    // r 5 -> R = 10; gap +0; body + 6 -> open 1.5, close 1.5006; BW = 1: c = 1.5 + 0.0006 / 1 = 1.5006;
+    // h = Round(10 / 1.3) = 8; upper 3 -> high 1.5009; lower 2 -> 1.5004, lowered to the open 1.5.
+    ScriptedRandom random({ 5, 9, 0, 9, 6, 3, 2 });
+    generateRandomPrices(chart, parameters(10, 5, 1.3, 1, 2), random);
+    const TCandleRec& c = chart.candle(2);
+    EXPECT_DOUBLE_EQ(c.close, 1.5006);
+    EXPECT_DOUBLE_EQ(c.high, 1.5009);
+    EXPECT_DOUBLE_EQ(c.low, 1.5);
+}
+
 TEST(RandomHistoryTest, ZeroGapOpensAtPreviousClose)
 {
     Chart chart = chartWith(200);
