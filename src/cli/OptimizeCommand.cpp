@@ -78,21 +78,35 @@ private:
     StatisticsJournal& m_journal;
 };
 
-// A worker: one session; a failure ends the whole search.
+// A worker: one session, the first one given, the others opened on the worker's own thread when
+// it runs its first combination (the script scope is complete once the first session is open, so
+// the workers only read it). A failure ends the whole search.
 class SessionRunner final : public CombinationRunner {
 public:
-    SessionRunner(TradingSystemSession& session, bool profitOnly) : m_session(session), m_profitOnly(profitOnly) { }
+    SessionRunner(TradingSystemSession* session, const SessionOptions& options, bool profitOnly)
+        : m_session(session), m_options(options), m_profitOnly(profitOnly)
+    {
+    }
     std::optional<JournalRow> run(const ExternalParameterTable& table) override
     {
-        auto row = m_session.runCombination(table, m_profitOnly);
+        if (m_session == nullptr) {
+            auto opened = TradingSystemSession::open(m_options);
+            if (!opened)
+                throw std::runtime_error(opened.error().message);
+            m_owned = std::move(*opened);
+            m_session = m_owned.get();
+        }
+        auto row = m_session->runCombination(table, m_profitOnly);
         if (!row)
             throw std::runtime_error(row.error().message);
         return *row;
     }
 
 private:
-    TradingSystemSession& m_session;
+    TradingSystemSession* m_session;
+    const SessionOptions& m_options;
     bool m_profitOnly;
+    std::unique_ptr<TradingSystemSession> m_owned;
 };
 
 std::vector<std::string> rowCells(const JournalRow& row) { return { row.begin(), row.end() }; }
@@ -202,17 +216,12 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
     }
     ExternalParameterTable table = (*first)->document().settings.parameters;
 
-    std::vector<std::unique_ptr<TradingSystemSession>> sessions;
-    sessions.push_back(std::move(*first));
-    std::size_t handedOut = 0;
+    std::unique_ptr<TradingSystemSession> mainSession = std::move(*first);
+    bool mainHandedOut = false;
     auto makeRunner = [&]() -> std::unique_ptr<CombinationRunner> {
-        if (handedOut == sessions.size()) {
-            auto opened = TradingSystemSession::open(*options);
-            if (!opened)
-                throw std::runtime_error(opened.error().message);
-            sessions.push_back(std::move(*opened));
-        }
-        return std::make_unique<SessionRunner>(*sessions[handedOut++], profitOnly);
+        TradingSystemSession* session = mainHandedOut ? nullptr : mainSession.get();
+        mainHandedOut = true;
+        return std::make_unique<SessionRunner>(session, *options, profitOnly);
     };
 
     StatisticsJournal journal;
@@ -240,7 +249,7 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
     else
         printText(out, journal, result, table, log);
     if (args.has("save")) {
-        TradingSystemSession& main = *sessions.front();
+        TradingSystemSession& main = *mainSession;
         TradingSystemDocument& document = main.document();
         document.settings.parameters = table;
         if (Result<void> saved = saveTS(document, main.workbench().settings.createBackup); !saved) {
