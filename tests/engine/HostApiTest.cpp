@@ -531,3 +531,36 @@ TEST(LineHook, RecompilingFromTheHookEndsTheOldRunSafely)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Includes, ResolverSuppliesIncludedDeclarations)
+{
+    GlobalScope scope;
+    std::vector<std::string> log;
+    ASSERT_FALSE(scope.addFunction("procedure AddToLog(str: string)", "Special", "", [&](CallContext& c) {
+        log.push_back(c.textArg(0));
+        return Value();
+    }));
+    ScriptInstance script(scope);
+    std::vector<std::string> asked;
+    script.setIncludeResolver([&](std::string_view name) -> std::optional<std::string> {
+        asked.emplace_back(name);
+        if (name == "lib.pas")
+            return std::string("uses 'more.pas';\nfunction Twice(x: integer): integer;\nbegin\n  Result := x * 2;\nend;\n"
+                               "begin\n  AddToLog('lib');\nend.");
+        if (name == "more.pas")
+            return std::string("const Three = 3;\nbegin\nend.");
+        return std::nullopt;
+    });
+    script.setText("uses 'lib.pas', 'LIB.PAS';\nbegin\n  AddToLog(IntToStr(Twice(Three)));\nend.");
+    RunResult r = script.compileAndRun();
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(log, std::vector<std::string>({ "lib", "6" }));
+    EXPECT_EQ(asked, std::vector<std::string>({ "lib.pas", "more.pas" })); // each file once
+    script.setText("uses 'missing.pas';\nbegin\nend.");
+    ASSERT_FALSE(script.compile());
+    EXPECT_EQ(script.firstError().message, "File not found: 'missing.pas'");
+}
+
+} // namespace

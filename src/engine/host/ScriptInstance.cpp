@@ -213,6 +213,10 @@ bool ScriptInstance::compile()
             m_diagnostics.push_back({ Severity::Error, 1, 1, "Statement expected" });
         return false;
     }
+    if (!parsed.program->uses.empty() && m_includeResolver) {
+        if (!mergeIncludes(*parsed.program, *frontend))
+            return false;
+    }
     CompileInput input;
     input.scope = &m_scope;
     std::uint32_t base = 0;
@@ -234,6 +238,56 @@ bool ScriptInstance::compile()
         m_globals[i] = Value();
     for (auto& [slot, value] : m_program->globalInitialValues)
         m_globals[slot] = value;
+    return true;
+}
+
+// Replaces the program's includes by the declarations and statements of the included files.
+bool ScriptInstance::mergeIncludes(ast::Program& program, const Frontend& frontend)
+{
+    std::vector<std::string> seen;
+    std::vector<ast::Decl> decls;
+    std::vector<ast::StmtPtr> statements;
+    // Includes of included files are followed too, breadth first, each file once.
+    std::vector<std::string> pending = program.uses;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        std::string key = nameKey(pending[i]);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            continue;
+        seen.push_back(key);
+        std::optional<std::string> text = m_includeResolver(pending[i]);
+        if (!text) {
+            m_diagnostics.push_back({ Severity::Error, program.usesPos.line, program.usesPos.column,
+                                      "File not found: '" + pending[i] + "'" });
+            return false;
+        }
+        ParseResult included = frontend.parseProgram(decodeUtf8(*text));
+        if (!included.program) {
+            Diagnostic d = included.diagnostics.empty() ? Diagnostic { Severity::Error, 1, 1, "Statement expected" }
+                                                        : included.diagnostics.front();
+            d.message = pending[i] + " (" + d.position() + "): " + d.message;
+            d.line = program.usesPos.line;
+            d.column = program.usesPos.column;
+            m_diagnostics.push_back(std::move(d));
+            return false;
+        }
+        for (const std::string& more : included.program->uses)
+            pending.push_back(more);
+        for (ast::Decl& d : included.program->main.decls)
+            decls.push_back(std::move(d));
+        if (included.program->main.body) {
+            for (ast::StmtPtr& st : included.program->main.body->statements)
+                statements.push_back(std::move(st));
+        }
+    }
+    for (ast::Decl& d : program.main.decls)
+        decls.push_back(std::move(d));
+    program.main.decls = std::move(decls);
+    if (!program.main.body)
+        program.main.body = std::make_unique<ast::BlockStmt>();
+    for (ast::StmtPtr& st : program.main.body->statements)
+        statements.push_back(std::move(st));
+    program.main.body->statements = std::move(statements);
+    program.uses.clear();
     return true;
 }
 

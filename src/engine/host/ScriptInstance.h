@@ -29,6 +29,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,10 @@ namespace kestrelon::engine {
 
 class Program;
 class Vm;
+struct Frontend;
+namespace ast {
+struct Program;
+}
 
 enum class RunStatus : unsigned char {
     Completed,    // the main block ran to its end (or `exit`)
@@ -165,6 +170,12 @@ public:
     RunResult compileAndRun();
 
     void setLineHook(LineHook hook);
+    // Resolves the files a script includes (`uses 'a.pas'`, `#include "a.cpp"`...) to their text;
+    // nullopt means "File not found". The host decides which folders it reads (the trading-systems
+    // folder); without a resolver every include is "File not found". Included files are parsed in
+    // the script's syntax, each at most once, and their declarations and statements come first.
+    using IncludeResolver = std::function<std::optional<std::string>(std::string_view name)>;
+    void setIncludeResolver(IncludeResolver resolver) { m_includeResolver = std::move(resolver); }
     void setInterruptCallback(InterruptCallback callback);
     void setLimits(const RunLimits& limits) { m_limits = limits; }
     const RunLimits& limits() const { return m_limits; }
@@ -202,6 +213,7 @@ private:
     const HostVariable* findHostVariable(std::string_view name) const;
     std::uint32_t addHostVariable(std::string_view name);
     std::u32string sourceText(Syntax& syntax) const;
+    bool mergeIncludes(ast::Program& program, const Frontend& frontend);
 
     const GlobalScope& m_scope;
     Syntax m_syntax = Syntax::PascalScript;
@@ -213,6 +225,7 @@ private:
     std::unique_ptr<Program> m_program;
     std::unique_ptr<Vm> m_vm;
     LineHook m_lineHook;
+    IncludeResolver m_includeResolver;
     InterruptCallback m_interruptCallback;
     RunLimits m_limits;
     std::ostream* m_trace = nullptr;
