@@ -6,10 +6,7 @@
 #include "core/settings/ProgramSettings.h"
 #include "core/trading/TradingConditions.h"
 #include "core/history/Workbench.h"
-#include "core/script/ChartTradingSystem.h"
-#include "core/script/ScriptHostHooks.h"
-#include "core/script/TemplateScript.h"
-#include "core/script/TradingSystemFile.h"
+#include "core/script/TradingSystemHooks.h"
 #include "core/trading/TradingEvents.h"
 #include "gui/views/ChartWindow.h"
 
@@ -51,37 +48,18 @@ private:
     MainWindow& m_window;
 };
 
-// What a history load asks of the windows, on top of attaching and compiling trading systems: the
-// trading-system file with its settings (or the template with the program's default settings)
-// goes onto the chart; each chart keeps its document for a later save.
-class MainWindow::LoadHooks final : public core::ScriptHostHooks {
+// What a history load asks of the windows, on top of attaching trading systems with their file
+// settings: the questions (save a modified trading system?), the error boxes, the progress.
+class MainWindow::LoadHooks final : public core::TradingSystemHooks {
 public:
     LoadHooks(MainWindow& window, core::Workbench& workbench, core::RunDriver& driver, std::string programIni)
-        : ScriptHostHooks(workbench, driver)
+        : TradingSystemHooks(workbench, driver, std::move(programIni))
         , m_window(window)
-        , m_programIni(std::move(programIni))
     {
-    }
-    void loadTradingSystem(core::Chart& chart) override
-    {
-        core::TradingSystemDocument& document = m_documents[&chart];
-        document.fileName = chart.scriptFileName;
-        if (auto loaded = core::loadTSFile(document); !loaded)
-            m_window.showError(QString::fromStdString(loaded.error().message));
-        core::applyTradingSystem(chart, document);
-    }
-    void loadDefaultTradingSystem(core::Chart& chart) override
-    {
-        core::TradingSystemDocument& document = m_documents[&chart];
-        if (auto read = core::readTSSettingsFile(m_programIni, document.settings, core::SettingsOwner::Chart); !read)
-            m_window.showError(QString::fromStdString(read.error().message));
-        document.script = core::templateScriptLines();
-        document.fileName = chart.scriptFileName;
-        core::applyTradingSystem(chart, document);
     }
     bool compileScript(core::Chart& chart) override
     {
-        const bool compiled = ScriptHostHooks::compileScript(chart);
+        const bool compiled = TradingSystemHooks::compileScript(chart);
         if (!compiled)
             m_window.showError(QString::fromStdString(lastCompileMessage()));
         return compiled;
@@ -89,12 +67,20 @@ public:
     void progress(core::LoadStage, int position, int maximum) override { m_window.setProgress(position, maximum); }
     void refreshActions() override { m_window.updateActions(); }
     void chartLoaded(core::Chart&) override { m_window.refreshCurrentChart(); }
-    void forget(const core::Chart& chart) { m_documents.erase(&chart); }
+
+protected:
+    bool ask(const core::YesNoQuestion& question) override
+    {
+        return QMessageBox::question(&m_window, QString::fromStdString(question.title), QString::fromStdString(question.text),
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    void showError(std::string_view message) override
+    {
+        m_window.showError(QString::fromUtf8(message.data(), static_cast<int>(message.size())));
+    }
 
 private:
     MainWindow& m_window;
-    std::string m_programIni;
-    std::map<const core::Chart*, core::TradingSystemDocument> m_documents;
 };
 
 // What the simulator tells the windows.
