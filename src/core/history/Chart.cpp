@@ -74,19 +74,21 @@ void Chart::growLayers(int layer)
 
 void Chart::storeLayerValue(LayerColumn& column, std::size_t candle, double value)
 {
-    if (!column.real.empty()) {
-        column.real[candle] = value;
+    if (column.realData != nullptr) {
+        column.realData[candle] = value;
         return;
     }
     const bool whole = isWholeValue(value);
-    if (!column.whole.empty()) {
+    if (column.wholeData != nullptr) {
         if (whole) {
-            column.whole[candle] = static_cast<std::int32_t>(value);
+            column.wholeData[candle] = static_cast<std::int32_t>(value);
             return;
         }
         // The first value that is not a whole number: the column turns into reals.
         column.real.assign(column.whole.begin(), column.whole.end());
         column.whole = {};
+        column.wholeData = nullptr;
+        column.realData = column.real.data();
         column.real[candle] = value;
         return;
     }
@@ -94,9 +96,11 @@ void Chart::storeLayerValue(LayerColumn& column, std::size_t candle, double valu
         return; // an empty column reads 0
     if (whole) {
         column.whole.assign(m_candles.size(), 0);
+        column.wholeData = column.whole.data();
         column.whole[candle] = static_cast<std::int32_t>(value);
     } else {
         column.real.assign(m_candles.size(), 0.0);
+        column.realData = column.real.data();
         column.real[candle] = value;
     }
 }
@@ -143,16 +147,22 @@ void Chart::setLayerRow(int candle, int layer, std::span<const double, kLayerAtt
         }
         return;
     }
-    LayerColumn* columns = &m_layerColumns[columnIndex(layer, LayerAttribute::Rate)];
+    storeLayerRow(&m_layerColumns[columnIndex(layer, LayerAttribute::Rate)], index, values.data());
+}
+
+// The common cases inline: a column of reals, a whole number into a whole-number column, +0 into
+// an empty column (nothing to do); everything else through storeLayerValue.
+inline void Chart::storeLayerRow(LayerColumn* columns, std::size_t index, const double* values)
+{
     for (int attribute = 0; attribute < kLayerAttributes; ++attribute) {
         LayerColumn& column = columns[attribute];
-        const double value = values[static_cast<std::size_t>(attribute)];
-        // The common cases inline: a column of reals, a whole number into a whole-number column,
-        // +0 into an empty column (nothing to do).
+        const double value = values[attribute];
+        if (double* real = column.realData) {
+            real[index] = value;
+            continue;
+        }
         const auto bits = std::bit_cast<std::uint64_t>(value);
-        if (!column.real.empty()) {
-            column.real[index] = value;
-        } else if (!column.whole.empty()) {
+        if (std::int32_t* whole = column.wholeData) {
             if (bits != column.lastBits) {
                 if (!isWholeValue(value)) {
                     storeLayerValue(column, index, value);
@@ -161,7 +171,7 @@ void Chart::setLayerRow(int candle, int layer, std::span<const double, kLayerAtt
                 column.lastBits = bits;
                 column.lastWhole = static_cast<std::int32_t>(value);
             }
-            column.whole[index] = column.lastWhole;
+            whole[index] = column.lastWhole;
         } else if (bits != 0) {
             storeLayerValue(column, index, value);
         }
@@ -171,7 +181,15 @@ void Chart::setLayerRow(int candle, int layer, std::span<const double, kLayerAtt
 void Chart::setLayerRows(int candle, std::span<const std::array<double, kLayerAttributes>> rows)
 {
     const int layers = static_cast<int>(std::min<std::size_t>(rows.size(), kMaxLayers));
-    for (int layer = 1; layer <= layers; ++layer)
+    if (layers == 0 || candle < 0 || candle > cnt())
+        return;
+    const auto index = static_cast<std::size_t>(candle);
+    // Layers already allocated straight into their columns; the rest (growing) one by one.
+    const int allocated = std::min(layers, m_layerStride);
+    for (int layer = 1; layer <= allocated; ++layer)
+        storeLayerRow(&m_layerColumns[columnIndex(layer, LayerAttribute::Rate)], index,
+                      rows[static_cast<std::size_t>(layer - 1)].data());
+    for (int layer = allocated + 1; layer <= layers; ++layer)
         setLayerRow(candle, layer, rows[static_cast<std::size_t>(layer - 1)]);
 }
 
@@ -192,14 +210,6 @@ bool Chart::addPositionMark(const TPositionMarkRec& mark)
     if (m_positionMarks.size() >= markCapacity())
         return false;
     m_positionMarks.push_back(mark);
-    return true;
-}
-
-bool Chart::addOrderMark(const TOrderMarkRec& mark)
-{
-    if (m_orderMarks.size() >= markCapacity())
-        return false;
-    m_orderMarks.push_back(mark);
     return true;
 }
 

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrelon::core {
@@ -130,7 +131,14 @@ public:
     int orderMarkCount() const { return static_cast<int>(m_orderMarks.size()); }
     // false (and nothing added) when the list already holds markCapacity() records.
     bool addPositionMark(const TPositionMarkRec& mark);
-    bool addOrderMark(const TOrderMarkRec& mark);
+    // Inline: the execution step records an order mark for every live order on every candle.
+    bool addOrderMark(const TOrderMarkRec& mark)
+    {
+        if (m_orderMarks.size() >= markCapacity())
+            return false;
+        m_orderMarks.push_back(mark);
+        return true;
+    }
     void clearMarks();
 
     // Bytes held by the series and its per-candle arrays (capacity, not size).
@@ -138,16 +146,62 @@ public:
 
 private:
     // One attribute of one layer for every candle 0..cnt(): empty (all 0), whole numbers, or reals.
+    // realData and wholeData point into real and whole (null while that vector is empty) so the
+    // row store tests and writes a column through one pointer; only storeLayerValue changes which
+    // vector holds the column. Moving a column keeps its buffers; a copy points at its own.
     struct LayerColumn {
-        std::vector<std::int32_t> whole;
-        std::vector<double> real;
+        LayerColumn() = default;
+        LayerColumn(LayerColumn&& other) noexcept
+            : lastBits(other.lastBits), lastWhole(other.lastWhole), whole(std::move(other.whole)),
+              real(std::move(other.real))
+        {
+            pointAtData();
+            other.pointAtData();
+        }
+        LayerColumn& operator=(LayerColumn&& other) noexcept
+        {
+            lastBits = other.lastBits;
+            lastWhole = other.lastWhole;
+            whole = std::move(other.whole);
+            real = std::move(other.real);
+            pointAtData();
+            other.pointAtData();
+            return *this;
+        }
+        LayerColumn(const LayerColumn& other)
+            : lastBits(other.lastBits), lastWhole(other.lastWhole), whole(other.whole), real(other.real)
+        {
+            pointAtData();
+        }
+        LayerColumn& operator=(const LayerColumn& other)
+        {
+            if (this != &other) {
+                lastBits = other.lastBits;
+                lastWhole = other.lastWhole;
+                whole = other.whole;
+                real = other.real;
+                pointAtData();
+            }
+            return *this;
+        }
+        void pointAtData()
+        {
+            realData = real.empty() ? nullptr : real.data();
+            wholeData = whole.empty() ? nullptr : whole.data();
+        }
+
+        double* realData = nullptr;
+        std::int32_t* wholeData = nullptr;
         // The last whole number stored and the bits of its real (widths and colours rarely change).
         std::uint64_t lastBits = 0;
         std::int32_t lastWhole = 0;
+        std::vector<std::int32_t> whole;
+        std::vector<double> real;
     };
     static std::size_t columnIndex(int layer, LayerAttribute attribute);
     void growLayers(int layer);
     void storeLayerValue(LayerColumn& column, std::size_t candle, double value);
+    void storeLayerRow(LayerColumn* columns, std::size_t index, const double* values);
     void dropLayers();
 
     std::vector<TCandleRec> m_candles;

@@ -11,6 +11,7 @@
 #include "core/trading/DateText.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/FixedText.h"
+#include "core/trading/TextCompare.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TradeLog.h"
 
@@ -37,7 +38,7 @@ Dealer::Dealer(Chart& chart, DeskState& desk, LogPrefix& prefix, bool& loopRunni
     : m_chart(chart), m_desk(desk), m_prefix(prefix), m_loopRunning(loopRunning)
 {
     TradingState::PairCache& cache = chart.trading.pairCache;
-    if (!cache.valid || cache.currency != chart.currency) {
+    if (!cache.valid || !sameText(cache.currency, chart.currency)) {
         cache.currency = chart.currency;
         cache.pipFactor = core::pipFactor(chart.currency);
         cache.usdBased = core::usdIsBased(chart.currency);

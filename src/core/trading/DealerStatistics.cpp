@@ -5,6 +5,7 @@
 #include "core/history/Chart.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/FixedText.h"
+#include "core/trading/TextCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ std::string money(double value)
 double startDepositValue(const DeskState& desk)
 {
     DeskState::StartDepositCache& cache = desk.startDepositCache;
-    if (!cache.valid || cache.text != desk.startAccount) {
+    if (!cache.valid || !sameText(cache.text, desk.startAccount)) {
         const std::optional<double> value = parseReal(desk.startAccount);
         cache.text = desk.startAccount;
         cache.value = value && std::isfinite(*value) ? *value : std::numeric_limits<double>::quiet_NaN();
@@ -36,7 +37,7 @@ double startDepositValue(const DeskState& desk)
 int cachedMinCandle(Chart& chart)
 {
     TradingState::MinCandleCache& cache = chart.trading.minCandleCache;
-    if (!cache.valid || cache.text != chart.profile.minCandle) {
+    if (!cache.valid || !sameText(cache.text, chart.profile.minCandle)) {
         cache.text = chart.profile.minCandle;
         cache.value = chart.minCandle();
         cache.valid = true;
