@@ -172,13 +172,13 @@ void MainWindow::loadProgramSettings()
 
 void MainWindow::createActions()
 {
-    struct ActionSpec {
+    struct ActionItem {
         const char* id;
         const char* text;
         const char* shortcut;
         std::function<void()> run;
     };
-    const ActionSpec specs[] = {
+    const ActionItem items[] = {
         { "acOpenHistory", "Открыть историю...", "Ctrl+O", [this] { chooseHistory(); } },
         { "acFirst", "В начало истории", "Home", [this] { runAction([this] { m_driver->first(); }); } },
         { "acNext", "Следующая свеча", "F8", [this] { runAction([this] { m_driver->next(); }); } },
@@ -197,12 +197,12 @@ void MainWindow::createActions()
     QMenu* run = menuBar()->addMenu(QStringLiteral("Тестирование"));
     QToolBar* toolbar = addToolBar(QStringLiteral("Тестирование"));
     toolbar->setObjectName(QStringLiteral("RunToolBar"));
-    for (const auto& spec : specs) {
-        auto* action = new QAction(QString::fromUtf8(spec.text), this);
-        action->setObjectName(QString::fromLatin1(spec.id));
-        if (*spec.shortcut)
-            action->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut)));
-        connect(action, &QAction::triggered, this, spec.run);
+    for (const auto& item : items) {
+        auto* action = new QAction(QString::fromUtf8(item.text), this);
+        action->setObjectName(QString::fromLatin1(item.id));
+        if (*item.shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+        connect(action, &QAction::triggered, this, item.run);
         m_actions[action->objectName()] = action;
         (action->objectName() == QLatin1String("acOpenHistory") ? file : run)->addAction(action);
         toolbar->addAction(action);

@@ -30,8 +30,8 @@ inline TCandleRec makeCandle(const CandleSpec& s)
 inline void setCandles(Chart& chart, const std::vector<CandleSpec>& specs)
 {
     std::vector<TCandleRec> candles(1);
-    for (const CandleSpec& spec : specs)
-        candles.push_back(makeCandle(spec));
+    for (const CandleSpec& row : specs)
+        candles.push_back(makeCandle(row));
     chart.setSeries(std::move(candles));
 }
 
