@@ -7,6 +7,7 @@
 #include "core/trading/DateText.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/PriceRules.h"
+#include "core/trading/TextCompare.h"
 #include "core/trading/TradeLog.h"
 
 namespace kestrelon::core {
@@ -15,7 +16,7 @@ namespace {
 
 bool contains(std::string_view text, std::string_view part)
 {
-    return text.find(part) != std::string_view::npos;
+    return containsText(text, part);
 }
 
 // Every occurrence of from in text replaced by to, comparing without regard to case (ASCII and

@@ -25,6 +25,7 @@
 #include "core/trading/Dealer.h"
 #include "core/trading/FixedText.h"
 #include "core/trading/PriceRules.h"
+#include "core/trading/TextCompare.h"
 #include "core/trading/TradeLog.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ int signOf(std::int64_t value)
 
 bool contains(std::string_view text, std::string_view part)
 {
-    return text.find(part) != std::string_view::npos;
+    return containsText(text, part);
 }
 
 // The number written after a link code, up to the next space.

@@ -1,6 +1,7 @@
 #include "core/trading/OrderBook.h"
 
 #include "core/common/NumberFormat.h"
+#include "core/trading/TextCompare.h"
 
 namespace kestrelon::core {
 
@@ -8,7 +9,7 @@ namespace {
 
 bool contains(std::string_view text, std::string_view part)
 {
-    return text.find(part) != std::string_view::npos;
+    return containsText(text, part);
 }
 
 // Position just past the n-th space (n >= 1), or npos.
