@@ -72,14 +72,20 @@ void Dealer::refreshStatusBar()
 {
     const TradeStatistics& statistics = m_chart.trading.statistics;
     StatusBarTexts& bar = m_chart.trading.statusBar;
+    // Written over the previous texts in place (a refresh follows every trade).
+    const auto setMoney = [](std::string& text, double value, std::string_view unit) {
+        text.clear();
+        appendFixed(text, value, 0, 2, "0.##");
+        text += unit;
+    };
     bar[0] = intToStr(statistics.tradeCount);
     bar[1] = intToStr(statistics.advantage);
-    bar[2] = money(statistics.pipsProfit) + "п.";
-    bar[3] = money(statistics.usdProfit) + "$";
-    bar[4] = money(statistics.percProfit) + "%";
-    bar[5] = money(statistics.usdMIDD) + "$";
-    bar[6] = money(statistics.dpf);
-    bar[7] = money(statistics.fv);
+    setMoney(bar[2], statistics.pipsProfit, "п.");
+    setMoney(bar[3], statistics.usdProfit, "$");
+    setMoney(bar[4], statistics.percProfit, "%");
+    setMoney(bar[5], statistics.usdMIDD, "$");
+    setMoney(bar[6], statistics.dpf, {});
+    setMoney(bar[7], statistics.fv, {});
     if (m_desk.events != nullptr)
         m_desk.events->statusBarChanged();
 }

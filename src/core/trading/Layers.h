@@ -55,7 +55,8 @@ public:
     // Sets the rate of layers 1..count to 0 (before every run).
     void clearRates(int count)
     {
-        for (int layer = 1; layer <= count && layer <= layers(); ++layer)
+        const int last = std::min(count, layers());
+        for (int layer = 1; layer <= last; ++layer)
             m_rows[index(layer)][0] = 0.0;
     }
 
