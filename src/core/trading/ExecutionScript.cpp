@@ -41,7 +41,9 @@ bool Dealer::runSystem()
     const PositionState& position = trading.position;
     const AccountState& account = trading.account;
     const TradeStatistics& statistics = trading.statistics;
-    ScriptVariables variables;
+    // Every field the step publishes is written below; the rest keep their defaults (the system
+    // reads the variables, never writes them), so the struct is kept instead of made afresh.
+    ScriptVariables& variables = trading.variables;
     variables.singleCourse = m_desk.singleCourse;
     variables.startAccount = startDepositValue(m_desk);
     variables.lotParam = m_desk.lotParam;
@@ -64,6 +66,9 @@ bool Dealer::runSystem()
         variables.carryRate = position.carryRate;
         variables.todayProfit = todayProfit();
         variables.posProfit = positionProfit();
+    } else {
+        variables.openDate = variables.carryDate = variables.openTime = variables.carryTime = 0.0;
+        variables.openRate = variables.carryRate = variables.todayProfit = variables.posProfit = 0.0;
     }
     variables.num = m_chart.num;
     variables.account = account.account;

@@ -64,6 +64,7 @@ struct TradingState {
     // Caches of the execution step, not state: the parameters as views for the script variables,
     // and the last margin-call rate with the inputs it was computed from.
     std::vector<ExternalParameter> parameterViews;
+    ScriptVariables variables; // the variables handed to the system, rewritten every step
     // Reused buffers for the texts of order operations (no allocation once they have grown).
     struct TextScratch {
         std::string text;
