@@ -18,6 +18,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/JsonWriter.h"
 #include "core/common/NumberFormat.h"
+#include "core/script/ScriptHostHooks.h"
 #include "core/script/TradingSystemSession.h"
 
 #include <filesystem>
@@ -33,7 +34,7 @@ int usage(std::ostream& err, const std::string& message)
 {
     err << "run: " << message << "\n"
         << "usage: kestrelon-cli run HISTORY [--ts FILE] [--ini FILE] [--period NAME] [--deposit N] [--lot TEXT]"
-           " [--min-candle N] [--last-candle N] [--json]\n";
+           " [--min-candle N] [--last-candle N] [--json] [--dump-bytecode] [--trace]\n";
     return 2;
 }
 
@@ -125,7 +126,7 @@ void printText(std::ostream& out, const Chart& chart)
 
 int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json" });
+    const Arguments args(argv, { "json", "dump-bytecode", "trace" });
     if (!args.error().empty())
         return usage(err, args.error());
     if (args.positional().size() != 1)
@@ -149,6 +150,11 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     options.lot = args.value("lot");
     options.minCandle = args.value("min-candle");
     options.lastCandle = args.value("last-candle");
+    // --dump-bytecode prints the compiled trading system instead of running it; --trace runs it
+    // with the VM's instruction trace on standard error.
+    const bool dumpBytecode = args.has("dump-bytecode");
+    const bool trace = args.has("trace");
+    options.runAfterLoad = !dumpBytecode && !trace;
     // The history is opened as the main window opens it; a compile error, a failed run and a
     // value the script left that does not convert come back with the text the program shows.
     Result<std::unique_ptr<TradingSystemSession>> session = TradingSystemSession::open(options);
@@ -156,7 +162,22 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         err << session.error().message << "\n";
         return 1;
     }
-    const Chart& chart = (*session)->chart();
+    Chart& chart = (*session)->chart();
+    if (dumpBytecode) {
+        out << ScriptHostHooks::scriptSystemOf(chart).instance().disassemble();
+        return 0;
+    }
+    if (trace) {
+        engine::ScriptInstance& instance = ScriptHostHooks::scriptSystemOf(chart).instance();
+        instance.setTrace(&err);
+        (*session)->driver().first();
+        (*session)->driver().runLoop(LoopKind::Loop);
+        instance.setTrace(nullptr);
+        if (const std::string& failure = (*session)->failure(); !failure.empty()) {
+            err << failure << "\n";
+            return 1;
+        }
+    }
     if (args.has("json"))
         printJson(out, chart);
     else

@@ -188,3 +188,21 @@ TEST_F(RunCommandTest, IniSettingsApply)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RunCommandTest, DumpsBytecodeAndTracesInstructions)
+{
+    const std::string history = std::string(KESTRELON_SOURCE_DIR) + "/samples/GBPUSD.txt";
+    const std::string system = std::string(KESTRELON_SOURCE_DIR) + "/samples/GBPUSD.pas";
+    ASSERT_EQ(run({ history, "--ts", system, "--dump-bytecode" }), 0) << err.str();
+    EXPECT_TRUE(contains(out.str(), "function 0 (main)"));
+    EXPECT_TRUE(contains(out.str(), "CallHost")); // Get(_Close), Move(...) are host calls
+    EXPECT_FALSE(contains(out.str(), "Достигнут конец истории.")); // nothing ran
+
+    ASSERT_EQ(run({ history, "--ts", system, "--trace", "--last-candle", "2" }), 0) << err.str();
+    EXPECT_TRUE(contains(err.str(), "(main)"));
+    EXPECT_TRUE(contains(out.str(), "Num: 2"));
+}
+
+} // namespace
