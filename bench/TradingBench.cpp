@@ -23,10 +23,11 @@
 // (a few hundred), the order scan, margin call and order marks.
 // Memory per candle after a run: 311 bytes with reals for every layer value, 191 now.
 // Averaged over two loops (the first with the zero-fill): about 2420 instructions per candle before
-// the layer columns were written through data pointers and the per-step caches and order-text
-// searches were made cheaper and the script variables kept between steps, about 2230 after. The layer store is still the largest item (about
-// 330 a candle: two pointer tests and a compare per attribute); the copies of the Layers array into
-// and out of this system's own members cost about 60.
+// the layer columns were written through data pointers, the per-step caches and order-text
+// searches made cheaper and the script variables kept between steps; about 2230 after. The layer
+// store is still the largest item (about 330 a candle: two pointer tests and a compare per
+// attribute); the copies of the Layers array into and out of this system's own members cost
+// about 60.
 
 #include "core/history/Chart.h"
 #include "core/history/HistoryLoader.h"
