@@ -103,6 +103,10 @@ begin
   end;
 
   // Ордера
+  if VarToStr(GetOrder(oState)) = osActive then
+  begin
+    {...}                            // ордер 1 еще ждет исполнения
+  end;
   if SetLot <> 0 then
   begin
     DeleteOrders;                    // снять прежние ордера

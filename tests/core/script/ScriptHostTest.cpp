@@ -290,6 +290,8 @@ TEST_F(ScriptHostTest, ArgumentThatDoesNotConvertEndsTheRun)
 
 TEST_F(ScriptHostTest, TemplateCompilesAndTradesNothing)
 {
+    // The template shows how a script tests an order's state.
+    EXPECT_NE(templateScriptText().find("if VarToStr(GetOrder(oState)) = osActive then"), std::string_view::npos);
     ScriptTradingSystem& system = attach(templateScriptText());
     ASSERT_EQ(system.compileError(), nullptr) << system.compileError()->position << " " << system.compileError()->message;
     for (int num = 1; num <= 40 && loopRunning; ++num)
@@ -400,6 +402,70 @@ TEST_P(ReadBackTest, ValueThatDoesNotConvertStopsTheRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Variables, ReadBackTest, ::testing::ValuesIn(kReadBackCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST_F(ScriptHostTest, ScriptThatAssignsNothingTradesNothingAndDrawsNothing)
+{
+    // Width and colour are left in the Layers array from an earlier run: without a rate they draw
+    // nothing, and SetLot and CandleColor are reset before every run.
+    desk.layers.reset(5);
+    ScriptTradingSystem& system = attach("// nothing\nbegin\n  if Num = 1 then Layers[3, lrWidth]:= 2;\nend.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    for (int num = 1; num <= 6; ++num) {
+        step(num);
+        EXPECT_EQ(system.instance().variable("SetLot").toInt64(), 0) << num;
+        EXPECT_DOUBLE_EQ(chart.candle(num).candleColor, -1.0) << num;
+        for (int layer = 1; layer <= chart.layersCount; ++layer)
+            EXPECT_DOUBLE_EQ(chart.layerValue(num, layer, LayerAttribute::Rate), 0.0) << num << " " << layer;
+    }
+    EXPECT_DOUBLE_EQ(chart.layerValue(6, 3, LayerAttribute::Width), 2.0);
+    EXPECT_EQ(chart.trading.position.openLot, 0);
+    EXPECT_EQ(chart.trading.statistics.tradeCount, 0);
+}
+
+struct PositionValueCase {
+    const char* name;
+    const char* variable;
+    double opened; // on the candle after the opening
+};
+
+// Bought 10000 at the close of candle 1 (1.2010, the spread is charged on the deal). Candle 2 is a
+// new day: the roll-over carries the position to candle 2's date and close (1.2020) before the
+// script runs, so TodayProfit is 0 and PosProfit (1.2020 - 1.2010) * 10000 = 10 dollars.
+const PositionValueCase kPositionValues[] = {
+    { "open_date", "OpenDate", 45001 },   { "carry_date", "CarryDate", 45002 },     { "open_time", "OpenTime", 0 },
+    { "carry_time", "CarryTime", 0 },     { "open_rate", "OpenRate", 1.201 },       { "carry_rate", "CarryRate", 1.202 },
+    { "today_profit", "TodayProfit", 0 }, { "pos_profit", "PosProfit", 10 },
+};
+
+class PositionValueTest : public ScriptHostTest, public ::testing::WithParamInterface<PositionValueCase> {};
+
+TEST_P(PositionValueTest, ZeroWhenFlatTheOpeningAfterwards)
+{
+    ScriptTradingSystem& system = attach("// position\nbegin\n  if Num = 1 then SetLot:= 10000;\n"
+                                         "  if Num = 2 then SetLot:= -10000;\nend.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    const char* name = GetParam().variable;
+    step(1);
+    EXPECT_EQ(system.instance().variable(name).kind(), ValueKind::Byte);
+    EXPECT_EQ(system.instance().variable(name).toReal(), 0.0);
+    ASSERT_EQ(chart.trading.position.openLot, 10000);
+    step(2); // the variables describe the position opened on candle 1; the script closes it
+    EXPECT_EQ(system.instance().variable(name).kind(), ValueKind::Real);
+    EXPECT_NEAR(system.instance().variable(name).toReal(), GetParam().opened, 1e-9);
+    EXPECT_EQ(system.instance().variable("PrevState").toText(), "ОТКРЫТИЕ");
+    step(3); // flat again
+    EXPECT_EQ(system.instance().variable(name).kind(), ValueKind::Byte);
+    EXPECT_EQ(system.instance().variable("PrevState").toText(), "ЗАКРЫТИЕ");
+    step(4);
+    EXPECT_EQ(system.instance().variable("PrevState").toText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, PositionValueTest, ::testing::ValuesIn(kPositionValues),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
