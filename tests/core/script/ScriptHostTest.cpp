@@ -253,6 +253,9 @@ const CallCase kCallCases[] = {
     { "spread_to_ask", "Spread(1.24)", "1.2404" },
     { "get_order_absent", "GetOrder(oState, 5)", "0" },
     { "delete_orders_empty", "DeleteOrders", "False" },
+    { "level_is_sixteen", "_Level", "16" },
+    { "code_fourteen_is_not_the_level", "FloatToStr(Get(14, 1, 0, 1.0)) + '|' + FloatToStr(Get(_Level, 1, 0, 1.0))", "0|2" }, // 14 names nothing; the level: the candle lies above the band
+    { "cross_ma_before_period_two_on_the_current_candle", "CrossMA(5, 41)", "0" },
 };
 
 class ScriptCallTest : public ScriptHostTest, public ::testing::WithParamInterface<CallCase> {};
