@@ -1,5 +1,6 @@
 #include "engine/frontends/basic/BasicLexer.h"
 
+#include "engine/frontends/NumberLiteral.h"
 #include "engine/vm/Conversions.h"
 #include "engine/vm/Cp1251.h"
 #include "engine/vm/Value.h"
@@ -247,49 +248,21 @@ Token BasicLexer::number()
         token.integer = static_cast<std::int64_t>(value);
         return token;
     }
-    bool isReal = false;
-    auto takeDigits = [&] {
-        while (isDigit(peek())) {
-            digits.push_back(static_cast<char>(peek()));
-            advance();
-        }
-    };
-    takeDigits();
-    if (peek() == U'.' && isDigit(peek(1))) {
-        isReal = true;
-        digits.push_back('.');
-        advance();
-        takeDigits();
-    }
-    if ((peek() == U'e' || peek() == U'E')
-        && (isDigit(peek(1)) || ((peek(1) == U'+' || peek(1) == U'-') && isDigit(peek(2))))) {
-        isReal = true;
-        digits.push_back('e');
-        advance();
-        if (peek() == U'+' || peek() == U'-') {
-            digits.push_back(static_cast<char>(peek()));
-            advance();
-        }
-        takeDigits();
-    }
-    if (!isReal) {
-        std::int64_t value = 0;
-        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (ec == std::errc()) {
-            token.kind = Tok::Integer;
-            token.integer = value;
-            return token;
-        }
-        // Too large for 64 bits: the literal becomes a real, as in Delphi.
-    }
-    auto value = parseFloat(decodeUtf8(digits));
-    if (!value) {
+    const NumberLiteral literal = scanDecimalLiteral([this](std::size_t ahead) { return peek(ahead); }, [this] { advance(); });
+    switch (literal.kind) {
+    case NumberLiteral::Kind::Integer:
+        token.kind = Tok::Integer;
+        token.integer = literal.integer;
+        break;
+    case NumberLiteral::Kind::Real:
+        token.kind = Tok::Real;
+        token.real = literal.real;
+        break;
+    case NumberLiteral::Kind::Error:
         token.kind = Tok::Error;
-        token.text = "Invalid floating point constant";
-        return token;
+        token.text = literal.error;
+        break;
     }
-    token.kind = Tok::Real;
-    token.real = *value;
     return token;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/frontends/pascal/PascalLexer.h"
 
+#include "engine/frontends/NumberLiteral.h"
 #include "engine/vm/Cp1251.h"
 #include "engine/vm/Conversions.h"
 #include "engine/vm/Value.h"
@@ -204,56 +205,21 @@ Token PascalLexer::number()
         token.integer = static_cast<std::int64_t>(value);
         return token;
     }
-    bool isReal = false;
-    while (isDigit(peek())) {
-        digits.push_back(static_cast<char>(peek()));
-        advance();
-    }
-    if (peek() == U'.' && isDigit(peek(1))) {
-        isReal = true;
-        digits.push_back('.');
-        advance();
-        while (isDigit(peek())) {
-            digits.push_back(static_cast<char>(peek()));
-            advance();
-        }
-    }
-    if ((peek() == U'e' || peek() == U'E')
-        && (isDigit(peek(1)) || ((peek(1) == U'+' || peek(1) == U'-') && isDigit(peek(2))))) {
-        isReal = true;
-        digits.push_back('e');
-        advance();
-        if (peek() == U'+' || peek() == U'-') {
-            digits.push_back(static_cast<char>(peek()));
-            advance();
-        }
-        while (isDigit(peek())) {
-            digits.push_back(static_cast<char>(peek()));
-            advance();
-        }
-    }
-    if (isReal) {
-        auto value = parseFloat(decodeUtf8(digits));
-        if (!value) {
-            token.kind = Tok::Error;
-            token.text = "Invalid floating point constant";
-            return token;
-        }
+    const NumberLiteral literal = scanDecimalLiteral([this](std::size_t ahead) { return peek(ahead); }, [this] { advance(); });
+    switch (literal.kind) {
+    case NumberLiteral::Kind::Integer:
+        token.kind = Tok::Integer;
+        token.integer = literal.integer;
+        break;
+    case NumberLiteral::Kind::Real:
         token.kind = Tok::Real;
-        token.real = *value;
-        return token;
+        token.real = literal.real;
+        break;
+    case NumberLiteral::Kind::Error:
+        token.kind = Tok::Error;
+        token.text = literal.error;
+        break;
     }
-    std::int64_t value = 0;
-    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc()) {
-        // Too large for 64 bits: Delphi makes such a literal a real.
-        auto real = parseFloat(decodeUtf8(digits));
-        token.kind = Tok::Real;
-        token.real = real.value_or(0.0);
-        return token;
-    }
-    token.kind = Tok::Integer;
-    token.integer = value;
     return token;
 }
 
