@@ -69,4 +69,25 @@ NumberLiteral scanDecimalLiteral(Peek peek, Advance advance)
     return literal;
 }
 
+// A lexer's token from the literal: Token has kind, integer, real and text; Tok names Integer,
+// Real and Error.
+template <typename Tok, typename Token>
+void fillNumberToken(const NumberLiteral& literal, Token& token)
+{
+    switch (literal.kind) {
+    case NumberLiteral::Kind::Integer:
+        token.kind = Tok::Integer;
+        token.integer = literal.integer;
+        break;
+    case NumberLiteral::Kind::Real:
+        token.kind = Tok::Real;
+        token.real = literal.real;
+        break;
+    case NumberLiteral::Kind::Error:
+        token.kind = Tok::Error;
+        token.text = literal.error;
+        break;
+    }
+}
+
 } // namespace kestrelon::engine

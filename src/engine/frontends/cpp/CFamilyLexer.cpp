@@ -254,21 +254,7 @@ Token CFamilyLexer::number()
         token.integer = static_cast<std::int64_t>(value);
         return token;
     }
-    const NumberLiteral literal = scanDecimalLiteral([this](std::size_t ahead) { return peek(ahead); }, [this] { advance(); });
-    switch (literal.kind) {
-    case NumberLiteral::Kind::Integer:
-        token.kind = Tok::Integer;
-        token.integer = literal.integer;
-        break;
-    case NumberLiteral::Kind::Real:
-        token.kind = Tok::Real;
-        token.real = literal.real;
-        break;
-    case NumberLiteral::Kind::Error:
-        token.kind = Tok::Error;
-        token.text = literal.error;
-        break;
-    }
+    fillNumberToken<Tok>(scanDecimalLiteral([this](std::size_t ahead) { return peek(ahead); }, [this] { advance(); }), token);
     return token;
 }
 
