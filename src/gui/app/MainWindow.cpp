@@ -3,6 +3,7 @@
 #include "core/common/IniFile.h"
 #include "core/history/RunDriver.h"
 #include "core/settings/HistoryProfile.h"
+#include "core/settings/ProgramPaths.h"
 #include "core/settings/ProgramSettings.h"
 #include "core/trading/TradingConditions.h"
 #include "core/history/Workbench.h"
@@ -152,14 +153,16 @@ void MainWindow::showError(const QString& message)
 
 void MainWindow::loadProgramSettings()
 {
-    // The program INI file: the program's folder + the program's name + ".ini".
-    const QString folder = QCoreApplication::applicationDirPath();
-    m_programIni = folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".ini");
+    // The program INI file and folder: beside the executable, or the user's folders when installed.
+    const core::ProgramPaths paths = core::currentProgramPaths(QCoreApplication::applicationFilePath().toStdString());
+    if (auto prepared = core::prepareUserFolders(paths); !prepared)
+        showError(QString::fromStdString(prepared.error().message));
+    m_programIni = QString::fromStdString(paths.iniFile);
     core::IniFile ini(m_programIni.toStdString());
     if (auto loaded = ini.load(); !loaded)
         showError(QString::fromStdString(loaded.error().message));
     core::SettingsEnvironment environment;
-    environment.programFolder = folder.toStdString();
+    environment.programFolder = paths.programFolder;
     m_workbench->programFolder = environment.programFolder;
     core::LoadedSettings loaded = core::loadSettings(ini, environment);
     for (const auto& problem : loaded.problems)
