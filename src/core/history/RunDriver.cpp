@@ -109,6 +109,10 @@ void RunDriver::next()
 void RunDriver::stop()
 {
     m_workbench.loopRunning = false;
+    // A script stuck inside one candle (an endless loop) is interrupted too; the loop then ends
+    // with that candle's run-time error.
+    if (Chart* chart = current(); chart != nullptr && chart->trading.system)
+        chart->trading.system->interrupt();
 }
 
 void RunDriver::runLoop(LoopKind kind)

@@ -62,7 +62,7 @@ public:
     void first();                    // acFirst
     void next();                     // acNext
     void runLoop(LoopKind kind);     // acLoop / acNextPos
-    void stop();                     // acStop (DoLoopCancel)
+    void stop();                     // acStop (DoLoopCancel); also interrupts a running script
     // acGoTo: the target is the date part of date and the time field's text read as a time. A text
     // that is no time is an error and nothing runs.
     Result<void> goToCandle(double date, std::string_view timeText);

@@ -1,5 +1,6 @@
 #include "core/script/ScriptHost.h"
 
+#include "core/common/StopRequest.h"
 #include "core/history/Chart.h"
 #include "core/script/ScriptCalls.h"
 #include "core/trading/Dealer.h"
@@ -102,7 +103,15 @@ std::string compileErrorText(const CompileError& error)
     return "Ошибка компиляции в " + error.position + " - " + error.message;
 }
 
-ScriptTradingSystem::ScriptTradingSystem(engine::GlobalScope& scope) : m_instance(scope) { }
+ScriptTradingSystem::ScriptTradingSystem(engine::GlobalScope& scope) : m_instance(scope)
+{
+    m_instance.setInterruptCallback([this](engine::ScriptInstance& instance) {
+        if (m_poll)
+            m_poll();
+        if (stopRequested())
+            instance.requestInterrupt();
+    });
+}
 
 ScriptTradingSystem::~ScriptTradingSystem() = default;
 
@@ -291,6 +300,8 @@ void ScriptTradingSystem::writeVariables(const ScriptVariables& v, const LayersA
 
 Result<void> ScriptTradingSystem::run(Dealer& dealer)
 {
+    if (stopRequested())
+        return makeError("script.runtime", std::string(engine::kInterruptedMessage));
     CurrentDealer current(&dealer);
     const engine::RunResult result = m_instance.run();
     if (result.ok())

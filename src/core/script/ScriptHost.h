@@ -18,6 +18,18 @@
 // editor's "=" evaluation), the general functions work and the chart functions fail with a
 // run-time error unless evaluate() is given a dealer.
 //
+// Stopping. interrupt() ends the run in progress at the engine's next check with the run-time
+// error "Выполнение скрипта прервано" (engine::kInterruptedMessage); it may be called from any
+// thread, and between runs it does nothing. While a script runs, the poll hook set by
+// setInterruptPoll() is called on the running thread about every 20 ms of script time: the
+// workbench pumps its event loop there, so a click on "Стоп" (RunDriver::stop(), which interrupts
+// the current chart's system) or closing the window reaches a script stuck in an endless loop.
+// The process-wide stop (core/common/StopRequest.h, set by signal handlers) is honoured at the
+// same check and before every run: a run then ends, or fails at once, with the same error.
+//
+//   system.setInterruptPoll([&] { QCoreApplication::processEvents(); });   // GUI thread
+//   ... inside processEvents, the "Стоп" handler: driver.stop();
+//
 // Failures: compile errors are kept as CompileError (position "line:column" and message); a
 // run-time error comes back from run() as an Error whose message is the engine's text; values
 // that do not convert on read-back come back as Errors.
@@ -28,6 +40,7 @@
 #include "engine/host/ScriptInstance.h"
 
 #include <array>
+#include <functional>
 #include <span>
 #include <optional>
 #include <string>
@@ -84,6 +97,10 @@ public:
     Result<void> readLayers(LayersArray& layers) override;
     Result<double> readCandleColor() override;
     Result<std::int64_t> readSetLot() override;
+    void interrupt() override { m_instance.requestInterrupt(); }
+
+    // The hook called about every 20 ms of script run time while a run is in progress (null: none).
+    void setInterruptPoll(std::function<void()> poll) { m_poll = std::move(poll); }
 
     // The dealer of the run in progress on this thread, or null outside a run.
     static Dealer* currentDealer();
@@ -107,6 +124,7 @@ private:
     };
     std::array<TextCache, kVariableCount> m_texts {};
     std::vector<std::pair<std::string, engine::VariableHandle>> m_parameterHandles;
+    std::function<void()> m_poll;
 };
 
 // CompileTS for a chart whose trading system is a ScriptTradingSystem: recreates the workbench's

@@ -113,6 +113,10 @@ public:
     virtual Result<void> readLayers(LayersArray& layers) = 0;
     virtual Result<double> readCandleColor() = 0;
     virtual Result<std::int64_t> readSetLot() = 0;
+
+    // Ends the run in progress, if any, as soon as possible with a run-time error (the message of
+    // an interrupted script run). Thread-safe; without a run in progress it does nothing.
+    virtual void interrupt() { }
 };
 
 } // namespace kestrelon::core
