@@ -1,5 +1,5 @@
-// kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--json]
-//                                [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N]
+// kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--xlsx OUT.xlsx]
+//                                [--json] [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N]
 //                                [--all-runs] [--save]
 //
 // The optimisation of the trading system's external parameters: the exhaustive search over the
@@ -7,7 +7,9 @@
 // the statistics journal. Prints the journal (header and rows, tab-separated), the best row's
 // status text, the result word ("не задана", "прервана", "завершена"), the number of runs and the
 // test values the next optimisation would start from (with --json one JSON object). --journal
-// writes the journal's export text (as the clipboard export) to a file. --all-runs keeps runs with
+// writes the journal's export text (as the clipboard export) to a file; --xlsx writes the journal as
+// the spreadsheet the journal window's "Отправить в MS Excel" exports (the same workbook writer,
+// titled with this program's name). --all-runs keeps runs with
 // FV <= 0 too (the journal's "ProfitOnly" toggle up). --save writes the parameter table back into
 // the trading-system file afterwards (with its ".bak" when CreateBackup is on), so that the next
 // optimisation resumes from the test values left: after a stop these are the values of the
@@ -27,6 +29,7 @@
 #include "cli/TradingSystemSession.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/TextEncoding.h"
+#include "core/results/JournalWorkbook.h"
 #include "core/results/StatisticsJournal.h"
 #include "core/script/Optimizer.h"
 
@@ -61,8 +64,8 @@ private:
 int usage(std::ostream& err, const std::string& message)
 {
     err << "optimize: " << message << "\n"
-        << "usage: kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--json]"
-           " [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--all-runs] [--save]\n";
+        << "usage: kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--xlsx OUT.xlsx]"
+           " [--json] [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--all-runs] [--save]\n";
     return 2;
 }
 
@@ -240,6 +243,12 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
     if (auto path = args.value("journal")) {
         if (Result<void> written = writeTextFile(*path, journal.clipboardText("kestrelon-cli"), TextEncoding::Utf8);
             !written) {
+            err << written.error().message << "\n";
+            return 1;
+        }
+    }
+    if (auto path = args.value("xlsx")) {
+        if (Result<void> written = writeJournalWorkbook(journal, "kestrelon-cli", *path); !written) {
             err << written.error().message << "\n";
             return 1;
         }

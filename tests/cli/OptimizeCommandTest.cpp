@@ -1,8 +1,10 @@
 #include "cli/Cli.h"
 #include "core/common/TextEncoding.h"
+#include "support/XlsxCells.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,6 +94,92 @@ TEST(OptimizeCommand, ParallelAndSequentialJournalsAreByteIdentical)
     EXPECT_EQ(sequential.out.rfind("Оптимизация внешних параметров ТС... завершена.\n", 0), 0U);
     // The file itself is not changed by the search.
     EXPECT_NE(readFile(system).find("Fast=5, 1, 4, 6, 1, 4 // Быстрая"), std::string::npos);
+}
+
+TEST(OptimizeCommand, XlsxHoldsTheJournalAsTheExportTextDoes)
+{
+    Folder folder;
+    const std::string system = smallGridSystem(folder);
+    const std::string journalPath = folder.file("journal.tsv");
+    const std::string workbookPath = folder.file("journal.xlsx");
+    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "2000", "--jobs", "2",
+                             "--journal", journalPath, "--xlsx", workbookPath, "--all-runs" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto cells = testing::xlsxCells(workbookPath);
+    ASSERT_FALSE(cells.empty());
+    // Row 1 the title, row 2 empty, row 3 the header, rows from 4 the journal rows, columns A to O:
+    // cell for cell the lines of the export text (each cell followed by a tab).
+    std::istringstream lines(readFile(journalPath));
+    std::string line;
+    int sheetRow = 0;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        ++sheetRow;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (sheetRow == 1) {
+            EXPECT_EQ(cells.at("A1"), line);
+            EXPECT_EQ(line, "Результаты тестирования ТС в системе kestrelon-cli");
+            continue;
+        }
+        if (sheetRow == 2) {
+            EXPECT_TRUE(line.empty());
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string field;
+        for (char column = 'A'; column <= 'O'; ++column) {
+            ASSERT_TRUE(std::getline(fields, field, '\t')) << line;
+            const std::string name = std::string(1, column) + std::to_string(sheetRow);
+            const auto cell = cells.find(name);
+            EXPECT_EQ(cell == cells.end() ? std::string() : cell->second, field) << name;
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 10); // the header and 9 combinations
+    EXPECT_EQ(cells.at("A3"), "ПАРАМЕТРЫ");
+    EXPECT_EQ(cells.at("O3"), "ФВ");
+    EXPECT_EQ(cells.count("A13"), 0U);
+}
+
+// The workbook opens in LibreOffice Calc (when it is installed): converted headlessly to CSV, its
+// lines hold the title, the empty row, the header and the journal rows of the export text.
+TEST(OptimizeCommand, XlsxOpensInLibreOffice)
+{
+    if (!fs::exists("/usr/bin/soffice"))
+        GTEST_SKIP() << "libreoffice-calc is not installed";
+    Folder folder;
+    const std::string system = smallGridSystem(folder);
+    const std::string workbookPath = folder.file("journal.xlsx");
+    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "1500", "--jobs", "2",
+                             "--xlsx", workbookPath, "--all-runs" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Tab-separated, UTF-8 (76), with its own profile folder so parallel tests do not share one.
+    const std::string command = "/usr/bin/soffice -env:UserInstallation=file://" + folder.file("profile")
+        + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir " + folder.file("")
+        + " " + workbookPath + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::istringstream lines(readFile(folder.file("journal.csv")));
+    std::vector<std::string> read;
+    for (std::string line; std::getline(lines, line);)
+        read.push_back(line);
+    ASSERT_EQ(read.size(), 12U); // title, empty row, header, 9 rows
+    EXPECT_EQ(read[0].substr(0, read[0].find('\t')), "Результаты тестирования ТС в системе kestrelon-cli");
+    EXPECT_EQ(read[1], std::string(14, '\t'));
+    EXPECT_EQ(read[2].substr(0, read[2].find('\t')), "ПАРАМЕТРЫ");
+    EXPECT_EQ(read[3].substr(0, read[3].find('\t')), "Fast=4; Slow=26");
+    EXPECT_EQ(std::count(read[3].begin(), read[3].end(), '\t'), 14);
+}
+
+TEST(OptimizeCommand, XlsxToAFolderThatDoesNotExistFails)
+{
+    Folder folder;
+    const std::string system = smallGridSystem(folder);
+    const std::string workbookPath = folder.file("missing/journal.xlsx");
+    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "500", "--jobs", "1",
+                             "--xlsx", workbookPath, "--all-runs" });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(workbookPath), std::string::npos) << run.err;
 }
 
 TEST(OptimizeCommand, JsonReportsRowsBestRowAndFinalTable)
