@@ -66,6 +66,9 @@ struct ProgramSettings {
     std::string marga2Depo = "200000";
     std::string marga2 = "20";
     std::array<SwapSpreadRow, 7> swaps;       // rows in kSwapPairs order
+    // The path assumed inside a candle when a linked order and its parent are reached in one
+    // candle: off white O-L-H-C and black O-H-L-C, on the opposite.
+    bool oppositeCandlePath = false;
 
     static ProgramSettings defaults(const SettingsEnvironment& environment);
 

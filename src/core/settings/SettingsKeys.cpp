@@ -47,6 +47,7 @@ const std::array kProgramSettingFields {
     ProgramField { "USD/CAD_Spread", +[](ProgramSettings& o) -> std::string& { return o.swaps[4].spread; } },
     ProgramField { "NZD/USD_Spread", +[](ProgramSettings& o) -> std::string& { return o.swaps[5].spread; } },
     ProgramField { "AUD/USD_Spread", +[](ProgramSettings& o) -> std::string& { return o.swaps[6].spread; } },
+    ProgramField { "OppositeCandlePath", +[](ProgramSettings& o) -> bool& { return o.oppositeCandlePath; } },
 };
 
 const std::array kHistoryProfileFields {

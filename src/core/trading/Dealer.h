@@ -134,7 +134,7 @@ private:
     void checkMarginCall();
     void executeOrders();
     bool triggers(std::size_t index, std::int64_t lastParent) const;
-    bool passesPathTest(std::string_view line, double rate, std::int64_t lastParent) const;
+    bool passesPathTest(std::size_t index, double rate, std::int64_t lastParent) const;
     bool executeOrder(std::size_t index, std::int64_t& lastParent);
     void rollOver();
     bool runSystem();

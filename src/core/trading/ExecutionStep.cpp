@@ -13,7 +13,10 @@
 // candle's high or low (so a gap over the rate triggers it), on the order's side of the spread; a
 // linked order triggers inside the candle's range and, when its parent executed earlier in this
 // step, only if the candle's assumed path (white: O-L-H-C, black: O-H-L-C) reaches the parent
-// first. Orders execute at their own rate, also after a gap.
+// first. Orders execute at their own rate, also after a gap. The program setting
+// OppositeCandlePath swaps the two assumed paths (white: O-H-L-C, black: O-L-H-C); wherever the
+// two paths disagree on a linked order, the subscriber is told (intrabarPathDecided), so a report
+// can show the candles on which the assumption decides an execution.
 //
 // Nothing here allocates on a candle without events: the order scan reads the book's parsed
 // mirror and the variables are handed over as views.
@@ -160,11 +163,12 @@ bool Dealer::triggers(std::size_t index, std::int64_t lastParent) const
         return (previousClose <= rate && rate <= high) || (low <= rate && rate <= previousClose);
     if (!(low <= rate && rate <= high))
         return false;
-    return passesPathTest(m_chart.trading.orders.line(index), rate, lastParent);
+    return passesPathTest(index, rate, lastParent);
 }
 
-bool Dealer::passesPathTest(std::string_view line, double rate, std::int64_t lastParent) const
+bool Dealer::passesPathTest(std::size_t index, double rate, std::int64_t lastParent) const
 {
+    const std::string_view line = m_chart.trading.orders.line(index);
     // A parent number that is no whole number names no order: it is not the last parent.
     const std::optional<std::int64_t> parent = linkedNumber(line, kParentLink);
     if (!parent || *parent != lastParent)
@@ -182,16 +186,25 @@ bool Dealer::passesPathTest(std::string_view line, double rate, std::int64_t las
     type.param = kParamType;
     type.candlesCnt = 1;
     type.candle = m_chart.num;
-    if (candleParam(m_chart, type) == kCandleWhite) {
-        if (parentRate <= rate)
+    const bool white = candleParam(m_chart, type) == kCandleWhite;
+    const auto reachesParentFirst = [&](bool lowFirst) {
+        if (lowFirst) {
+            if (parentRate <= rate)
+                return true;
+            const int leg = fallingLeg(rate, open, high, low, close);
+            return leg != 2 && leg == fallingLeg(parentRate, open, high, low, close);
+        }
+        if (parentRate >= rate)
             return true;
-        const int leg = fallingLeg(rate, open, high, low, close);
-        return leg != 2 && leg == fallingLeg(parentRate, open, high, low, close);
-    }
-    if (parentRate >= rate)
-        return true;
-    const int leg = risingLeg(rate, open, high, low, close);
-    return leg != 2 && leg == risingLeg(parentRate, open, high, low, close);
+        const int leg = risingLeg(rate, open, high, low, close);
+        return leg != 2 && leg == risingLeg(parentRate, open, high, low, close);
+    };
+    const bool opposite = conditions().oppositeCandlePath;
+    const bool executes = reachesParentFirst(white != opposite);
+    if (m_desk.events != nullptr && executes != reachesParentFirst(white == opposite))
+        m_desk.events->intrabarPathDecided(
+            IntrabarPathDecision { m_chart.num, orders.record(index).number, *parent, executes });
+    return executes;
 }
 
 // Executes the order at index (or cancels it for lack of money) and applies the consequences to

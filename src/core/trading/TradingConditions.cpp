@@ -13,6 +13,7 @@ TradingConditions tradingConditionsFrom(const ProgramSettings& settings)
     conditions.marga2Depo = settings.marga2DepoValue();
     conditions.marga2 = settings.marga2Value();
     conditions.swapToLog = settings.swapToLog;
+    conditions.oppositeCandlePath = settings.oppositeCandlePath;
     for (int row = 0; row < kPairRows; ++row) {
         const std::string_view pair = kPairRowNames[static_cast<std::size_t>(row)];
         PairTerms& terms = conditions.pairs[static_cast<std::size_t>(row)];

@@ -33,6 +33,9 @@ struct TradingConditions {
     std::int64_t marga2Depo = 200000;
     std::int64_t marga2 = 20;        // leverage above marga2Depo
     bool swapToLog = false;
+    // The path assumed inside a candle for a linked order and its parent reached together: false
+    // white O-L-H-C and black O-H-L-C, true the opposite (white O-H-L-C, black O-L-H-C).
+    bool oppositeCandlePath = false;
     std::array<PairTerms, kPairRows> pairs {};
 };
 

@@ -13,6 +13,15 @@
 
 namespace kestrelon::core {
 
+// A linked order tested on the candle of its parent's execution whose outcome the assumed path
+// inside the candle decides: under the opposite assumption it would have gone the other way.
+struct IntrabarPathDecision {
+    int candle = 0;          // Num
+    std::int64_t order = 0;  // the linked order
+    std::int64_t parent = 0; // the order it is linked to, executed earlier in the same step
+    bool executes = false;   // the outcome under the path in force
+};
+
 class TradingEvents {
 public:
     virtual ~TradingEvents() = default;
@@ -43,6 +52,8 @@ public:
     virtual void scriptRunFailed(std::string_view question) { (void)question; }
     // A read-back of the script's variables failed to convert (general error report).
     virtual void generalError(std::string_view message) { (void)message; }
+    // The assumed path inside the candle decided whether a linked order executes.
+    virtual void intrabarPathDecided(const IntrabarPathDecision& decision) { (void)decision; }
 };
 
 // One row of the statistics journal: columns 0 to 14 as texts (parameters, pair, period, first

@@ -35,6 +35,7 @@ constexpr DefaultCase kDefaultCases[] = {
     { "aud_short_swap", "AUD/USD_Short", "0" },
     { "jpy_spread", "USD/JPY_Spread", "4" },
     { "nzd_spread", "NZD/USD_Spread", "4" },
+    { "candle_path_of_the_candle_colour", "OppositeCandlePath", "0" },
 };
 
 class SettingsDefaultTest : public ::testing::TestWithParam<DefaultCase> { };
@@ -62,6 +63,7 @@ TEST(ProgramSettingsTest, KeysAreWrittenInStatedOrder)
         for (const char* pair : pairs)
             expected.push_back(std::string(pair) + suffix);
     }
+    expected.push_back("OppositeCandlePath");
     EXPECT_EQ(ini.keys("Config"), expected);
 }
 
@@ -81,6 +83,7 @@ TEST(ProgramSettingsTest, StoredValuesRoundTrip)
     settings.marga2Depo = "100000";
     settings.marga2 = "10";
     settings.swaps[3] = { "-1.5", "0.7", "3" };
+    settings.oppositeCandlePath = true;
     IniFile ini;
     ASSERT_TRUE(saveSettings(ini, settings));
 
@@ -88,6 +91,7 @@ TEST(ProgramSettingsTest, StoredValuesRoundTrip)
     EXPECT_TRUE(loaded.problems.empty());
     EXPECT_TRUE(loaded.settings.autoRunIdLoader);
     EXPECT_TRUE(loaded.settings.swapToLog);
+    EXPECT_TRUE(loaded.settings.oppositeCandlePath);
     EXPECT_FALSE(loaded.settings.createBackup);
     EXPECT_EQ(loaded.settings.scriptsPath, "/home/trader/ТС");
     EXPECT_EQ(loaded.settings.infoBkColor, 255);

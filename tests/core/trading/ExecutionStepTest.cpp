@@ -129,6 +129,64 @@ TEST_F(LinkedOrderTest, LinkedOrderInAnotherLegWaitsForTheNextCandle)
     EXPECT_EQ(bench.chart.trading.position.openLot, -20000);
 }
 
+// The opposite assumption (OppositeCandlePath) takes the white candle O 1.5000 L 1.4900 H 1.5300
+// C 1.5200 as Open -> High -> Low -> Close. Where the two paths disagree on a linked order, the
+// subscriber hears of it with the outcome under the path in force.
+class PathDecisions final : public TradingEvents {
+public:
+    void intrabarPathDecided(const IntrabarPathDecision& decision) override { decisions.push_back(decision); }
+    std::vector<IntrabarPathDecision> decisions;
+};
+
+struct PathCase {
+    const char* name;
+    double parentRate;
+    double linkedRate;
+    bool opposite;
+    const char* linkedState; // after candle 2
+    bool decided;            // the two paths disagree
+};
+
+constexpr PathCase kPathCases[] = {
+    // parent in leg 3 (High -> Close), order in leg 1 (Open -> Low): waits on the program's path;
+    // on the opposite path the parent 1.5250 comes first (leg 1, Open -> High), the order after it
+    { "leg_three_parent_waits", 1.5250, 1.4950, false, "Активный", true },
+    { "leg_three_parent_opposite_executes", 1.5250, 1.4950, true, "Исполнен", true },
+    // parent 1.5100 and order 1.5200 above it: the program's path goes up through both (leg 3);
+    // the opposite one crosses both rising in leg 3 (Low -> Close) as well
+    { "both_above_agree", 1.5100, 1.5200, false, "Исполнен", false },
+    { "both_above_agree_opposite", 1.5100, 1.5200, true, "Исполнен", false },
+    // both in leg 1 of the program's path (Open -> Low); on the opposite path the order 1.4950
+    // lies below the parent 1.4980, which a falling price reaches first
+    { "same_leg_executes", 1.4980, 1.4950, false, "Исполнен", false },
+};
+
+class OppositePathTest : public LinkedOrderTest, public ::testing::WithParamInterface<PathCase> { };
+
+TEST_P(OppositePathTest, AssumedPathDecidesTheLinkedOrder)
+{
+    const PathCase& c = GetParam();
+    PathDecisions events;
+    bench.desk.events = &events;
+    bench.desk.conditions.oppositeCandlePath = c.opposite;
+    ASSERT_TRUE(place(bench, c.parentRate, -10000));
+    ASSERT_TRUE(place(bench, c.linkedRate, -10000, "П/И/1 "));
+    step(bench, 2);
+    bench.desk.events = nullptr;
+    EXPECT_EQ(state(0), "Исполнен");
+    EXPECT_EQ(state(1), c.linkedState);
+    ASSERT_EQ(events.decisions.size(), c.decided ? 1U : 0U);
+    if (c.decided) {
+        EXPECT_EQ(events.decisions[0].candle, 2);
+        EXPECT_EQ(events.decisions[0].order, 2);
+        EXPECT_EQ(events.decisions[0].parent, 1);
+        EXPECT_EQ(events.decisions[0].executes, std::string_view(c.linkedState) == "Исполнен");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OppositePathTest, ::testing::ValuesIn(kPathCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // A black candle O 1.5200, H 1.5300, L 1.4900, C 1.5000 (asks 4 pips higher) is assumed to go
 // Open -> High -> Low -> Close. A buy limit at 1.4950 fills in the last leg (Low -> Close); a buy
 // linked to it at 1.5250 lies in the first leg (Open -> High), which came before: it waits.
