@@ -103,6 +103,8 @@ std::string compileErrorText(const CompileError& error)
     return "Ошибка компиляции в " + error.position + " - " + error.message;
 }
 
+std::span<const std::string_view> scriptVariableNames() { return kHostVariables; }
+
 ScriptTradingSystem::ScriptTradingSystem(engine::GlobalScope& scope) : m_instance(scope)
 {
     m_instance.setInterruptCallback([this](engine::ScriptInstance& instance) {

@@ -58,6 +58,9 @@ inline constexpr std::string_view kDefaultScript = "// Скрипт ТС отс�
 // "Ошибка компиляции в " + position + " - " + message
 std::string compileErrorText(const CompileError& error);
 
+// The names of the 39 host variables, in the order AddVariablesToScript writes them.
+std::span<const std::string_view> scriptVariableNames();
+
 class Chart;
 struct DeskState;
 class ScriptTradingSystem;

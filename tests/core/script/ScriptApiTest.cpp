@@ -121,6 +121,22 @@ TEST(ScriptApiTest, InterfaceDescriptionNamesEveryConstantVariableAndFunction)
     EXPECT_NE(text.find("  Num: integer - "), std::string::npos);
 }
 
+TEST(ScriptApiTest, InterfaceDescriptionGivesEveryNameAMeaningAndEveryConstantAndFunctionAnExample)
+{
+    const std::string text = scriptInterfaceText();
+    EXPECT_EQ(text.find("(описание отсутствует)"), std::string::npos);
+    for (std::string_view name : scriptVariableNames())
+        EXPECT_NE(text.find("\r\n  " + std::string(name)), std::string::npos) << name;
+    std::size_t examples = 0;
+    for (std::size_t at = text.find("Пример: "); at != std::string::npos; at = text.find("Пример: ", at + 1))
+        ++examples;
+    EXPECT_EQ(examples, scriptConstants().size() + scriptFunctions().size());
+    // The meaning and the example follow the declaration they describe.
+    const std::size_t fibo = text.find("function Fibo(");
+    ASSERT_NE(fibo, std::string::npos);
+    EXPECT_EQ(text.find("Пример: Fibo(1.5, 1.4) = 1.4618"), text.find("Пример: ", fibo));
+}
+
 // A series of n candles with close = closes[i], high = close + 0.001, low = close - 0.001.
 std::vector<TCandleRec> series(const std::vector<double>& closes)
 {
