@@ -64,7 +64,13 @@ public:
                 const LogPrefix& prefix);
     // Appends text to the last line (" ОК!" after a loading step); nothing happens on an empty log.
     void appendToLastLine(std::string_view text);
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        ++m_clears;
+    }
+    // How often the log was cleared; a view that shows the log from a line count on compares it.
+    std::uint64_t clears() const { return m_clears; }
 
     const std::vector<LogEntry>& entries() const { return m_entries; }
     bool empty() const { return m_entries.empty(); }
@@ -76,6 +82,7 @@ public:
 
 private:
     std::vector<LogEntry> m_entries;
+    std::uint64_t m_clears = 0;
 };
 
 // WriteLog: the one writer of chart log lines. Writes to log unless chartOptimised is set.
