@@ -3,22 +3,14 @@
 #include "gui/app/MainWindow.h"
 #include "gui/render/ChartRenderer.h"
 
+#include "TestApplication.h"
+
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 using namespace kestrelon;
+using gui::test::application;
 
 namespace {
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "kestrelon-test";
-    static char* argv[] = { name, nullptr };
-    static QApplication app(argc, argv);
-    return app;
-}
 
 core::TCandleRec candle(double date, double open, double high, double low, double close)
 {
