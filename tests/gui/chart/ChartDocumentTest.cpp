@@ -1,0 +1,128 @@
+#include "gui/chart/ChartDocument.h"
+#include "gui/chart/LogView.h"
+
+#include "core/history/Chart.h"
+#include "core/trading/TradeLog.h"
+
+#include "../TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace kestrelon;
+using gui::ChartDocument;
+using gui::test::application;
+
+namespace {
+
+TEST(ChartDocumentTest, ManyChangesGiveOneSignalEachOnTheNextTurn)
+{
+    application();
+    core::Chart chart;
+    ChartDocument document(chart);
+    QSignalSpy candles(&document, &ChartDocument::candlesChanged);
+    QSignalSpy status(&document, &ChartDocument::statusChanged);
+    QSignalSpy monitor(&document, &ChartDocument::monitorChanged);
+    for (int trade = 0; trade < 1000; ++trade)
+        document.markChanged(ChartDocument::Candles | ChartDocument::Status);
+    EXPECT_EQ(candles.count(), 0); // nothing before the event loop turns
+    QCoreApplication::processEvents();
+    EXPECT_EQ(candles.count(), 1);
+    EXPECT_EQ(status.count(), 1);
+    EXPECT_EQ(monitor.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(candles.count(), 1);
+}
+
+TEST(ChartDocumentTest, PollNoticesSilentLogLinesAndFlushEmitsAtOnce)
+{
+    application();
+    core::Chart chart;
+    ChartDocument document(chart);
+    QSignalSpy log(&document, &ChartDocument::logAppended);
+    chart.log.append("one", false, core::kLogBlack, false, core::LogPrefix {});
+    document.poll();
+    document.flush();
+    EXPECT_EQ(log.count(), 1);
+    // A clear followed by as many lines as before is still a change.
+    chart.log.clear();
+    chart.log.append("two", false, core::kLogBlack, false, core::LogPrefix {});
+    document.poll();
+    document.flush();
+    EXPECT_EQ(log.count(), 2);
+    document.poll();
+    document.flush();
+    EXPECT_EQ(log.count(), 2);
+}
+
+TEST(ChartDocumentTest, DetachedDocumentEmitsNothing)
+{
+    application();
+    auto chart = std::make_unique<core::Chart>();
+    ChartDocument document(*chart);
+    QSignalSpy candles(&document, &ChartDocument::candlesChanged);
+    QSignalSpy detaching(&document, &ChartDocument::detaching);
+    document.markChanged(ChartDocument::All);
+    document.detach();
+    chart.reset();
+    QCoreApplication::processEvents();
+    document.markChanged(ChartDocument::All);
+    document.flush();
+    EXPECT_EQ(candles.count(), 0);
+    EXPECT_EQ(detaching.count(), 1);
+    EXPECT_TRUE(document.detached());
+}
+
+std::vector<std::string> shownLines(const gui::LogView& view)
+{
+    std::vector<std::string> lines;
+    for (const QString& line : view.text().split(QLatin1Char('\n')))
+        lines.push_back(line.toStdString());
+    if (view.lineCount() == 0)
+        lines.clear();
+    return lines;
+}
+
+TEST(LogViewTest, KeepsEveryLineOfALongRun)
+{
+    application();
+    core::TradeLog log;
+    core::LogPrefix prefix;
+    gui::LogView view;
+    for (int i = 0; i < 5000; ++i) {
+        log.append("line " + std::to_string(i), false, core::kLogBlack, i % 7 == 0, prefix);
+        if (i % 1000 == 999)
+            view.sync(log);
+    }
+    view.sync(log);
+    EXPECT_EQ(shownLines(view), log.shownLines());
+}
+
+TEST(LogViewTest, FollowsAClearAndALineThatGrew)
+{
+    application();
+    core::TradeLog log;
+    core::LogPrefix prefix;
+    gui::LogView view;
+    log.append("Загрузка истории...", false, core::kLogBlack, true, prefix);
+    view.sync(log);
+    log.appendToLastLine(" ОК!");
+    log.append("next", false, core::kLogRed, false, prefix);
+    view.sync(log);
+    EXPECT_EQ(shownLines(view), log.shownLines());
+    log.appendToLastLine(" ОК!");
+    view.sync(log);
+    EXPECT_EQ(shownLines(view), log.shownLines());
+    // Cleared and refilled with more lines than before between two syncs.
+    log.clear();
+    for (int i = 0; i < 4; ++i)
+        log.append("again " + std::to_string(i), false, core::kLogBlack, false, prefix);
+    view.sync(log);
+    EXPECT_EQ(shownLines(view), log.shownLines());
+    log.clear();
+    view.sync(log);
+    EXPECT_EQ(view.lineCount(), 0);
+}
+
+} // namespace
