@@ -1,107 +1,165 @@
 #include "gui/app/MainWindow.h"
 
 #include "core/common/IniFile.h"
+#include "core/common/OleDate.h"
+#include "core/history/HistoryLoader.h"
+#include "core/history/Periods.h"
 #include "core/history/RunDriver.h"
+#include "core/history/Workbench.h"
+#include "core/script/ScriptHost.h"
+#include "core/script/TradingSystemHooks.h"
 #include "core/settings/HistoryProfile.h"
 #include "core/settings/ProgramPaths.h"
 #include "core/settings/ProgramSettings.h"
 #include "core/trading/TradingConditions.h"
-#include "core/history/Workbench.h"
-#include "core/script/TradingSystemHooks.h"
 #include "core/trading/TradingEvents.h"
-#include "gui/views/ChartWindow.h"
+#include "gui/app/Actions.h"
+#include "gui/app/LotChoices.h"
+#include "gui/app/RunPump.h"
+#include "gui/chart/ChartDocument.h"
+#include "gui/chart/ChartWindow.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QStatusBar>
-#include <QThread>
-#include <QTimer>
+#include <QRegularExpressionValidator>
 #include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kestrelon::gui {
 
-// What the run driver asks of the windows.
-class MainWindow::RunHooks final : public core::RunDriverHooks {
-public:
-    explicit RunHooks(MainWindow& window) : m_window(window) { }
-    void processMessages() override { m_window.processMessages(); }
-    void pause(int milliseconds) override
-    {
-        if (milliseconds > 0)
-            QThread::msleep(static_cast<unsigned long>(milliseconds));
-    }
-    void positionChart(bool, bool) override { m_window.refreshCurrentChart(); }
-    void repaintChart() override { m_window.refreshCurrentChart(); }
-    void progress(int num) override { m_window.setProgress(num, -1); }
-    void updateActions() override { m_window.updateActions(); }
+namespace {
 
-private:
-    MainWindow& m_window;
-};
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const QDate kOleEpoch(1899, 12, 30);
+
+QDate dateFromOle(double date)
+{
+    return kOleEpoch.addDays(static_cast<qint64>(std::floor(date)));
+}
+
+double oleFromDate(const QDate& date)
+{
+    return static_cast<double>(kOleEpoch.daysTo(date));
+}
+
+} // namespace
 
 // What a history load asks of the windows, on top of attaching trading systems with their file
-// settings: the questions (save a modified trading system?), the error boxes, the progress.
+// settings: the questions (save a modified trading system?), the error boxes, the progress, the
+// chart window of a chart that becomes current.
 class MainWindow::LoadHooks final : public core::TradingSystemHooks {
 public:
     LoadHooks(MainWindow& window, core::Workbench& workbench, core::RunDriver& driver, std::string programIni)
-        : TradingSystemHooks(workbench, driver, std::move(programIni))
-        , m_window(window)
+        : TradingSystemHooks(workbench, driver, std::move(programIni)), m_window(window)
     {
     }
     bool compileScript(core::Chart& chart) override
     {
         const bool compiled = TradingSystemHooks::compileScript(chart);
+        // A trading system that runs for long inside one candle keeps the windows answering.
+        scriptSystemOf(chart).setInterruptPoll([this] { m_window.m_pump->scriptPoll(); });
         if (!compiled)
             m_window.showError(QString::fromStdString(lastCompileMessage()));
         return compiled;
     }
-    void progress(core::LoadStage, int position, int maximum) override { m_window.setProgress(position, maximum); }
+    void runLoop(core::Chart& chart) override
+    {
+        m_window.runAction([&] { TradingSystemHooks::runLoop(chart); });
+    }
+    void progress(core::LoadStage stage, int position, int maximum) override
+    {
+        QProgressBar* bar = m_window.m_progress;
+        if (stage == core::LoadStage::Done) {
+            m_window.refreshRunFields();
+            return;
+        }
+        bar->setMaximum(std::max(1, maximum));
+        bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+        m_window.m_pump->pumpIfDue();
+    }
     void refreshActions() override { m_window.updateActions(); }
-    void chartLoaded(core::Chart&) override { m_window.refreshCurrentChart(); }
+    void currentChartChanged(core::Chart* chart) override { m_window.currentChartChanged(chart); }
+    void chartLoaded(core::Chart& chart) override
+    {
+        if (ChartDocument* document = m_window.documentOf(&chart))
+            document->markChanged(ChartDocument::All);
+        m_window.showCurrentChart();
+    }
 
 protected:
     bool ask(const core::YesNoQuestion& question) override
     {
-        return QMessageBox::question(&m_window, QString::fromStdString(question.title), QString::fromStdString(question.text),
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        return QMessageBox::question(&m_window, QString::fromStdString(question.title),
+                                     QString::fromStdString(question.text), QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
     }
-    void showError(std::string_view message) override
-    {
-        m_window.showError(QString::fromUtf8(message.data(), static_cast<int>(message.size())));
-    }
+    void showError(std::string_view message) override { m_window.showError(fromUtf8(message)); }
 
 private:
     MainWindow& m_window;
 };
 
-// What the simulator tells the windows.
+// What the simulator tells the windows: it always concerns the current chart, whose document
+// marks what changed.
 class MainWindow::Events final : public core::TradingEvents {
 public:
     explicit Events(MainWindow& window) : m_window(window) { }
-    void scriptRunFailed(std::string_view question) override { m_window.showError(QString::fromUtf8(question.data(), static_cast<int>(question.size()))); }
-    void generalError(std::string_view message) override { m_window.showError(QString::fromUtf8(message.data(), static_cast<int>(message.size()))); }
-    void statusBarChanged() override { m_window.refreshCurrentChart(); }
+    void candleShown(int, double, double) override { mark(ChartDocument::Status); }
+    void monitorRefresh() override { mark(ChartDocument::Monitor); }
+    void ordersChanged() override { mark(ChartDocument::Orders | ChartDocument::Monitor); }
+    void candleProfits(double, double) override { mark(ChartDocument::Monitor); }
+    void rolledOver() override { mark(ChartDocument::Monitor); }
+    void statusBarChanged() override { mark(ChartDocument::Status); }
+    void chartReset() override { mark(ChartDocument::All); }
+    void monitorShowsStartDeposit(std::string_view startAccount) override
+    {
+        Q_EMIT m_window.monitorShowsStartDeposit(fromUtf8(startAccount));
+    }
+    void scriptRunFailed(std::string_view question) override
+    {
+        const auto answer = QMessageBox::question(&m_window, QCoreApplication::applicationName(), fromUtf8(question),
+                                                  QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            m_window.actions().action("acTS")->trigger();
+    }
+    void generalError(std::string_view message) override { m_window.showError(fromUtf8(message)); }
 
 private:
+    void mark(unsigned changes)
+    {
+        if (ChartDocument* document = m_window.currentDocument())
+            document->markChanged(changes);
+    }
     MainWindow& m_window;
 };
 
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent)
-    , m_workbench(std::make_unique<core::Workbench>())
+MainWindow::MainWindow(const QString& programIni, QWidget* parent)
+    : QMainWindow(parent), m_workbench(std::make_unique<core::Workbench>()), m_programIni(programIni)
 {
-    m_runHooks = std::make_unique<RunHooks>(*this);
-    m_driver = std::make_unique<core::RunDriver>(*m_workbench, m_runHooks.get());
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(tr("Kestrelon 3.2"));
+    m_pump = std::make_unique<RunPump>(RunPump::Views {
+        [this] { return currentDocument(); },
+        [this] { updateActions(); },
+        {},
+    });
+    m_driver = std::make_unique<core::RunDriver>(*m_workbench, m_pump.get());
     m_events = std::make_unique<Events>(*this);
     m_workbench->desk.events = m_events.get();
     loadProgramSettings();
@@ -109,24 +167,11 @@ MainWindow::MainWindow(QWidget* parent)
     m_workbench->hooks = m_loadHooks.get();
     m_workbench->startupComplete = true;
 
-    setWindowTitle(QStringLiteral("Kestrelon"));
-    m_area = new QMdiArea(this);
-    m_area->setViewMode(QMdiArea::SubWindowView);
-    setCentralWidget(m_area);
-    connect(m_area, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
-
-    m_message = new QLabel(this);
-    m_progress = new QProgressBar(this);
-    m_progress->setMaximumWidth(240);
-    m_progress->setTextVisible(false);
-    statusBar()->addWidget(m_message, 1);
-    statusBar()->addPermanentWidget(m_progress);
-
-    createActions();
-    auto* idle = new QTimer(this);
-    connect(idle, &QTimer::timeout, this, &MainWindow::updateActions);
-    idle->start(250);
-    resize(1200, 800);
+    m_actions = new Actions(this);
+    createMenus();
+    createToolBars();
+    connectActions();
+    showCurrentChart();
     updateActions();
 }
 
@@ -136,11 +181,23 @@ MainWindow::~MainWindow()
     m_workbench->hooks = nullptr;
     m_workbench->desk.events = nullptr;
     // The chart windows show charts the workbench owns: they go first, without the closing steps.
-    for (QMdiSubWindow* sub : m_area->subWindowList())
-        sub->disconnect(this);
-    m_windows.clear();
-    delete m_area;
-    m_area = nullptr;
+    for (OpenChart& open : m_charts) {
+        if (open.window != nullptr) {
+            open.window->disconnect(this);
+            open.window->setCloseFilter({});
+            delete open.window;
+        }
+        open.document->detach();
+        delete open.document;
+    }
+    m_charts.clear();
+    for (const QPointer<ChartWindow>& window : m_closedWindows)
+        delete window.data();
+}
+
+core::TradingSystemHooks& MainWindow::tradingSystemHooks()
+{
+    return *m_loadHooks;
 }
 
 void MainWindow::showError(const QString& message)
@@ -148,16 +205,19 @@ void MainWindow::showError(const QString& message)
     if (m_errorSink)
         m_errorSink(message);
     else
-        QMessageBox::critical(this, windowTitle(), message);
+        QMessageBox::critical(this, QCoreApplication::applicationName(), message);
 }
 
 void MainWindow::loadProgramSettings()
 {
     // The program INI file and folder: beside the executable, or the user's folders when installed.
     const core::ProgramPaths paths = core::currentProgramPaths(QCoreApplication::applicationFilePath().toStdString());
-    if (auto prepared = core::prepareUserFolders(paths); !prepared)
-        showError(QString::fromStdString(prepared.error().message));
-    m_programIni = QString::fromStdString(paths.iniFile);
+    if (m_programIni.isEmpty()) {
+        if (auto prepared = core::prepareUserFolders(paths); !prepared)
+            showError(QString::fromStdString(prepared.error().message));
+        m_programIni = QString::fromStdString(paths.iniFile);
+    }
+    m_paths = paths;
     core::IniFile ini(m_programIni.toStdString());
     if (auto loaded = ini.load(); !loaded)
         showError(QString::fromStdString(loaded.error().message));
@@ -173,144 +233,502 @@ void MainWindow::loadProgramSettings()
     core::readProfile(ini, "Config", m_workbench->defaultProfile);
 }
 
-void MainWindow::createActions()
+void MainWindow::createMenus()
 {
-    struct ActionItem {
-        const char* id;
-        const char* text;
-        const char* shortcut;
-        std::function<void()> run;
-    };
-    const ActionItem items[] = {
-        { "acOpenHistory", "Открыть историю...", "Ctrl+O", [this] { chooseHistory(); } },
-        { "acFirst", "В начало истории", "Home", [this] { runAction([this] { m_driver->first(); }); } },
-        { "acNext", "Следующая свеча", "F8", [this] { runAction([this] { m_driver->next(); }); } },
-        { "acNextPos", "До следующей позиции", "F7", [this] { runAction([this] { m_driver->runLoop(core::LoopKind::NextPosition); }); } },
-        { "acLoop", "Цикл", "F9", [this] { runAction([this] { m_driver->runLoop(core::LoopKind::Loop); }); } },
-        { "acStop", "Стоп", "Esc", [this] { m_driver->stop(); } },
-        { "acClearAll", "Очистить все", "", [this] { runAction([this] { m_driver->clearAll(); }); } },
-        { "acHistoryUpdate", "Обновить историю", "F5", [this] {
-              runAction([this] {
-                  if (auto updated = m_driver->historyUpdate(); !updated)
-                      showError(QString::fromStdString(updated.error().message));
-              });
-          } },
-    };
-    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
-    QMenu* run = menuBar()->addMenu(QStringLiteral("Тестирование"));
-    QToolBar* toolbar = addToolBar(QStringLiteral("Тестирование"));
-    toolbar->setObjectName(QStringLiteral("RunToolBar"));
-    for (const auto& item : items) {
-        auto* action = new QAction(QString::fromUtf8(item.text), this);
-        action->setObjectName(QString::fromLatin1(item.id));
-        if (*item.shortcut)
-            action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
-        connect(action, &QAction::triggered, this, item.run);
-        m_actions[action->objectName()] = action;
-        (action->objectName() == QLatin1String("acOpenHistory") ? file : run)->addAction(action);
-        toolbar->addAction(action);
+    for (const BarSpec& bar : Actions::menus()) {
+        QMenu* menu = menuBar()->addMenu(QCoreApplication::translate("Actions", bar.name));
+        for (const char* item : bar.items) {
+            if (std::string_view(item) == "-")
+                menu->addSeparator();
+            else
+                menu->addAction(m_actions->action(item));
+        }
     }
-    file->addSeparator();
-    file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+}
+
+void MainWindow::createToolBars()
+{
+    bool firstRow = true;
+    for (const BarSpec& bar : Actions::toolBars()) {
+        const QString caption = QCoreApplication::translate("Actions", bar.caption);
+        auto* toolBar = new QToolBar(caption, this);
+        toolBar->setObjectName(QString::fromLatin1(bar.name));
+        toolBar->setAccessibleName(caption);
+        toolBar->setToolTip(bar.hint ? QCoreApplication::translate("Actions", bar.hint) : caption);
+        toolBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+        toolBar->setFloatable(false);
+        toolBar->setIconSize(QSize(16, 16));
+        for (const char* item : bar.items) {
+            const std::string_view name(item);
+            if (name == "-")
+                toolBar->addSeparator();
+            else if (QAction* action = m_actions->find(name))
+                toolBar->addAction(action);
+            else
+                toolBar->addWidget(createField(item, toolBar));
+        }
+        if (!firstRow && std::string_view(bar.name) != "ToolBar3")
+            addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, toolBar);
+        firstRow = false;
+    }
+}
+
+QWidget* MainWindow::createField(const char* name, QWidget* parent)
+{
+    const std::string_view id(name);
+    const auto label = [&](const QString& text) {
+        auto* widget = new QLabel(text, parent);
+        widget->setObjectName(QString::fromLatin1(name));
+        return widget;
+    };
+    const auto panel = [&](const QString& text, const QString& accessible) {
+        QLabel* widget = label(text);
+        widget->setFrameShape(QFrame::Panel);
+        widget->setFrameShadow(QFrame::Sunken);
+        widget->setAccessibleName(accessible);
+        return widget;
+    };
+    if (id == "CandleLabel")
+        return label(tr("Свеча № "));
+    if (id == "Edit3") {
+        m_candleNumber = panel(QStringLiteral("0"), tr("Номер свечи"));
+        m_candleNumber->setMinimumWidth(48);
+        m_candleNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return m_candleNumber;
+    }
+    if (id == "Currency") {
+        m_currency = panel(QString(), tr("Валюта"));
+        m_currency->setMinimumWidth(56);
+        return m_currency;
+    }
+    if (id == "Period") {
+        m_period = new QComboBox(parent);
+        m_period->setObjectName(QStringLiteral("Period"));
+        m_period->setAccessibleName(tr("Период"));
+        m_period->setToolTip(tr("Период"));
+        m_period->setMinimumContentsLength(8);
+        connect(m_period, &QComboBox::activated, this, &MainWindow::periodChosen);
+        return m_period;
+    }
+    if (id == "DateHistory") {
+        m_date = new QDateEdit(parent);
+        m_date->setObjectName(QStringLiteral("DateHistory"));
+        m_date->setAccessibleName(tr("Дата свечи"));
+        m_date->setCalendarPopup(true);
+        m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        m_date->setMinimumDate(kOleEpoch);
+        m_date->setDate(kOleEpoch);
+        connect(m_date, &QDateEdit::dateChanged, this, [this] {
+            if (!m_showingChart)
+                m_time->setText(QStringLiteral("00:00:00"));
+        });
+        return m_date;
+    }
+    if (id == "TimeHistory") {
+        m_time = new QLineEdit(QStringLiteral("00:00:00"), parent);
+        m_time->setObjectName(QStringLiteral("TimeHistory"));
+        m_time->setAccessibleName(tr("Время свечи"));
+        m_time->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:]*")), m_time));
+        m_time->setMaximumWidth(m_time->fontMetrics().horizontalAdvance(QStringLiteral("00:00:000")) + 12);
+        return m_time;
+    }
+    if (id == "DepositLabel")
+        return label(tr("Депозит "));
+    if (id == "StartAccount") {
+        m_startAccount = new QLineEdit(QStringLiteral("1000"), parent);
+        m_startAccount->setObjectName(QStringLiteral("StartAccount"));
+        m_startAccount->setAccessibleName(tr("Депозит"));
+        m_startAccount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_startAccount));
+        m_startAccount->setMaximumWidth(m_startAccount->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
+        connect(m_startAccount, &QLineEdit::textEdited, this,
+                [this](const QString& text) { m_workbench->desk.startAccount = text.toStdString(); });
+        connect(m_startAccount, &QLineEdit::editingFinished, this, &MainWindow::startAccountLeft);
+        return m_startAccount;
+    }
+    if (id == "LotLabel")
+        return label(tr("Управление лотом"));
+    if (id == "LotParam") {
+        m_lotParam = new QComboBox(parent);
+        m_lotParam->setObjectName(QStringLiteral("LotParam"));
+        m_lotParam->setAccessibleName(tr("Управление лотом"));
+        m_lotParam->setEditable(true);
+        m_lotParam->setInsertPolicy(QComboBox::NoInsert);
+        for (const QString& item : lotChoices())
+            m_lotParam->addItem(item);
+        m_lotParam->lineEdit()->setMaxLength(8);
+        m_lotParam->setMaxVisibleItems(20);
+        m_lotParam->setCurrentText(QStringLiteral("10000"));
+        connect(m_lotParam, &QComboBox::currentTextChanged, this, &MainWindow::lotParamChanged);
+        return m_lotParam;
+    }
+    if (id == "ProcessLabel")
+        return label(tr("Процесс "));
+    if (id == "ProgressBar") {
+        m_progress = new QProgressBar(parent);
+        m_progress->setObjectName(QStringLiteral("ProgressBar"));
+        m_progress->setAccessibleName(tr("Процесс"));
+        m_progress->setRange(1, 1);
+        m_progress->setTextVisible(false);
+        m_progress->setMinimumWidth(120);
+        return m_progress;
+    }
+    if (id == "Image1") {
+        QLabel* image = label(QString());
+        image->setFixedSize(22, 22);
+        image->setToolTip(tr("Синхронное перемещение окон с залипанием"));
+        image->setAccessibleName(image->toolTip());
+        image->setPixmap(style()->standardIcon(QStyle::SP_TitleBarNormalButton).pixmap(20, 20));
+        return image;
+    }
+    return label(QString::fromLatin1(name));
+}
+
+void MainWindow::connectActions()
+{
+    Actions& a = *m_actions;
+    a.onTriggered("acOpenHistory", this, [this] { chooseHistory(); });
+    a.onTriggered("acFirst", this, [this] { runAction([this] { m_driver->first(); }); });
+    a.onTriggered("acNext", this, [this] { runAction([this] { m_driver->next(); }); });
+    a.onTriggered("acNextPos", this, [this] { runAction([this] { m_driver->runLoop(core::LoopKind::NextPosition); }); });
+    a.onTriggered("acLoop", this, [this] { runAction([this] { m_driver->runLoop(core::LoopKind::Loop); }); });
+    a.onTriggered("acStop", this, [this] { stop(); });
+    a.onTriggered("acGoTo", this, [this] { goToCandle(); });
+    a.onTriggered("acClearAll", this, [this] { runAction([this] { m_driver->clearAll(); }); });
+    a.onTriggered("acHistoryUpdate", this, [this] {
+        runAction([this] {
+            if (auto updated = m_driver->historyUpdate(); !updated)
+                showError(QString::fromStdString(updated.error().message));
+        });
+    });
+    a.onTriggered("acExit", this, [this] { close(); });
+}
+
+ChartDocument* MainWindow::currentDocument() const
+{
+    return documentOf(m_workbench->currentChart());
+}
+
+ChartWindow* MainWindow::currentChartWindow() const
+{
+    return windowOf(currentDocument());
+}
+
+ChartDocument* MainWindow::documentOf(const core::Chart* chart) const
+{
+    if (chart == nullptr)
+        return nullptr;
+    for (const OpenChart& open : m_charts) {
+        if (!open.document->detached() && &open.document->chart() == chart)
+            return open.document;
+    }
+    return nullptr;
+}
+
+ChartWindow* MainWindow::windowOf(const ChartDocument* document) const
+{
+    for (const OpenChart& open : m_charts) {
+        if (open.document == document)
+            return open.window;
+    }
+    return nullptr;
+}
+
+std::vector<ChartDocument*> MainWindow::documents() const
+{
+    std::vector<ChartDocument*> documents;
+    for (const OpenChart& open : m_charts) {
+        if (!open.document->detached())
+            documents.push_back(open.document);
+    }
+    return documents;
+}
+
+std::vector<ChartWindow*> MainWindow::chartWindows() const
+{
+    std::vector<ChartWindow*> windows;
+    for (const OpenChart& open : m_charts) {
+        if (open.window != nullptr && !open.document->detached())
+            windows.push_back(open.window);
+    }
+    return windows;
+}
+
+ChartDocument& MainWindow::ensureDocument(core::Chart& chart)
+{
+    if (ChartDocument* existing = documentOf(&chart))
+        return *existing;
+    auto* document = new ChartDocument(chart, this);
+    auto* window = new ChartWindow(*document);
+    m_charts.push_back({ document, window });
+    window->setCloseFilter([this, document] {
+        if (m_runDepth == 0)
+            return true;
+        // Stop the run; the window closes once it has ended.
+        if (m_workbench->currentChart() == &document->chart())
+            m_driver->stop();
+        m_workbench->loopRunning = false;
+        if (std::find(m_closeAfterRunCharts.begin(), m_closeAfterRunCharts.end(), document) == m_closeAfterRunCharts.end())
+            m_closeAfterRunCharts.push_back(document);
+        return false;
+    });
+    connect(window, &ChartWindow::activated, this, [this, document] {
+        if (!document->detached() && m_workbench->chartIndex(document->chart()) >= 0)
+            m_workbench->makeCurrent(document->chart());
+    });
+    connect(window, &ChartWindow::closing, this, [this, document] { closeChartWindow(*document); });
+    connect(window, &QObject::destroyed, this, [this, window] {
+        for (OpenChart& open : m_charts) {
+            if (open.window == window)
+                open.window = nullptr;
+        }
+    });
+    connect(document, &ChartDocument::statusChanged, this, [this, document] {
+        if (document == currentDocument())
+            refreshRunFields();
+    });
+    window->show();
+    Q_EMIT documentOpened(document, window);
+    return *document;
+}
+
+void MainWindow::currentChartChanged(core::Chart* chart)
+{
+    pruneDocuments();
+    if (chart != nullptr) {
+        ChartDocument& document = ensureDocument(*chart);
+        if (ChartWindow* window = windowOf(&document)) {
+            if (window->isHidden())
+                window->show();
+        }
+    }
+    showCurrentChart();
+    Q_EMIT documentChanged(currentDocument());
+    updateActions();
+}
+
+void MainWindow::pruneDocuments()
+{
+    for (auto it = m_charts.begin(); it != m_charts.end();) {
+        ChartDocument* document = it->document;
+        const bool open = !document->detached()
+            && std::any_of(m_workbench->charts().begin(), m_workbench->charts().end(),
+                           [&](const auto& chart) { return chart.get() == &document->chart(); });
+        if (open) {
+            ++it;
+            continue;
+        }
+        document->detach();
+        if (it->window != nullptr) {
+            it->window->setCloseFilter({});
+            it->window->disconnect(this);
+            it->window->close();
+            m_closedWindows.emplace_back(it->window);
+        }
+        document->deleteLater();
+        it = m_charts.erase(it);
+    }
+}
+
+void MainWindow::closeChartWindow(ChartDocument& document)
+{
+    if (document.detached())
+        return;
+    Q_EMIT documentClosing(&document);
+    m_workbench->closeChart(document.chart());
+    pruneDocuments();
+    showCurrentChart();
+    updateActions();
 }
 
 void MainWindow::updateActions()
 {
-    const core::ActionStates states = core::updateActions(core::actionInputs(*m_workbench, false));
-    const std::pair<const char*, bool> flags[] = {
-        { "acOpenHistory", states.openHistory }, { "acFirst", states.first }, { "acNext", states.next },
-        { "acNextPos", states.nextPos },         { "acLoop", states.loop },   { "acStop", states.stop },
-        { "acClearAll", states.clearAll },       { "acHistoryUpdate", states.historyUpdate },
-    };
-    for (const auto& [id, enabled] : flags)
-        m_actions[QString::fromLatin1(id)]->setEnabled(enabled);
+    const bool monitorExists = m_actions->action("acDebugMonitor")->isChecked();
+    const core::ActionStates states = core::updateActions(core::actionInputs(*m_workbench, monitorExists));
+    m_actions->apply(states);
+    if (m_pump->scriptBusy())
+        m_actions->action("acStop")->setEnabled(true);
+    if (m_startAccount != nullptr) {
+        m_candleNumber->setEnabled(states.candleNumber);
+        m_startAccount->setEnabled(states.startAccount);
+        m_lotParam->setEnabled(states.lotParam);
+        m_period->setEnabled(states.periodBox);
+        m_date->setEnabled(states.datePicker);
+        m_time->setEnabled(states.timeField);
+    }
+    Q_EMIT actionsUpdated();
 }
 
 void MainWindow::runAction(const std::function<void()>& action)
 {
+    if (m_runDepth == 0) {
+        for (ChartDocument* document : documents())
+            document->setFrameInterval(16);
+    }
+    ++m_runDepth;
     action();
-    refreshCurrentChart();
+    --m_runDepth;
+    if (m_runDepth == 0)
+        afterRun();
+}
+
+void MainWindow::afterRun()
+{
+    m_pump->endRun();
+    for (ChartDocument* document : documents())
+        document->setFrameInterval(0);
+    if (ChartDocument* document = currentDocument()) {
+        document->markChanged(ChartDocument::Candles | ChartDocument::Status | ChartDocument::Monitor);
+        document->flush();
+    }
     updateActions();
+    // What was asked for during the run: close chart windows, then the program.
+    std::vector<ChartDocument*> closing = std::exchange(m_closeAfterRunCharts, {});
+    for (ChartDocument* document : closing) {
+        if (ChartWindow* window = windowOf(document))
+            window->close();
+    }
+    if (std::exchange(m_closeAfterRun, false))
+        close();
+}
+
+void MainWindow::stop()
+{
+    // Ends a loop after the candle in progress; a script stuck inside one candle is interrupted.
+    m_driver->stop();
 }
 
 void MainWindow::chooseHistory()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Открыть историю"), QString(),
-                                                      QStringLiteral("История (*.txt *.csv);;Все файлы (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("Открыть историю"), QString(),
+                                                      tr("История (*.txt *.csv);;Все файлы (*)"));
     if (!path.isEmpty())
         openHistory(path);
 }
 
 bool MainWindow::openHistory(const QString& path)
 {
-    m_message->setText(QStringLiteral("Загрузка %1...").arg(QFileInfo(path).fileName()));
-    // The chart window appears once its series is in place; a loop the load starts shows in it.
-    auto opened = m_workbench->openHistory(path.toStdString());
+    core::Result<core::Chart*> opened = core::Result<core::Chart*>(nullptr);
+    runAction([&] { opened = m_workbench->openHistory(path.toStdString()); });
+    pruneDocuments();
+    showCurrentChart();
+    updateActions();
     if (!opened) {
-        m_message->setText(QString::fromStdString(opened.error().message));
         showError(QString::fromStdString(opened.error().message));
         return false;
     }
-    core::Chart& chart = **opened;
-    auto* window = new ChartWindow(chart);
-    QMdiSubWindow* sub = m_area->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    m_windows[sub] = window;
-    connect(sub, &QObject::destroyed, this, [this, sub, &chart] {
-        m_windows.erase(sub);
-        m_workbench->closeChart(chart);
-        m_loadHooks->forget(chart);
-        updateActions();
-    });
-    sub->resize(900, 560);
-    sub->show();
-    m_area->setActiveSubWindow(sub);
-    m_message->setText(QString::fromStdString(chart.historyFileName));
-    refreshCurrentChart();
-    updateActions();
     return true;
 }
 
-void MainWindow::subWindowActivated(QMdiSubWindow* sub)
+void MainWindow::showCurrentChart()
 {
-    auto it = m_windows.find(sub);
-    if (it == m_windows.end())
+    if (m_period == nullptr)
         return;
-    m_workbench->makeCurrent(it->second->chart());
+    m_showingChart = true;
+    core::Chart* chart = m_workbench->currentChart();
+    m_period->clear();
+    if (chart == nullptr) {
+        m_currency->clear();
+        m_period->setCurrentIndex(-1);
+    } else {
+        m_currency->setText(QString::fromStdString(chart->currency));
+        for (const std::string& name : core::convertiblePeriods(chart->historyPeriod))
+            m_period->addItem(QString::fromStdString(name));
+        m_period->setCurrentIndex(m_period->findText(QString::fromStdString(chart->period)));
+    }
+    m_showingChart = false;
+    refreshRunFields();
+}
+
+void MainWindow::refreshRunFields()
+{
+    if (m_candleNumber == nullptr)
+        return;
+    m_showingChart = true;
+    core::Chart* chart = m_workbench->currentChart();
+    const int num = chart ? chart->num : 0;
+    m_candleNumber->setText(QString::number(num));
+    if (chart == nullptr || chart->cnt() == 0) {
+        m_progress->setRange(1, 1);
+        m_progress->reset();
+        if (chart == nullptr) {
+            m_date->setDate(kOleEpoch);
+            m_time->setText(QStringLiteral("00:00:00"));
+        }
+    } else {
+        m_progress->setRange(1, std::max(1, chart->cnt()));
+        m_progress->setValue(std::clamp(num, 1, chart->cnt()));
+        const core::TCandleRec& candle = chart->candle(std::clamp(num, 0, chart->cnt()));
+        if (num > 0) {
+            m_date->setDate(dateFromOle(candle.date));
+            m_time->setText(QString::fromStdString(m_workbench->desk.dates.formatTime(candle.time)));
+        }
+    }
+    m_showingChart = false;
+}
+
+void MainWindow::goToCandle()
+{
+    const double date = oleFromDate(m_date->date());
+    const std::string time = m_time->text().toStdString();
+    runAction([&] {
+        if (auto moved = m_driver->goToCandle(date, time); !moved)
+            showError(QString::fromStdString(moved.error().message));
+    });
+}
+
+void MainWindow::startAccountLeft()
+{
+    m_workbench->desk.startAccount = m_startAccount->text().toStdString();
+    const bool replaced = m_driver->startDepositChanged();
+    if (replaced) {
+        m_startAccount->setText(QString::fromStdString(m_workbench->desk.startAccount));
+        m_startAccount->selectAll();
+    }
+    for (ChartDocument* document : documents())
+        document->markChanged(ChartDocument::All);
     updateActions();
 }
 
-ChartWindow* MainWindow::windowOf(const core::Chart* chart) const
+void MainWindow::lotParamChanged(const QString& text)
 {
-    for (const auto& [sub, window] : m_windows) {
-        if (&window->chart() == chart)
-            return window;
+    if (text.isEmpty()) {
+        const QString minLot = QString::fromStdString(m_workbench->settings.minLot);
+        m_lotParam->setEditText(minLot);
+        m_lotParam->lineEdit()->selectAll();
+        return; // the change of the text comes back here
     }
-    return nullptr;
+    m_workbench->desk.lotParam = text.toStdString();
 }
 
-void MainWindow::refreshCurrentChart()
+void MainWindow::periodChosen(int index)
 {
-    if (ChartWindow* window = windowOf(m_workbench->currentChart()))
-        window->refresh();
-}
-
-void MainWindow::processMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-void MainWindow::setProgress(int position, int maximum)
-{
-    if (maximum >= 0)
-        m_progress->setMaximum(std::max(1, maximum));
-    m_progress->setValue(position);
+    if (index < 0 || m_workbench->currentChart() == nullptr)
+        return;
+    core::setCurrentChartPeriod(*m_workbench, m_period->itemText(index).toStdString());
+    m_actions->action("acHistoryUpdate")->trigger();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_runDepth > 0) {
+        // Stop the run; the program closes once it has ended.
+        m_driver->stop();
+        m_closeAfterRun = true;
+        event->ignore();
+        return;
+    }
+    m_workbench->closing = true;
     m_workbench->loopRunning = false;
+    for (ChartWindow* window : chartWindows())
+        window->storeWindowState();
     event->accept();
+    // The chart windows are top-level windows of their own: they close with the program.
+    for (ChartWindow* window : chartWindows()) {
+        window->setCloseFilter({});
+        window->disconnect(this);
+        window->hide();
+    }
 }
 
 } // namespace kestrelon::gui

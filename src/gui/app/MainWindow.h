@@ -1,79 +1,162 @@
 #pragma once
-// The workbench's main window: the menu and toolbar with the run actions, the chart windows in its
-// work area and the status line. It owns the core workbench and run driver and drives them; every
-// figure it shows comes from the core. The enabled state of the actions is recomputed from the run
-// state in one place (updateActions) whenever the application is idle.
+// The main window (TMainForm): the narrow bar with the menu and the four toolbars, the owner of
+// every action, of the core workbench and run driver, and of one ChartDocument and ChartWindow per
+// open chart. It keeps the notion of the current chart: the chart window activated last.
+//
+// Other windows reach the program through it: actions() for the shared actions (attach handlers
+// with Actions::onTriggered), workbench() and driver() for the core, currentDocument() and the
+// documentChanged signal for the current chart, documentOpened / documentClosing for the life of
+// a chart window.
+//
+// Runs (loop, next position, go-to, and the loop a history load starts) go through runAction():
+// they run in the GUI thread with the event loop turning between candles (time-sliced), and the
+// views repaint from their documents at most once per frame. While a run is in progress a chart
+// window or the main window asked to close stays open until the run has ended (the run is
+// stopped at once), so no chart is destroyed under a running step.
+//
+// The enabled state of the actions and fields is recomputed by updateActions() after each state
+// change (a run started or ended, a chart became current, a candle was stepped); no timer polls.
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include "core/settings/ProgramPaths.h"
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <vector>
 
-class QAction;
+class QComboBox;
+class QDateEdit;
 class QLabel;
-class QMdiArea;
-class QMdiSubWindow;
+class QLineEdit;
 class QProgressBar;
 
 namespace kestrelon::core {
 class Chart;
 class RunDriver;
+class TradingSystemHooks;
 class Workbench;
 }
 
 namespace kestrelon::gui {
 
+class Actions;
+class ChartDocument;
 class ChartWindow;
+class RunPump;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // programIni: the program's INI file; empty = the program folder + the program name + ".ini".
+    explicit MainWindow(const QString& programIni = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Opens a history into a new chart window, attaching and running its trading system.
     bool openHistory(const QString& path);
+
     core::Workbench& workbench() { return *m_workbench; }
+    core::RunDriver& driver() { return *m_driver; }
+    core::TradingSystemHooks& tradingSystemHooks();
+    Actions& actions() { return *m_actions; }
+    const QString& programIni() const { return m_programIni; }
+    const core::ProgramPaths& paths() const { return m_paths; }
+
+    ChartDocument* currentDocument() const;
+    ChartWindow* currentChartWindow() const;
+    ChartDocument* documentOf(const core::Chart* chart) const;
+    ChartWindow* windowOf(const ChartDocument* document) const;
+    std::vector<ChartDocument*> documents() const;
+    std::vector<ChartWindow*> chartWindows() const;
+
+    // UpdateActions: the core's rules applied to every action and field in one block.
+    void updateActions();
+    // Runs a user action that may step or loop: with the run state kept, then the views brought
+    // up to date at once and the actions refreshed.
+    void runAction(const std::function<void()>& action);
+    bool running() const { return m_runDepth > 0; }
+
     // Where the errors the program shows in a message box go (tests collect them instead).
     void setErrorSink(std::function<void(const QString&)> sink) { m_errorSink = std::move(sink); }
+    void showError(const QString& message);
 
-    // Called by the core while it runs: repaint what changed and let the message loop run.
-    void refreshCurrentChart();
-    void processMessages();
-    void setProgress(int position, int maximum);
+    // The main window's fields, for the start and exit sequences and tests.
+    QLineEdit* startAccountField() const { return m_startAccount; }
+    QComboBox* lotParamBox() const { return m_lotParam; }
+    QComboBox* periodBox() const { return m_period; }
+    QProgressBar* progressBar() const { return m_progress; }
+
+Q_SIGNALS:
+    // The current chart changed (nullptr: no chart is open).
+    void documentChanged(kestrelon::gui::ChartDocument* document);
+    void documentOpened(kestrelon::gui::ChartDocument* document, kestrelon::gui::ChartWindow* window);
+    // The chart is about to be closed in the core; its document detaches right after.
+    void documentClosing(kestrelon::gui::ChartDocument* document);
+    // updateActions() has applied the core's states (windows with buttons of their own follow).
+    void actionsUpdated();
+    // A reset with no chart: the debug monitor shows the start deposit.
+    void monitorShowsStartDeposit(const QString& startAccount);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class RunHooks;
     class LoadHooks;
     class Events;
+    friend class LoadHooks;
+    friend class Events;
 
     void loadProgramSettings();
-    void createActions();
-    void updateActions();
-    void chooseHistory();
-    void subWindowActivated(QMdiSubWindow* window);
-    ChartWindow* windowOf(const core::Chart* chart) const;
-    void runAction(const std::function<void()>& action);
+    void createMenus();
+    void createToolBars();
+    QWidget* createField(const char* name, QWidget* parent);
+    void connectActions();
 
-    void showError(const QString& message);
+    ChartDocument& ensureDocument(core::Chart& chart);
+    void currentChartChanged(core::Chart* chart);
+    void pruneDocuments();
+    void closeChartWindow(ChartDocument& document);
+    void afterRun();
+
+    void chooseHistory();
+    void showCurrentChart();
+    void refreshRunFields();
+    void goToCandle();
+    void startAccountLeft();
+    void lotParamChanged(const QString& text);
+    void periodChosen(int index);
+    void stop();
 
     std::function<void(const QString&)> m_errorSink;
     std::unique_ptr<core::Workbench> m_workbench;
-    std::unique_ptr<RunHooks> m_runHooks;
+    std::unique_ptr<RunPump> m_pump;
     std::unique_ptr<core::RunDriver> m_driver;
     std::unique_ptr<LoadHooks> m_loadHooks;
     std::unique_ptr<Events> m_events;
     QString m_programIni;
+    core::ProgramPaths m_paths;
+    Actions* m_actions = nullptr;
 
-    QMdiArea* m_area = nullptr;
-    QLabel* m_message = nullptr;
+    struct OpenChart {
+        ChartDocument* document;
+        ChartWindow* window; // null once the window is gone
+    };
+    std::vector<OpenChart> m_charts;
+    std::vector<QPointer<ChartWindow>> m_closedWindows; // closed, deleted by the event loop
+    int m_runDepth = 0;
+    bool m_closeAfterRun = false;
+    std::vector<ChartDocument*> m_closeAfterRunCharts;
+
+    QLabel* m_candleNumber = nullptr;
+    QLabel* m_currency = nullptr;
+    QComboBox* m_period = nullptr;
+    QDateEdit* m_date = nullptr;
+    QLineEdit* m_time = nullptr;
+    QLineEdit* m_startAccount = nullptr;
+    QComboBox* m_lotParam = nullptr;
     QProgressBar* m_progress = nullptr;
-    std::map<QString, QAction*> m_actions; // by action id (acOpenHistory, acLoop, ...)
-    std::map<QMdiSubWindow*, ChartWindow*> m_windows;
+    bool m_showingChart = false; // fields are being filled from the chart, not edited by the user
 };
 
 } // namespace kestrelon::gui
