@@ -1,5 +1,7 @@
 #pragma once
-// The one QApplication of the GUI test executable (offscreen), made on first use.
+// The one QApplication of the GUI test executable (offscreen), made on first use. It is never
+// destroyed: destroying it among the static destructors at exit, after windows were shown, crashes
+// in the platform plugin's input devices.
 
 #include <QApplication>
 
@@ -10,8 +12,8 @@ inline QApplication& guiApplication()
     static int argc = 1;
     static char name[] = "kestrelon";
     static char* argv[] = { name, nullptr };
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 } // namespace kestrelon::testing
