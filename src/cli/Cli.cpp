@@ -1,5 +1,11 @@
 #include "cli/Cli.h"
 #include "cli/CommandRegistry.h"
+#include "cli/StopSignals.h"
+#include "core/common/NumberFormat.h"
+#include "core/common/StopRequest.h"
+
+#include <cmath>
+#include <memory>
 
 namespace kestrelon::cli {
 
@@ -65,8 +71,31 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         printUsage(err);
         return 2;
     }
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    return it->second.handler(rest, out, err);
+    // --time-limit SECONDS, taken by every command: the stop of Ctrl+C once the time is up.
+    std::vector<std::string> rest;
+    std::optional<std::string> limitText;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--time-limit" && i + 1 < args.size()) {
+            limitText = args[++i];
+        } else if (args[i].rfind("--time-limit=", 0) == 0) {
+            limitText = args[i].substr(13);
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    std::unique_ptr<TimeLimit> limit;
+    if (limitText) {
+        const auto seconds = core::parseReal(*limitText);
+        if (!seconds || !(*seconds > 0.0) || *seconds > 1e9) {
+            err << args[0] << ": --time-limit needs a number of seconds above 0, was \"" << *limitText << "\"\n";
+            return 2;
+        }
+        limit = std::make_unique<TimeLimit>(std::chrono::duration<double>(*seconds));
+    }
+    const int status = it->second.handler(rest, out, err);
+    limit.reset();
+    // A command stopped by a signal or the time limit has printed what it had.
+    return core::stopRequested() && status != 2 ? kStoppedStatus : status;
 }
 
 } // namespace kestrelon::cli

@@ -13,19 +13,22 @@
 // FV <= 0 too (the journal's "ProfitOnly" toggle up). --save writes the parameter table back into
 // the trading-system file afterwards (with its ".bak" when CreateBackup is on), so that the next
 // optimisation resumes from the test values left: after a stop these are the values of the
-// interrupted combination. Ctrl+C stops the search as the "S" button does; what ran stays in the
-// journal and is printed.
+// interrupted combination. Ctrl+C, SIGTERM or --time-limit stop the search as the "S" button
+// does: every completed combination stays in the journal, the output and the file written, and
+// the exit status is 130. A failing run ends the search the same way with its error (status 1).
 //
 // --jobs N (default: the number of cores) runs the combinations on N threads, each with its own
 // copy of the chart and its own engine instance. Every combination runs from the state right
 // after compilation, so the journal rows, their order, the best row and the final test values are
 // exactly those of --jobs 1. Without --save the trading-system file is not changed.
 //
-// Exit status: 0 after the search, 1 when the history or the trading system cannot be loaded, a
+// Exit status: 130 after a stop; 0 after the search, 1 when the history or the trading system cannot be loaded, a
 // cell of the parameter table is no number, or a run of the script fails; 2 for a usage error.
 
 #include "cli/CommandRegistry.h"
 #include "cli/JsonWriter.h"
+#include "cli/StopSignals.h"
+#include "core/common/StopRequest.h"
 #include "cli/TradingSystemSession.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/TextEncoding.h"
@@ -33,8 +36,6 @@
 #include "core/results/StatisticsJournal.h"
 #include "core/script/Optimizer.h"
 
-#include <atomic>
-#include <csignal>
 #include <stdexcept>
 #include <thread>
 
@@ -43,23 +44,6 @@ namespace kestrelon::cli {
 namespace {
 
 using namespace kestrelon::core;
-
-// Ctrl+C: the "S" button of a headless search.
-std::atomic<bool> g_stopRequested { false };
-extern "C" void requestStop(int) { g_stopRequested.store(true); }
-
-class InterruptStops {
-public:
-    InterruptStops()
-    {
-        g_stopRequested.store(false);
-        m_previous = std::signal(SIGINT, requestStop);
-    }
-    ~InterruptStops() { std::signal(SIGINT, m_previous); }
-
-private:
-    void (*m_previous)(int) = SIG_DFL;
-};
 
 int usage(std::ostream& err, const std::string& message)
 {
@@ -92,6 +76,8 @@ public:
     }
     std::optional<JournalRow> run(const ExternalParameterTable& table) override
     {
+        if (stopRequested())
+            throw CombinationStopped {};
         if (m_session == nullptr) {
             auto opened = TradingSystemSession::open(m_options);
             if (!opened)
@@ -100,6 +86,8 @@ public:
             m_session = m_owned.get();
         }
         auto row = m_session->runCombination(table, m_profitOnly);
+        if (!row && stopRequested())
+            throw CombinationStopped {};
         if (!row)
             throw std::runtime_error(row.error().message);
         return *row;
@@ -233,44 +221,49 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
     TradeLog log;
     OptimizationResult result;
     try {
-        InterruptStops interrupts;
-        result = optimizeInParallel(table, adapter, log, makeRunner, ParallelOptions { jobs, false, &g_stopRequested });
+        result = optimizeInParallel(table, adapter, log, makeRunner, ParallelOptions { jobs, false, nullptr });
     } catch (const std::exception& failure) {
         err << failure.what() << "\n";
         return 1;
     }
 
-    if (auto path = args.value("journal")) {
-        if (Result<void> written = writeTextFile(*path, journal.clipboardText("kestrelon-cli"), TextEncoding::Utf8);
-            !written) {
-            err << written.error().message << "\n";
-            return 1;
-        }
-    }
-    if (auto path = args.value("xlsx")) {
-        if (Result<void> written = writeJournalWorkbook(journal, "kestrelon-cli", *path); !written) {
-            err << written.error().message << "\n";
-            return 1;
-        }
-    }
+    // What ran is printed, saved and written whatever ended the search; the failures come last.
     if (args.has("json"))
         printJson(out, journal, result, table, log);
     else
         printText(out, journal, result, table, log);
+    int status = 0;
     if (args.has("save")) {
         TradingSystemSession& main = *mainSession;
         TradingSystemDocument& document = main.document();
         document.settings.parameters = table;
         if (Result<void> saved = saveTS(document, main.workbench().settings.createBackup); !saved) {
             err << saved.error().message << "\n";
-            return 1;
+            status = 1;
+        }
+    }
+    if (auto path = args.value("journal")) {
+        if (Result<void> written = writeTextFile(*path, journal.clipboardText("kestrelon-cli"), TextEncoding::Utf8);
+            !written) {
+            err << written.error().message << "\n";
+            status = 1;
+        }
+    }
+    if (auto path = args.value("xlsx")) {
+        if (Result<void> written = writeJournalWorkbook(journal, "kestrelon-cli", *path); !written) {
+            err << written.error().message << "\n";
+            status = 1;
         }
     }
     if (result.error) {
         err << result.error->message << "\n";
-        return 1;
+        status = 1;
     }
-    return 0;
+    if (stopRequested()) {
+        err << engine::kInterruptedMessage << "\n";
+        return kStoppedStatus;
+    }
+    return status;
 }
 
 } // namespace

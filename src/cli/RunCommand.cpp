@@ -10,6 +10,9 @@
 // trading system is looked for when no scripts folder is set, is the folder of the INI file, or
 // the current folder without one.
 //
+// Ctrl+C, SIGTERM or --time-limit interrupt the running script: the log and statistics so far are
+// printed, "Выполнение скрипта прервано" goes to standard error, and the exit status is 130.
+//
 // Exit status: 0 after the run (also when the run met its end through Terminate or LastCandle),
 // 1 when the history cannot be loaded, the script does not compile
 // ("Ошибка компиляции в ..."), a run of the script fails (the question the program would ask) or a
@@ -17,6 +20,8 @@
 
 #include "cli/CommandRegistry.h"
 #include "cli/JsonWriter.h"
+#include "cli/StopSignals.h"
+#include "core/common/StopRequest.h"
 #include "core/common/NumberFormat.h"
 #include "core/script/ScriptHostHooks.h"
 #include "core/script/TradingSystemSession.h"
@@ -173,7 +178,7 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         (*session)->driver().first();
         (*session)->driver().runLoop(LoopKind::Loop);
         instance.setTrace(nullptr);
-        if (const std::string& failure = (*session)->failure(); !failure.empty()) {
+        if (const std::string& failure = (*session)->failure(); !failure.empty() && !stopRequested()) {
             err << failure << "\n";
             return 1;
         }
@@ -182,6 +187,10 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         printJson(out, chart);
     else
         printText(out, chart);
+    if (stopRequested()) {
+        err << engine::kInterruptedMessage << "\n";
+        return kStoppedStatus;
+    }
     return 0;
 }
 

@@ -17,12 +17,22 @@
 //      result word, and the log points to the journal when it holds rows.
 // A cell that is no number ends the search with a conversion error (reported in the result).
 //
+// A step below 0, or one too small to change the value it is added to (1e-300 on 1), is refused
+// with a conversion error naming the parameter instead of searching for ever.
+//
 // The search never looks at the results of the runs, only at the optimising flag, so the sequence
-// of combinations is known in advance. optimizeInParallel uses this: it lists the combinations
-// with a dry run, lets several workers (each with its own chart copy and engine instance) run them,
-// and then replays the search, handing each run's journal row over in the sequential order. The
-// journal, the log and the final table are therefore exactly those of a sequential search,
-// provided every combination is run from the same starting state.
+// of combinations is known in advance. optimizeInParallel uses this: the combinations are made one
+// at a time as the workers (each with its own chart copy and engine instance) ask for them, at
+// most a bounded window ahead of a replay of the search that hands each run's journal row over in
+// the sequential order. Memory therefore stays flat for any grid, and the journal, the log and the
+// final table are exactly those of a sequential search, provided every combination is run from
+// the same starting state.
+//
+// Headless stops and failures (optimizeInParallel): a stop (ParallelOptions::stopRequested or the
+// process-wide request of core/common/StopRequest.h) is noticed between combinations; every
+// combination completed before it is kept in order, an interrupted one is counted and not dropped.
+// A run that fails ends the search like a conversion error: the rows before it stay, the result
+// carries the error.
 
 #include "core/common/Result.h"
 #include "core/script/ExternalParameters.h"
@@ -80,7 +90,7 @@ public:
 struct OptimizationResult {
     std::string word;           // "не задана", "прервана" or "завершена"
     int runs = 0;               // combinations run
-    std::optional<Error> error; // a cell that is no number (shown in the error box)
+    std::optional<Error> error; // a cell that is no number, a bad step, a failed run (the error box)
 };
 
 // Lines written straight into a chart log, bypassing the silent log writer: a text holding
@@ -97,6 +107,10 @@ std::vector<ExternalParameterTable> listCombinations(const ExternalParameterTabl
 // Runs one combination on a worker's own chart: from the same starting state every time, it loads
 // the table's working values, runs the loop and returns the journal row ClearStatistic(1) would
 // drop (none when the run is not dropped: no deals, or ProfitOnly and FV <= 0).
+// Thrown by CombinationRunner::run when the run was interrupted by a stop (the search then ends as
+// with "S"); any std::exception is a failed run.
+struct CombinationStopped { };
+
 class CombinationRunner {
 public:
     virtual ~CombinationRunner() = default;
@@ -117,7 +131,8 @@ struct ParallelOptions {
     int jobs = 1;              // workers; 1 runs every combination in sequence on one runner
     bool autoClearJournal = false;
     // Set from outside (another thread, a signal handler) to stop the search at its next step,
-    // as the "S" button does; the combinations run so far stay in the journal. May be null.
+    // as the "S" button does; the combinations run so far stay in the journal. May be null; the
+    // process-wide stop request is always honoured too.
     const std::atomic<bool>* stopRequested = nullptr;
 };
 

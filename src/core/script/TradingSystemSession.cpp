@@ -2,6 +2,7 @@
 
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
+#include "core/common/StopRequest.h"
 #include "core/history/HistoryLoader.h"
 #include "core/script/ChartOptimization.h"
 #include "core/settings/HistoryProfile.h"
@@ -145,7 +146,8 @@ Result<void> TradingSystemSession::load(const SessionOptions& options)
         return *m_hooks->lastLoadError();
     if (!m_hooks->lastCompileMessage().empty())
         return makeError("script.compile", m_hooks->lastCompileMessage());
-    if (!m_events->failure.empty())
+    // A run ended by the process-wide stop is no failure: the chart holds what ran.
+    if (!m_events->failure.empty() && !stopRequested())
         return makeError("script.run", m_events->failure);
     m_hooks->runs = true;
     return {};

@@ -36,7 +36,9 @@ struct SessionOptions {
 class TradingSystemSession {
 public:
     // Opens the history and attaches, compiles and (with runAfterLoad) runs its trading system.
-    // Fails when the history cannot be loaded, the script does not compile or a run fails.
+    // Fails when the history cannot be loaded, the script does not compile or a run fails; a run
+    // ended by the process-wide stop (core/common/StopRequest.h) is no failure: the session then
+    // holds the chart as the run left it.
     static Result<std::unique_ptr<TradingSystemSession>> open(const SessionOptions& options);
     ~TradingSystemSession();
 

@@ -360,18 +360,73 @@ TEST(ParallelOptimizer, LargeGridsPassThroughABoundedWindowInOrder)
     EXPECT_EQ(table, sequentialTable);
 }
 
-TEST(ParallelOptimizer, AFailingRunEndsTheSearchWithItsError)
+TEST(ParallelOptimizer, AFailingRunEndsTheSearchWithItsErrorAndKeepsTheRunsBeforeIt)
 {
+    // The rows the search drops before it reaches A=10, B=20 (combination 1150).
+    ExternalParameterTable expectedTable = largeGrid();
+    SimpleJournal expected;
+    TradeLog expectedLog;
+    auto counting = [] { return std::make_unique<ArithmeticRunner>(); };
+    std::atomic<bool> never { false };
+    std::size_t rowsBefore = 0;
+    {
+        const auto all = optimizeInParallel(expectedTable, expected, expectedLog, counting, ParallelOptions { 1, false, &never });
+        ASSERT_EQ(all.runs, 3000);
+        for (const JournalRow& row : expected.rows) {
+            if (row[0] == "A=10; B=20")
+                break;
+            ++rowsBefore;
+        }
+    }
     for (int jobs : { 1, 4 }) {
         ExternalParameterTable table = largeGrid();
         SimpleJournal journal;
         TradeLog log;
         auto makeRunner = [] { return std::make_unique<ArithmeticRunner>(1020); }; // A=10, B=20
-        EXPECT_THROW(optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false }),
-                     std::runtime_error)
-            << jobs << " jobs";
+        const auto result = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false });
+        ASSERT_TRUE(result.error.has_value()) << jobs << " jobs";
+        EXPECT_EQ(result.error->message, "run failed at 1020");
+        EXPECT_EQ(result.runs, 1149);
+        EXPECT_EQ(result.word, "прервана");
+        ASSERT_EQ(journal.rows.size(), rowsBefore) << jobs << " jobs";
+        EXPECT_TRUE(std::equal(journal.rows.begin(), journal.rows.end(), expected.rows.begin()));
+        // the next search resumes at the failed combination
+        EXPECT_EQ(table.cell(1, ParameterColumn::TestValue), "10");
+        EXPECT_EQ(table.cell(2, ParameterColumn::TestValue), "20");
     }
 }
+
+struct StepCase {
+    const char* name;
+    const char* min;
+    const char* max;
+    const char* step;
+};
+const StepCase kBadSteps[] = {
+    { "negative", "1", "5", "-1" },
+    { "too_small_to_advance", "1", "5", "1e-300" },
+    { "too_small_at_the_maximum", "0", "1e300", "1" },
+};
+class BadStep : public ::testing::TestWithParam<StepCase> {};
+TEST_P(BadStep, IsRefusedNamingTheParameterBeforeAnyRun)
+{
+    for (int jobs : { 1, 3 }) {
+        ExternalParameterTable table;
+        table.setParameters({ row("Period", "3", "1", GetParam().min, GetParam().max, GetParam().step, GetParam().min) });
+        const ExternalParameterTable before = table;
+        SimpleJournal journal;
+        TradeLog log;
+        auto makeRunner = [] { return std::make_unique<ArithmeticRunner>(); };
+        const auto result = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false });
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_EQ(result.error->message, "\"" + std::string(GetParam().step)
+                                             + "\" не является допустимым шагом (параметр Period, \"шаг\")");
+        EXPECT_EQ(result.runs, 0);
+        EXPECT_EQ(table, before); // nothing written back
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Steps, BadStep, ::testing::ValuesIn(kBadSteps),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
 } // namespace kestrelon::core
@@ -407,7 +462,9 @@ TEST(ParallelOptimizer, StopRequestEndsTheSearchAsTheStopButtonDoes)
     const auto result = optimizeInParallel(table, journal, log, stopping, ParallelOptions { 1, false, &stop });
     EXPECT_EQ(result.word, "прервана");
     EXPECT_EQ(result.runs, 3);
-    EXPECT_EQ(journal.rows.size(), 2U); // the interrupted run is not dropped
+    // The headless search notices the stop between combinations: the third run completed and is
+    // kept (a run that is interrupted is not, see below).
+    EXPECT_EQ(journal.rows.size(), 3U);
     EXPECT_EQ(table.cell(1, ParameterColumn::TestValue), "3");
 
     // Stopped before it starts, a parallel search runs nothing and releases its workers.
@@ -419,6 +476,78 @@ TEST(ParallelOptimizer, StopRequestEndsTheSearchAsTheStopButtonDoes)
     EXPECT_EQ(none.word, "не задана");
     EXPECT_EQ(none.runs, 0);
     EXPECT_TRUE(empty.rows.empty());
+}
+
+} // namespace
+} // namespace kestrelon::core
+
+namespace kestrelon::core {
+namespace {
+
+// Runs like ArithmeticRunner; from its n-th run on the stop is set and the runs are interrupted.
+class InterruptedRunner final : public CombinationRunner {
+public:
+    InterruptedRunner(std::atomic<bool>& stop, std::atomic<int>& runs, int stopAt) : m_stop(stop), m_runs(runs), m_stopAt(stopAt) { }
+    std::optional<JournalRow> run(const ExternalParameterTable& table) override
+    {
+        if (++m_runs >= m_stopAt) {
+            m_stop.store(true);
+            throw CombinationStopped {};
+        }
+        return m_arithmetic.run(table);
+    }
+
+private:
+    std::atomic<bool>& m_stop;
+    std::atomic<int>& m_runs;
+    int m_stopAt;
+    ArithmeticRunner m_arithmetic;
+};
+
+TEST(ParallelOptimizer, AStoppedParallelSearchKeepsTheCompletedRunsInOrder)
+{
+    ExternalParameterTable sequentialTable = largeGrid();
+    SimpleJournal sequential;
+    TradeLog sequentialLog;
+    auto plain = [] { return std::make_unique<ArithmeticRunner>(); };
+    optimizeInParallel(sequentialTable, sequential, sequentialLog, plain, ParallelOptions { 1, false });
+
+    for (int jobs : { 1, 4 }) {
+        std::atomic<bool> stop { false };
+        std::atomic<int> runs { 0 };
+        ExternalParameterTable table = largeGrid();
+        SimpleJournal journal;
+        TradeLog log;
+        auto makeRunner = [&] { return std::make_unique<InterruptedRunner>(stop, runs, 200); };
+        const auto result = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false, &stop });
+        EXPECT_EQ(result.word, "прервана");
+        EXPECT_FALSE(result.error.has_value());
+        EXPECT_GE(result.runs, jobs == 1 ? 200 : 1);
+        EXPECT_LE(result.runs, 200);
+        ASSERT_LE(journal.rows.size(), sequential.rows.size());
+        EXPECT_TRUE(std::equal(journal.rows.begin(), journal.rows.end(), sequential.rows.begin())) << jobs << " jobs";
+        if (jobs == 1)
+            EXPECT_EQ(result.runs, 200); // the interrupted run counts, its row is not dropped
+    }
+}
+
+TEST(ParallelOptimizer, AnEnormousGridIsMadeOnDemandAndStopsAtOnce)
+{
+    // 10^15 combinations: listing them first would never end.
+    ExternalParameterTable table;
+    table.setParameters({ { "A", "", "0", "1", "0", "1e15", "1", "0" }, { "B", "", "0", "0", "0", "1", "1", "0" } });
+    for (int jobs : { 1, 6 }) {
+        std::atomic<bool> stop { false };
+        std::atomic<int> runs { 0 };
+        ExternalParameterTable grid = table;
+        SimpleJournal journal;
+        TradeLog log;
+        auto makeRunner = [&] { return std::make_unique<InterruptedRunner>(stop, runs, 500); };
+        const auto result = optimizeInParallel(grid, journal, log, makeRunner, ParallelOptions { jobs, false, &stop });
+        EXPECT_EQ(result.word, "прервана");
+        EXPECT_LE(result.runs, 500);
+        EXPECT_GE(result.runs, 1);
+    }
 }
 
 } // namespace
