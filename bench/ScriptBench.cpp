@@ -8,6 +8,10 @@
 //    Not timed: reading the file, attaching and compiling the system, one warm-up run. Counters
 //    "candles/s" and "marks" (deal-list records of the run).
 //
+//  - BM_SmaRunningSums, BM_SmaMove: the reversal system of a 10- and a 30-candle simple average
+//    of the closes (bench/systems): the script keeping its own running sums from one Get(_Close)
+//    per candle, and the same through Move(10, _Close) and Move(30, _Close).
+//
 //  - BM_EmptySystem: the same loop with a trading system that does nothing ("begin end."), the
 //    share of the execution step, variable publishing and read-back without script work.
 //
@@ -30,8 +34,12 @@ using namespace kestrelon::core;
 using kestrelon::engine::Syntax;
 
 const std::string kSystems = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/script/systems/";
+// Enough money for the SMA systems to trade to the end of the history (no margin call).
+const char* const kLargeDeposit = "1000000";
+const std::string kBenchSystems = std::string(KESTRELON_SOURCE_DIR) + "/bench/systems/";
 
-void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> lines);
+void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> lines,
+               const char* deposit = nullptr);
 
 void runMaCrossover(benchmark::State& state, Syntax syntax, const char* file)
 {
@@ -43,9 +51,11 @@ void runMaCrossover(benchmark::State& state, Syntax syntax, const char* file)
     runSystem(state, syntax, *lines);
 }
 
-void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> lines)
+void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> lines, const char* deposit)
 {
     Workbench bench;
+    if (deposit != nullptr)
+        bench.desk.startAccount = deposit;
     RunDriver driver(bench);
     ScriptHostHooks hooks(bench, driver);
     bench.hooks = &hooks;
@@ -84,12 +94,36 @@ void BM_MaCrossover_Cpp(benchmark::State& state) { runMaCrossover(state, Syntax:
 void BM_MaCrossover_JScript(benchmark::State& state) { runMaCrossover(state, Syntax::JScript, "ma_cross.js"); }
 void BM_MaCrossover_Basic(benchmark::State& state) { runMaCrossover(state, Syntax::BasicScript, "ma_cross.vb"); }
 
+// The reversal system of two simple moving averages (10 and 30 closes): with the sums kept by
+// the script itself (one Get(_Close) per candle), and through Move(10, _Close) and Move(30, _Close).
+void BM_SmaRunningSums(benchmark::State& state)
+{
+    Result<std::vector<std::string>> lines = readScriptLines(kBenchSystems + "sma_sums.pas");
+    if (!lines) {
+        state.SkipWithError(lines.error().message.c_str());
+        return;
+    }
+    runSystem(state, Syntax::PascalScript, *lines, kLargeDeposit);
+}
+
+void BM_SmaMove(benchmark::State& state)
+{
+    Result<std::vector<std::string>> lines = readScriptLines(kBenchSystems + "sma_move.pas");
+    if (!lines) {
+        state.SkipWithError(lines.error().message.c_str());
+        return;
+    }
+    runSystem(state, Syntax::PascalScript, *lines, kLargeDeposit);
+}
+
 void BM_EmptySystem(benchmark::State& state)
 {
     runSystem(state, Syntax::PascalScript, { "// empty", "begin", "end." , "" });
 }
 
 BENCHMARK(BM_EmptySystem)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmaRunningSums)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmaMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaCrossover_Pascal)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaCrossover_Cpp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaCrossover_JScript)->Unit(benchmark::kMillisecond)->UseRealTime();

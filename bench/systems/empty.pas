@@ -1,0 +1,3 @@
+// empty
+begin
+end.
