@@ -11,11 +11,14 @@
 # once with a large one (so that the systems trade to the end instead of meeting a margin call).
 set -euo pipefail
 cli=$(realpath "$1")
-out=$2
+mkdir -p "$2"
+out=$(realpath "$2")
 here=$(cd "$(dirname "$0")/.." && pwd)
 data=${KESTRELON_SHARED_DATA:-$here/../shared/data}
 mkdir -p "$out"
 # The systems with their syntax written into the file's settings, as the workbench saves them.
+# (in a folder of their own, named relative to it, so the log line naming the system is the same
+# for every run).
 systems=$(mktemp -d)
 trap 'rm -rf "$systems"' EXIT
 for system in "$here"/tests/core/script/systems/* "$here"/bench/systems/*; do
@@ -28,6 +31,7 @@ for system in "$here"/tests/core/script/systems/* "$here"/bench/systems/*; do
     { cat "$system"; printf '\n[Config]\nSyntaxType=%s\n' "$syntax"; } >"$systems/$(basename "$system")"
 done
 jobs=()
+data=$(realpath "$data")
 for history in "$data"/*.txt; do
     name=$(basename "$history" .txt)
     jobs+=("info|$history|-|$name.info")
@@ -39,6 +43,8 @@ for history in "$data"/*.txt; do
 done
 run_one() {
     IFS='|' read -r kind history system file <<<"$1"
+    cd "$systems"
+    system=$(basename "$system")
     case $kind in
     info) "$cli" info "$history" --json >"$out/$file" 2>&1 || echo "exit $?" >>"$out/$file" ;;
     run) "$cli" run "$history" --ts "$system" --json >"$out/$file" 2>&1 || echo "exit $?" >>"$out/$file" ;;
@@ -47,6 +53,6 @@ run_one() {
     esac
 }
 export -f run_one
-export cli out
+export cli out systems
 printf '%s\n' "${jobs[@]}" | parallel -j "${JOBS:-6}" run_one
 echo "$(ls "$out" | wc -l) outputs in $out"

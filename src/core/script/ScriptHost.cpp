@@ -113,6 +113,7 @@ ScriptTradingSystem::ScriptTradingSystem(engine::GlobalScope& scope) : m_instanc
         if (stopRequested())
             instance.requestInterrupt();
     });
+    m_instance.setVariableRefresh([this] { refreshUnused(); });
 }
 
 ScriptTradingSystem::~ScriptTradingSystem() = default;
@@ -128,6 +129,10 @@ void ScriptTradingSystem::clear()
     m_bound = false;
     m_texts = {};
     m_parameterHandles.clear();
+    m_useBound = false;
+    m_usedSlots.clear();
+    m_unused = 0;
+    m_stale = 0;
 }
 
 bool ScriptTradingSystem::compile(const ScriptVariables& variables, const LayersArray& layers)
@@ -225,61 +230,119 @@ void ScriptTradingSystem::writeLayers(const LayersArray& layers)
     m_instance.setVariable(handle, std::move(array));
 }
 
+// The value of host variable slot (neither a text nor Layers) from the published values.
+Value ScriptTradingSystem::scalarValue(const ScriptVariables& v, std::size_t slot)
+{
+    const bool open = v.openLot != 0;
+    switch (slot) {
+    case Terminate: return Value(false);
+    case SingleCourse: return Value(v.singleCourse);
+    case StartAccount: return Value(v.startAccount);
+    case MinLot: return Value(static_cast<int>(v.minLot));
+    case MaxLot: return Value(static_cast<int>(v.maxLot));
+    case MinCandle: return Value(static_cast<int>(v.minCandle));
+    case Cnt: return Value(static_cast<int>(v.cnt));
+    case PrevItems: return Value(v.prevItems);
+    case PrevProfit: return Value(v.prevProfit);
+    case OpenLot: return Value(v.openLot);
+    // No position: small integers (value kind byte), as the program has always written them.
+    case OpenDate: return open ? Value(v.openDate) : Value::byte(0);
+    case CarryDate: return open ? Value(v.carryDate) : Value::byte(0);
+    case OpenTime: return open ? Value(v.openTime) : Value::byte(0);
+    case CarryTime: return open ? Value(v.carryTime) : Value::byte(0);
+    case OpenRate: return open ? Value(v.openRate) : Value::byte(0);
+    case CarryRate: return open ? Value(v.carryRate) : Value::byte(0);
+    case TodayProfit: return open ? Value(v.todayProfit) : Value::byte(0);
+    case PosProfit: return open ? Value(v.posProfit) : Value::byte(0);
+    case Num: return Value(static_cast<int>(v.num));
+    case Account: return Value(v.account);
+    case Removal: return Value(v.removal);
+    case Payment: return Value(v.payment);
+    case PipsProfit: return Value(v.pipsProfit);
+    case USDProfit: return Value(v.usdProfit);
+    case PercProfit: return Value(v.percProfit);
+    case PipsMIDD: return Value(v.pipsMIDD);
+    case USDMIDD: return Value(v.usdMIDD);
+    case PercMIDD: return Value(v.percMIDD);
+    case PF: return Value(v.pf);
+    case DPF: return Value(v.dpf);
+    case FV: return Value(v.fv);
+    case SetLot: return Value(static_cast<std::int64_t>(0));
+    case LayersCount: return Value(static_cast<int>(v.layersCount));
+    case CandleColor: return Value::shortInt(-1);
+    default: return Value();
+    }
+}
+
+void ScriptTradingSystem::writeSlot(std::size_t slot, const ScriptVariables& v, std::span<const std::string_view, 4> texts,
+                                    const LayersArray& layers)
+{
+    switch (slot) {
+    case LotParam: writeText(slot, texts[0]); return;
+    case Currency: writeText(slot, texts[1]); return;
+    case Period: writeText(slot, texts[2]); return;
+    case PrevState: writeText(slot, texts[3]); return;
+    case Layers: writeLayers(layers); return;
+    default: break;
+    }
+    // Most values are the same as on the previous candle, and the variable still holds them unless
+    // the script assigned it: a comparison is cheaper than the write.
+    Value value = scalarValue(v, slot);
+    if (!sameScalar(m_instance.variable(m_handles[slot]), value))
+        m_instance.setVariable(m_handles[slot], std::move(value));
+}
+
+void ScriptTradingSystem::bindUse()
+{
+    // Before the first compilation (and after a failed one) every variable counts as used.
+    m_usedSlots.clear();
+    m_unused = 0;
+    for (std::size_t slot = 0; slot < VarCount; ++slot) {
+        bool used = m_instance.usesVariable(m_handles[slot]);
+        // An external parameter named like a host variable writes that variable's slot.
+        for (const auto& parameter : m_parameterHandles)
+            used = used || parameter.second == m_handles[slot];
+        if (used)
+            m_usedSlots.push_back(static_cast<unsigned char>(slot));
+        else
+            m_unused |= std::uint64_t { 1 } << slot;
+    }
+    m_useBound = m_instance.isCompiled();
+}
+
+void ScriptTradingSystem::refreshUnused()
+{
+    // The variables the script never names, written with the values of the last publication, so
+    // that whatever reads the instance by name (the editor's evaluation, the debug views) sees
+    // them as if they had been written before every run.
+    const std::array<std::string_view, 4> texts { m_pendingTexts[0], m_pendingTexts[1], m_pendingTexts[2],
+                                                  m_pendingTexts[3] };
+    for (std::size_t slot = 0; slot < VarCount; ++slot)
+        if ((m_stale >> slot) & 1U)
+            writeSlot(slot, m_pending, texts, m_pendingLayers);
+    m_stale = 0;
+}
+
 void ScriptTradingSystem::writeVariables(const ScriptVariables& v, const LayersArray& layers)
 {
     if (!m_bound)
         bindVariables();
-    // Most values are the same as on the previous candle, and the variable still holds them unless
-    // the script assigned it: a comparison is cheaper than the write.
-    auto set = [this](std::size_t slot, Value value) {
-        if (!sameScalar(m_instance.variable(m_handles[slot]), value))
-            m_instance.setVariable(m_handles[slot], std::move(value));
-    };
-    set(Terminate, Value(false));
-    set(SingleCourse, Value(v.singleCourse));
-    set(StartAccount, Value(v.startAccount));
-    writeText(LotParam, v.lotParam);
-    set(MinLot, Value(static_cast<int>(v.minLot)));
-    set(MaxLot, Value(static_cast<int>(v.maxLot)));
-    writeText(Currency, v.currency);
-    writeText(Period, v.period);
-    set(MinCandle, Value(static_cast<int>(v.minCandle)));
-    set(Cnt, Value(static_cast<int>(v.cnt)));
-    writeText(PrevState, v.prevState);
-    set(PrevItems, Value(v.prevItems));
-    set(PrevProfit, Value(v.prevProfit));
-    set(OpenLot, Value(v.openLot));
-    if (v.openLot != 0) {
-        set(OpenDate, Value(v.openDate));
-        set(CarryDate, Value(v.carryDate));
-        set(OpenTime, Value(v.openTime));
-        set(CarryTime, Value(v.carryTime));
-        set(OpenRate, Value(v.openRate));
-        set(CarryRate, Value(v.carryRate));
-        set(TodayProfit, Value(v.todayProfit));
-        set(PosProfit, Value(v.posProfit));
-    } else {
-        // No position: small integers (value kind byte), as the program has always written them.
-        for (std::size_t slot = OpenDate; slot <= PosProfit; ++slot)
-            set(slot, Value::byte(0));
+    if (!m_useBound || !m_instance.isCompiled())
+        bindUse();
+    const std::array<std::string_view, 4> texts { v.lotParam, v.currency, v.period, v.prevState };
+    for (unsigned char slot : m_usedSlots)
+        writeSlot(slot, v, texts, layers);
+    if (m_unused != 0) {
+        // Kept for a later read by name; the texts as copies, since the views do not outlive this call.
+        m_pending = v;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (!sameText(m_pendingTexts[i], texts[i]))
+                m_pendingTexts[i].assign(texts[i]);
+        if ((m_unused >> Layers) & 1U)
+            m_pendingLayers = layers;
+        m_stale = m_unused;
+        m_instance.markVariablesStale();
     }
-    set(Num, Value(static_cast<int>(v.num)));
-    set(Account, Value(v.account));
-    set(Removal, Value(v.removal));
-    set(Payment, Value(v.payment));
-    set(PipsProfit, Value(v.pipsProfit));
-    set(USDProfit, Value(v.usdProfit));
-    set(PercProfit, Value(v.percProfit));
-    set(PipsMIDD, Value(v.pipsMIDD));
-    set(USDMIDD, Value(v.usdMIDD));
-    set(PercMIDD, Value(v.percMIDD));
-    set(PF, Value(v.pf));
-    set(DPF, Value(v.dpf));
-    set(FV, Value(v.fv));
-    set(SetLot, Value(static_cast<std::int64_t>(0)));
-    writeLayers(layers);
-    set(LayersCount, Value(static_cast<int>(v.layersCount)));
-    set(CandleColor, Value::shortInt(-1));
     // External parameters last: a parameter named like a variable above overrides it for the run.
     if (m_parameterHandles.size() > v.parameters.size())
         m_parameterHandles.resize(v.parameters.size());
@@ -293,10 +356,15 @@ void ScriptTradingSystem::writeVariables(const ScriptVariables& v, const LayersA
         if (!handle.valid() || name != parameter.name) {
             name.assign(parameter.name);
             handle = m_instance.variableHandle(parameter.name);
+            m_useBound = false; // a new name may collide with a host variable
         }
         const Value value(parameter.value);
         if (!sameScalar(m_instance.variable(handle), value))
             m_instance.setVariable(handle, value);
+    }
+    if (!m_useBound && m_instance.isCompiled()) {
+        bindUse();
+        m_stale &= m_unused;
     }
 }
 
@@ -315,25 +383,35 @@ engine::VariableHandle ScriptTradingSystem::handleOf(std::string_view name)
 {
     if (!m_bound)
         bindVariables();
-    for (std::size_t i = 0; i < VarCount; ++i)
-        if (equalsIgnoringAsciiCase(kHostVariables[i], name))
+    for (std::size_t i = 0; i < VarCount; ++i) {
+        if (equalsIgnoringAsciiCase(kHostVariables[i], name)) {
+            m_stale &= ~(std::uint64_t { 1 } << i); // the value written now supersedes the pending one
             return m_handles[i];
+        }
+    }
     return m_instance.variableHandle(name);
 }
 
 void ScriptTradingSystem::updateVariable(std::string_view name, double value)
 {
-    m_instance.setVariable(handleOf(name), Value(value));
+    const engine::VariableHandle handle = handleOf(name);
+    m_instance.setVariable(handle, Value(value));
 }
 
 void ScriptTradingSystem::updateVariable(std::string_view name, bool value)
 {
-    m_instance.setVariable(handleOf(name), Value(value));
+    const engine::VariableHandle handle = handleOf(name);
+    m_instance.setVariable(handle, Value(value));
+}
+
+bool ScriptTradingSystem::unused(std::size_t slot) const
+{
+    return ((m_unused >> slot) & 1U) != 0;
 }
 
 Result<bool> ScriptTradingSystem::readTerminate()
 {
-    if (!m_bound)
+    if (!m_bound || unused(Terminate))
         return false;
     try {
         return m_instance.variable(m_handles[Terminate]).toBoolean();
@@ -344,7 +422,8 @@ Result<bool> ScriptTradingSystem::readTerminate()
 
 Result<void> ScriptTradingSystem::readLayers(LayersArray& layers)
 {
-    if (!m_bound)
+    // A script that never names Layers leaves the array as it was written.
+    if (!m_bound || unused(Layers))
         return {};
     const Value& array = m_instance.variable(m_handles[Layers]);
     if (!array.isArray() || array.dimensionCount() != 2)
@@ -376,7 +455,7 @@ Result<void> ScriptTradingSystem::readLayers(LayersArray& layers)
 
 Result<double> ScriptTradingSystem::readCandleColor()
 {
-    if (!m_bound)
+    if (!m_bound || unused(CandleColor))
         return -1.0;
     try {
         return m_instance.variable(m_handles[CandleColor]).toReal();
@@ -387,7 +466,7 @@ Result<double> ScriptTradingSystem::readCandleColor()
 
 Result<std::int64_t> ScriptTradingSystem::readSetLot()
 {
-    if (!m_bound)
+    if (!m_bound || unused(SetLot))
         return static_cast<std::int64_t>(0);
     try {
         return m_instance.variable(m_handles[SetLot]).toInt64();

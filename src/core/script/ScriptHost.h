@@ -7,7 +7,10 @@
 // fixed value kinds (see kHostVariables in ScriptHost.cpp), then one real per external parameter,
 // last, so that a parameter named like a built-in variable overrides it. The variables are bound
 // to engine slots once per compilation, so a write per candle costs no name lookup; texts are
-// turned into script strings only when they change.
+// turned into script strings only when they change. Once compiled, only the variables the
+// program names are written before a run and read back after it (a variable the script never
+// names cannot change what it does, and reads back as it was written); the others are written
+// from the kept values when the instance is read by name (evaluation, the tests, debug views).
 //
 // Layers. The script sees the workbench's Layers array as a two-dimensional array [1..M, 1..5],
 // M being the workbench array's size (fixed at compilation from all open charts). Its elements are
@@ -111,6 +114,12 @@ public:
 private:
     static constexpr std::size_t kVariableCount = 39;
     void bindVariables();
+    void bindUse();
+    bool unused(std::size_t slot) const;
+    static engine::Value scalarValue(const ScriptVariables& v, std::size_t slot);
+    void writeSlot(std::size_t slot, const ScriptVariables& v, std::span<const std::string_view, 4> texts,
+                   const LayersArray& layers);
+    void refreshUnused();
     void writeText(std::size_t slot, std::string_view text);
     void writeLayers(const LayersArray& layers);
     engine::VariableHandle handleOf(std::string_view name);
@@ -128,6 +137,16 @@ private:
     std::array<TextCache, kVariableCount> m_texts {};
     std::vector<std::pair<std::string, engine::VariableHandle>> m_parameterHandles;
     std::function<void()> m_poll;
+    // What the compiled program names: only those variables are written before a run and read
+    // back after it. The others (bits of m_unused) are kept from the last publication and written
+    // when the instance is read by name (m_stale: not written since).
+    bool m_useBound = false;
+    std::vector<unsigned char> m_usedSlots;
+    std::uint64_t m_unused = 0;
+    std::uint64_t m_stale = 0;
+    ScriptVariables m_pending;
+    std::array<std::string, 4> m_pendingTexts;
+    LayersArray m_pendingLayers;
 };
 
 // CompileTS for a chart whose trading system is a ScriptTradingSystem: recreates the workbench's

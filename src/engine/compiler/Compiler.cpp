@@ -371,6 +371,10 @@ Symbol* Compiler::lookup(const std::string& key)
         bool innermost = i + 1 == m_scopes.size();
         if (!innermost && it->second.kind != Symbol::Kind::Routine && it->second.order >= scope.innerLimit)
             continue;
+        // A host variable named by the script (the instance scope holds them, below globalBase).
+        if (i == 0 && it->second.kind == Symbol::Kind::Variable && m_program != nullptr
+            && it->second.slot < m_program->hostVariablesUsed.size())
+            m_program->hostVariablesUsed[it->second.slot] = true;
         return &it->second;
     }
     return nullptr;
@@ -543,6 +547,7 @@ std::unique_ptr<Program> Compiler::compile(const ast::Program& source)
     }
     m_scopes.emplace_back(); // script globals
     program->globalBase = m_input.globalBase;
+    program->hostVariablesUsed.assign(m_input.globalBase, false);
 
     auto main = std::make_unique<Function>();
     program->functions.push_back(std::move(main));

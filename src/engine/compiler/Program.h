@@ -59,6 +59,9 @@ public:
     std::vector<std::unique_ptr<Function>> functions;  // [0] = main block
     std::vector<const FunctionInfo*> hostFunctions;
     std::uint32_t globalBase = 0; // first slot of the program's own globals
+    // Per host-variable slot (those below globalBase): whether the script names it anywhere, so
+    // the host may skip publishing and reading back the variables a script never uses.
+    std::vector<bool> hostVariablesUsed;
     std::uint32_t globalEnd = 0;  // one past the main frame (globals, constants, temporaries)
     std::vector<std::pair<std::uint32_t, Value>> globalInitialValues; // set once after compiling
     std::uint32_t exceptionClassSlot = 0;

@@ -10,12 +10,6 @@ namespace kestrelon::engine {
 
 namespace {
 
-const Value& emptyValue()
-{
-    static const Value empty;
-    return empty;
-}
-
 std::string_view trimLine(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -55,6 +49,29 @@ void ScriptInstance::retireProgram()
 }
 
 ScriptInstance::ScriptInstance(const GlobalScope& scope) : m_scope(scope) { }
+
+const Value& ScriptInstance::emptyVariable()
+{
+    static const Value empty;
+    return empty;
+}
+
+void ScriptInstance::refreshVariables() const
+{
+    if (!m_stale)
+        return;
+    m_stale = false;
+    if (m_refresh)
+        m_refresh();
+}
+
+bool ScriptInstance::usesVariable(VariableHandle handle) const
+{
+    if (!m_program || handle.m_generation != m_generation)
+        return true;
+    const std::vector<bool>& used = m_program->hostVariablesUsed;
+    return handle.m_slot >= used.size() || used[handle.m_slot];
+}
 
 ScriptInstance::~ScriptInstance() = default;
 
@@ -121,6 +138,7 @@ void ScriptInstance::setVariable(std::string_view name, Value value)
 
 Value ScriptInstance::variable(std::string_view name) const
 {
+    refreshVariables();
     if (const HostVariable* v = findHostVariable(name))
         return m_globals[v->slot];
     if (m_program) {
@@ -135,6 +153,7 @@ Value ScriptInstance::variable(std::string_view name) const
 
 bool ScriptInstance::hasVariable(std::string_view name) const
 {
+    refreshVariables();
     if (findHostVariable(name))
         return true;
     return m_program && m_program->globalIndex.count(nameKey(name)) != 0;
@@ -155,16 +174,10 @@ bool ScriptInstance::setVariable(VariableHandle handle, Value value)
     return true;
 }
 
-const Value& ScriptInstance::variable(VariableHandle handle) const
-{
-    if (handle.m_generation != m_generation || handle.m_slot >= m_globals.size())
-        return emptyValue();
-    return m_globals[handle.m_slot];
-}
-
 void ScriptInstance::clear()
 {
     retireProgram();
+    m_stale = false;
     m_hostVariables.clear();
     m_globals.clear();
     m_diagnostics.clear();
@@ -352,6 +365,7 @@ void ScriptInstance::setInterruptCallback(InterruptCallback callback)
 
 EvaluationResult ScriptInstance::evaluate(std::string_view expression)
 {
+    refreshVariables();
     EvaluationResult result;
     const Frontend* frontend = findFrontend(m_syntax);
     if (!frontend) {
@@ -402,6 +416,7 @@ EvaluationResult ScriptInstance::evaluate(std::string_view expression)
 
 std::vector<VariableInfo> ScriptInstance::variables() const
 {
+    refreshVariables();
     std::vector<VariableInfo> out;
     for (const HostVariable& v : m_hostVariables)
         out.push_back({ v.name, "Variant", true });

@@ -99,6 +99,7 @@ class VariableHandle {
 public:
     VariableHandle() = default;
     bool valid() const { return m_generation != 0; }
+    bool operator==(const VariableHandle&) const = default;
 
 private:
     VariableHandle(std::uint32_t slot, std::uint32_t generation) : m_slot(slot), m_generation(generation) { }
@@ -152,7 +153,21 @@ public:
     // The fast path: a handle for a host variable (created when absent).
     VariableHandle variableHandle(std::string_view name);
     bool setVariable(VariableHandle handle, Value value);
-    const Value& variable(VariableHandle handle) const;
+    const Value& variable(VariableHandle handle) const
+    {
+        if (handle.m_generation != m_generation || handle.m_slot >= m_globals.size())
+            return emptyVariable();
+        return m_globals[handle.m_slot];
+    }
+    // Whether the compiled program names the host variable (true without a compiled program, and
+    // for variables created after compiling): the host need not write or read back the others.
+    bool usesVariable(VariableHandle handle) const;
+
+    // Lazy publication: a host that leaves the variables the script does not use unwritten during
+    // a run marks them stale; every read by name (variable(name), hasVariable, variables(),
+    // evaluate) first calls the refresh, which writes them.
+    void setVariableRefresh(std::function<void()> refresh) { m_refresh = std::move(refresh); }
+    void markVariablesStale() { m_stale = true; }
 
     // Removes the compiled program, its globals, the diagnostics and every variable.
     void clear();
@@ -211,6 +226,8 @@ private:
         std::uint32_t slot;
     };
     const HostVariable* findHostVariable(std::string_view name) const;
+    static const Value& emptyVariable();
+    void refreshVariables() const;
     std::uint32_t addHostVariable(std::string_view name);
     std::u32string sourceText(Syntax& syntax) const;
     bool mergeIncludes(ast::Program& program, const Frontend& frontend);
@@ -219,6 +236,8 @@ private:
     Syntax m_syntax = Syntax::PascalScript;
     std::vector<std::string> m_lines;
     std::vector<HostVariable> m_hostVariables;
+    std::function<void()> m_refresh;
+    mutable bool m_stale = false;
     std::vector<Value> m_globals; // host variables first, then the program's globals
     std::uint32_t m_generation = 1;
     std::vector<Diagnostic> m_diagnostics;

@@ -472,3 +472,42 @@ INSTANTIATE_TEST_SUITE_P(Variables, PositionValueTest, ::testing::ValuesIn(kPosi
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
+
+namespace {
+
+// Only the variables a script names are written and read back per candle; the others must still
+// act and read as if they had been written before every run.
+TEST_F(ScriptHostTest, ParameterNamedLikeAnUnusedVariableStillActs)
+{
+    // The script never names CandleColor or SetLot: the external parameters of those names write
+    // their slots, and the read-back takes them.
+    chart.trading.parameterNames = { "CandleColor", "SetLot" };
+    chart.trading.parameterValues = { 7, 10000 };
+    ScriptTradingSystem& system = attach("// parameters\nbegin\n  if Num = 0 then AddToLog('never');\nend.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    step(1);
+    EXPECT_DOUBLE_EQ(chart.candle(1).candleColor, 7.0);
+    EXPECT_EQ(chart.trading.position.openLot, 10000);
+}
+
+TEST_F(ScriptHostTest, UnusedVariablesReadByNameShowTheLastPublication)
+{
+    ScriptTradingSystem& system = attach("// uses Num only\nbegin\n  if Num = 1 then SetLot:= 10000;\nend.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    EXPECT_TRUE(system.instance().usesVariable(system.instance().variableHandle("Num")));
+    EXPECT_FALSE(system.instance().usesVariable(system.instance().variableHandle("OpenRate")));
+    step(1);
+    step(2);
+    // OpenLot, OpenRate and Account were never written into the script on these candles.
+    EXPECT_EQ(system.instance().variable("OpenLot").toInt64(), 10000);
+    EXPECT_DOUBLE_EQ(system.instance().variable("OpenRate").toReal(), chart.trading.position.openRate);
+    EXPECT_EQ(system.instance().variable("PrevState").toText(), "ОТКРЫТИЕ");
+    const kestrelon::engine::EvaluationResult shown = system.evaluate("Cnt + OpenLot");
+    ASSERT_TRUE(shown.ok) << shown.text;
+    EXPECT_EQ(shown.text, "10040");
+    step(3);
+    EXPECT_EQ(system.instance().variable("PrevState").toText(), "");
+    EXPECT_DOUBLE_EQ(system.instance().variable("Account").toReal(), chart.trading.account.account);
+}
+
+} // namespace
