@@ -69,18 +69,6 @@ void replaceStateWord(std::string& out, std::string_view line, std::string_view 
     out += rest;
 }
 
-// The first count code points of text (UTF-8).
-std::string_view firstCharacters(std::string_view text, int count)
-{
-    std::size_t pos = 0;
-    for (int i = 0; i < count && pos < text.size(); ++i) {
-        ++pos;
-        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0U) == 0x80U)
-            ++pos;
-    }
-    return text.substr(0, pos);
-}
-
 void appendOrderDescription(std::string& out, std::string_view line)
 {
     if (contains(line, "S/L"))
@@ -179,8 +167,10 @@ Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t 
         state.assign(kOrderActive);
         const std::size_t link = type.find(kParentLink);
         if (link != std::string::npos) {
-            const std::string_view digits = trimmed(firstCharacters(
-                std::string_view(type).substr(link + kParentLink.size()), 2));
+            // The parent number runs up to the next space, as the execution step reads it (so
+            // that "П/И/123" names order 123, not 12).
+            const std::string_view after = std::string_view(type).substr(link + kParentLink.size());
+            const std::string_view digits = after.substr(0, after.find(' '));
             const std::optional<std::int64_t> parent = parseInteger(digits);
             if (!parent)
                 return makeError("order.parent-number",

@@ -101,14 +101,18 @@ TEST_F(OrderBookTest, LinkToAnOrderThatIsNotActiveDropsTheLinkCode)
     EXPECT_EQ(bench.lines()[0], "18.12.2026 00:00:00 ВЫСТАВИТЬ ОРДЕР 1: 10000 EUR/USD 1.5200 follow up");
 }
 
-TEST_F(OrderBookTest, ParentNumberIsReadFromTwoCharacters)
+TEST_F(OrderBookTest, ParentNumberIsReadUpToTheNextSpace)
 {
-    EXPECT_TRUE(place(1.5));
-    for (int i = 2; i <= 12; ++i)
+    for (int i = 1; i <= 100; ++i)
         EXPECT_TRUE(place(1.5 + i * 0.001));
-    // "П/И/123 " names order 12 (active): the new order waits
-    EXPECT_TRUE(place(1.53, 10000, "П/И/123 "));
-    EXPECT_EQ(OrderBook::field(line(12), 1), "Ожидание");
+    // Order 10 is final, order 100 active: "П/И/100 " names 100 and the new order waits.
+    EXPECT_TRUE(bench.dealer().setOrderState(10, kOrderExecuted, {}));
+    EXPECT_TRUE(place(1.7, 10000, "П/И/100 "));
+    EXPECT_EQ(OrderBook::field(line(100), 1), "Ожидание");
+    // "П/И/123" names no order (not 12, which is active): the new order is active at once.
+    EXPECT_TRUE(place(1.71, 10000, "П/И/123 follow up"));
+    EXPECT_EQ(OrderBook::field(line(101), 1), "Активный");
+    EXPECT_NE(line(101).find(" 1.7100 follow up S/L"), std::string::npos) << line(101);
 }
 
 TEST_F(OrderBookTest, ParentNumberThatIsNoNumberFailsTheCall)
