@@ -65,19 +65,36 @@ QString joinLines(const std::vector<std::string>& lines)
     return parts.join(QLatin1Char('\n'));
 }
 
-// A small icon with a glyph, for the buttons the desktop style has no picture for.
-QIcon glyphIcon(const QString& glyph, const QColor& colour = QColor(0, 0, 128))
+// Small drawn pictures for the clipboard buttons, which the desktop style has none for.
+enum class Picture { Cut, Copy, Paste };
+
+QIcon drawnIcon(Picture picture)
 {
     QPixmap pixmap(20, 20);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    QFont font = painter.font();
-    font.setPixelSize(15);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    painter.setPen(QPen(QColor(0, 0, 128), 1.4));
+    switch (picture) {
+    case Picture::Cut:
+        painter.drawLine(QPointF(6, 2), QPointF(13, 13));
+        painter.drawLine(QPointF(14, 2), QPointF(7, 13));
+        painter.drawEllipse(QPointF(5.5, 15.5), 3, 3);
+        painter.drawEllipse(QPointF(14.5, 15.5), 3, 3);
+        break;
+    case Picture::Copy:
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(2.5, 2.5, 10, 12));
+        painter.drawRect(QRectF(7.5, 5.5, 10, 12));
+        break;
+    case Picture::Paste:
+        painter.setBrush(QColor(230, 200, 140));
+        painter.drawRect(QRectF(3.5, 3.5, 13, 15));
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(7.5, 1.5, 5, 4));
+        painter.drawRect(QRectF(8.5, 8.5, 9, 10));
+        break;
+    }
     return QIcon(pixmap);
 }
 
@@ -229,13 +246,13 @@ void ScriptEditor::createActions()
     connectTo(a, &ScriptEditor::saveAs);
 
     a = addAction(QStringLiteral("acCut"), QStringLiteral("Вырезать"), {});
-    a->setIcon(QIcon::fromTheme(QStringLiteral("edit-cut"), glyphIcon(QStringLiteral("✂"))));
+    a->setIcon(QIcon::fromTheme(QStringLiteral("edit-cut"), drawnIcon(Picture::Cut)));
     connect(a, &QAction::triggered, m_text, &QsciScintilla::cut);
     a = addAction(QStringLiteral("acCopy"), QStringLiteral("Копировать"), {});
-    a->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), glyphIcon(QStringLiteral("⎘"))));
+    a->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), drawnIcon(Picture::Copy)));
     connect(a, &QAction::triggered, m_text, &QsciScintilla::copy);
     a = addAction(QStringLiteral("acPaste"), QStringLiteral("Вставить"), {});
-    a->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste"), glyphIcon(QStringLiteral("📋"))));
+    a->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste"), drawnIcon(Picture::Paste)));
     connect(a, &QAction::triggered, m_text, &QsciScintilla::paste);
     a = addAction(QStringLiteral("acUndo"), QStringLiteral("Отменить"), {});
     a->setIcon(style->standardIcon(QStyle::SP_ArrowBack));

@@ -87,7 +87,8 @@ QFont scriptFont()
     font.setFixedPitch(true);
     if (!QFontInfo(font).fixedPitch())
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
+    // 13 pixels as a point size: QScintilla sizes its styles by points.
+    font.setPointSizeF(13.0 * 72.0 / 96.0);
     return font;
 }
 
