@@ -34,8 +34,9 @@ QApplication& application()
     static int argc = 1;
     static char name[] = "kestrelon-test";
     static char* argv[] = { name, nullptr };
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's post routines at exit would outlive the font and style statics.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 std::string readFile(const QString& path)
