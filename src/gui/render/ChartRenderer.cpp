@@ -1,10 +1,13 @@
 #include "gui/render/ChartRenderer.h"
 
-#include "core/common/NumberFormat.h"
 #include "core/history/Chart.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QLineF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -13,140 +16,269 @@ namespace kestrelon::gui {
 
 namespace {
 
-struct Frame {
-    int first = 1;
-    int last = 0;
-    double low = 0;
-    double high = 0;
-    QRect plot;
+using core::PenStyle;
+using core::SceneItem;
 
-    double y(double price) const
-    {
-        if (high <= low)
-            return plot.center().y();
-        return plot.bottom() - (price - low) / (high - low) * plot.height();
-    }
-};
+// Lines are clipped to the picture grown by this margin (wide pens and round caps stay whole).
+constexpr double kClipMargin = 64;
 
-int rightCandle(const core::Chart& chart, const ChartViewport& viewport)
+// Point size at 96 dots per inch in pixels, rounded as the platform's font mapping rounds.
+int pixelSizeOf(int points) { return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))); }
+
+QFont fontOf(core::SceneFont font, int points)
 {
-    int last = viewport.lastCandle > 0 ? viewport.lastCandle : (chart.num > 0 ? chart.num : chart.cnt());
-    return std::clamp(last, 0, chart.cnt());
+    QFont result(font == core::SceneFont::Serif ? QStringLiteral("Times New Roman") : QStringLiteral("MS Sans Serif"));
+    result.setStyleHint(font == core::SceneFont::Serif ? QFont::Serif : QFont::SansSerif);
+    result.setPixelSize(pixelSizeOf(points));
+    return result;
 }
 
-Frame frameFor(const core::Chart& chart, QSize size, const ChartViewport& viewport)
+// The platform's cosmetic dash patterns in pixels (a styled pen wider than 1 pixel is solid).
+QVector<qreal> dashPattern(PenStyle style)
 {
-    Frame frame;
-    frame.plot = QRect(4, 8, std::max(10, size.width() - ChartRenderer::kPriceAxisWidth - 8), std::max(10, size.height() - 24));
-    const int width = std::max(2, viewport.candleWidth);
-    const int count = std::max(1, frame.plot.width() / width);
-    frame.last = rightCandle(chart, viewport);
-    frame.first = std::max(1, frame.last - count + 1);
-    frame.low = 0;
-    frame.high = 0;
-    bool any = false;
-    for (int i = frame.first; i <= frame.last; ++i) {
-        const auto& c = chart.candle(i);
-        if (!any) {
-            frame.low = c.low;
-            frame.high = c.high;
-            any = true;
-        }
-        frame.low = std::min(frame.low, c.low);
-        frame.high = std::max(frame.high, c.high);
-    }
-    const double margin = (frame.high - frame.low) * 0.05;
-    frame.low -= margin;
-    frame.high += margin;
-    return frame;
-}
-
-double candleX(const Frame& frame, const ChartViewport& viewport, int candle)
-{
-    const int width = std::max(2, viewport.candleWidth);
-    return frame.plot.left() + (candle - frame.first) * width + width / 2.0;
-}
-
-void drawPriceAxis(QPainter& p, const Frame& frame, const ChartPalette& palette, QSize size)
-{
-    p.setPen(palette.grid);
-    const int lines = 6;
-    const int decimals = frame.high > 20 ? 2 : 4;
-    for (int k = 0; k <= lines; ++k) {
-        const double price = frame.low + (frame.high - frame.low) * k / lines;
-        const double y = frame.y(price);
-        p.setPen(palette.grid);
-        p.drawLine(QPointF(frame.plot.left(), y), QPointF(frame.plot.right(), y));
-        p.setPen(palette.axisText);
-        const std::string text = core::formatFloat(decimals == 2 ? "0.00" : "0.0000", price);
-        p.drawText(QPointF(size.width() - ChartRenderer::kPriceAxisWidth + 4, y + 4), QString::fromStdString(text));
+    switch (style) {
+    case PenStyle::Dash:
+        return { 18, 6 };
+    case PenStyle::Dot:
+        return { 3, 3 };
+    case PenStyle::DashDot:
+        return { 9, 6, 3, 6 };
+    case PenStyle::DashDotDot:
+        return { 9, 3, 3, 3, 3, 3 };
+    default:
+        return {};
     }
 }
 
-void drawCandles(QPainter& p, const core::Chart& chart, const Frame& frame, const ChartViewport& viewport, const ChartPalette& palette)
+QPen penOf(const core::ScenePen& scenePen)
 {
-    const int width = std::max(2, viewport.candleWidth);
-    const double body = std::max(1, width - 2);
-    for (int i = frame.first; i <= frame.last; ++i) {
-        const auto& c = chart.candle(i);
-        const double x = candleX(frame, viewport, i);
-        if (i == chart.num) {
-            p.fillRect(QRectF(x - width / 2.0, frame.plot.top(), width, frame.plot.height()), palette.currentCandle);
-        }
-        p.setPen(palette.outline);
-        p.drawLine(QPointF(x, frame.y(c.high)), QPointF(x, frame.y(c.low)));
-        const double top = frame.y(std::max(c.open, c.close));
-        const double bottom = frame.y(std::min(c.open, c.close));
-        QColor fill = c.close >= c.open ? palette.whiteCandle : palette.blackCandle;
-        if (c.candleColor >= 0 && c.candleColor != 0)
-            fill = colourFromPlatform(c.candleColor);
-        p.fillRect(QRectF(x - body / 2, top, body, std::max(1.0, bottom - top)), fill);
-        p.drawRect(QRectF(x - body / 2, top, body, std::max(1.0, bottom - top)));
+    if (scenePen.style == PenStyle::Clear)
+        return QPen(Qt::NoPen);
+    const int width = std::max(1, scenePen.width);
+    QPen pen(colourFromPlatform(static_cast<double>(scenePen.colour)), width);
+    if (width == 1) {
+        pen.setCapStyle(Qt::FlatCap);
+        const QVector<qreal> pattern = dashPattern(scenePen.style);
+        if (!pattern.isEmpty())
+            pen.setDashPattern(pattern);
+    } else {
+        // The platform's wide pens have round ends; up to a few pixels a square end covers the
+        // same pixels, and it is much cheaper to stroke.
+        pen.setCapStyle(width <= 4 ? Qt::SquareCap : Qt::RoundCap);
+        pen.setJoinStyle(width <= 4 ? Qt::MiterJoin : Qt::RoundJoin);
     }
+    return pen;
 }
 
-void drawLayers(QPainter& p, const core::Chart& chart, const Frame& frame, const ChartViewport& viewport)
+// Liang-Barsky: the part of the segment inside box, false when none.
+bool clipLine(QLineF& line, const QRectF& box)
 {
-    for (int layer = 1; layer <= std::min(chart.layersCount, chart.allocatedLayers()); ++layer) {
-        QPainterPath path;
-        bool open = false;
-        QColor colour;
-        int penWidth = 1;
-        for (int i = frame.first; i <= frame.last; ++i) {
-            const double rate = chart.layerValue(i, layer, core::LayerAttribute::Rate);
-            if (rate == 0) {
-                open = false;
-                continue;
-            }
-            colour = colourFromPlatform(chart.layerValue(i, layer, core::LayerAttribute::Color));
-            penWidth = std::max(1, static_cast<int>(chart.layerValue(i, layer, core::LayerAttribute::Width)));
-            const QPointF point(candleX(frame, viewport, i), frame.y(rate));
-            if (open)
-                path.lineTo(point);
-            else
-                path.moveTo(point);
-            open = true;
-        }
-        p.setPen(QPen(colour, penWidth));
-        p.drawPath(path);
-    }
-}
-
-void drawDeals(QPainter& p, const core::Chart& chart, const Frame& frame, const ChartViewport& viewport, const ChartPalette& palette)
-{
-    for (const auto& mark : chart.positionMarks()) {
-        if (mark.openPrice < 0)
-            continue; // an account change, not a position segment
-        const int open = static_cast<int>(mark.openCandle);
-        const int close = mark.closeCandle > 0 ? static_cast<int>(mark.closeCandle) : chart.num;
-        if (close < frame.first || open > frame.last)
+    double t0 = 0;
+    double t1 = 1;
+    const double dx = line.dx();
+    const double dy = line.dy();
+    const double p[4] = { -dx, dx, -dy, dy };
+    const double q[4] = { line.x1() - box.left(), box.right() - line.x1(), line.y1() - box.top(),
+                          box.bottom() - line.y1() };
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0)
+                return false;
             continue;
-        const double closePrice = mark.closeCandle > 0 ? mark.closePrice : chart.candle(std::max(1, chart.num)).close;
-        p.setPen(QPen(mark.pips >= 0 ? palette.profitDeal : palette.lossDeal, 2, Qt::DashLine));
-        p.drawLine(QPointF(candleX(frame, viewport, open), frame.y(mark.openPrice)),
-                   QPointF(candleX(frame, viewport, close), frame.y(closePrice)));
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
     }
+    const QPointF start = line.p1();
+    line = QLineF(start + QPointF(dx * t0, dy * t0), start + QPointF(dx * t1, dy * t1));
+    return true;
 }
+
+// The dotted price grid and group separators come first on the picture and are the longest lines
+// of it; they are written straight into the image's pixels before painting starts (a dashed
+// stroke costs a blend call per dash), clipped to the plot, the pattern starting at each line's
+// start and the end point left out. Returns the index of the first item left for the painter.
+std::size_t writeStyledLines(const core::ChartScene& scene, QImage& image, bool& clipped)
+{
+    const QRect picture(0, 0, image.width(), image.height());
+    const QRect plot(scene.plotLeft(), 0, scene.width - scene.plotLeft(), scene.plotBottom());
+    std::size_t k = 0;
+    for (; k < scene.items.size(); ++k) {
+        const SceneItem& item = scene.items[k];
+        if (item.kind == SceneItem::Kind::ClipToPlot) {
+            clipped = true;
+            continue;
+        }
+        const bool horizontal = item.y1 == item.y2;
+        if (item.kind != SceneItem::Kind::Line || item.pen.width > 1 || dashPattern(item.pen.style).isEmpty()
+            || (!horizontal && item.x1 != item.x2) || (horizontal ? item.x2 < item.x1 : item.y2 < item.y1))
+            break;
+        const QRect bounds = (clipped ? plot : picture).intersected(picture);
+        const QVector<qreal> pattern = dashPattern(item.pen.style);
+        const QRgb colour = colourFromPlatform(static_cast<double>(item.pen.colour)).rgb();
+        const int from = horizontal ? item.x1 : item.y1;
+        const int to = horizontal ? item.x2 : item.y2; // exclusive
+        const int fixed = horizontal ? item.y1 : item.x1;
+        if (fixed < (horizontal ? bounds.top() : bounds.left()) || fixed > (horizontal ? bounds.bottom() : bounds.right()))
+            continue;
+        const int low = std::max(from, horizontal ? bounds.left() : bounds.top());
+        const int high = std::min(to, (horizontal ? bounds.right() : bounds.bottom()) + 1);
+        int period = 0;
+        for (const qreal length : pattern)
+            period += static_cast<int>(length);
+        for (int at = low; at < high; ++at) {
+            int phase = (at - from) % period;
+            qsizetype dash = 0;
+            while (phase >= static_cast<int>(pattern[dash])) {
+                phase -= static_cast<int>(pattern[dash]);
+                ++dash;
+            }
+            if (dash % 2 != 0)
+                continue;
+            if (horizontal)
+                reinterpret_cast<QRgb*>(image.scanLine(fixed))[at] = colour;
+            else
+                reinterpret_cast<QRgb*>(image.scanLine(at))[fixed] = colour;
+        }
+    }
+    return k;
+}
+
+class ScenePainter {
+public:
+    ScenePainter(const core::ChartScene& scene, QImage& image)
+        : m_scene(scene), m_painter(&image),
+          m_box(-kClipMargin, -kClipMargin, scene.width + 2 * kClipMargin, scene.height + 2 * kClipMargin)
+    {
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        m_painter.setRenderHint(QPainter::TextAntialiasing, true);
+    }
+
+    void paint(std::size_t from, bool clipped)
+    {
+        if (clipped)
+            clipToPlot();
+        for (std::size_t k = from; k < m_scene.items.size(); ++k) {
+            const SceneItem& item = m_scene.items[k];
+            switch (item.kind) {
+            case SceneItem::Kind::Line:
+                line(item);
+                break;
+            case SceneItem::Kind::Rectangle:
+                rectangle(item);
+                break;
+            case SceneItem::Kind::Fill:
+                m_painter.fillRect(QRect(QPoint(item.x1, item.y1), QPoint(item.x2 - 1, item.y2 - 1)),
+                                   colourFromPlatform(static_cast<double>(item.brushColour)));
+                break;
+            case SceneItem::Kind::Text:
+                text(item);
+                break;
+            case SceneItem::Kind::ClipToPlot:
+                clipToPlot();
+                break;
+            case SceneItem::Kind::ClipOff:
+                m_painter.setClipping(false);
+                break;
+            }
+        }
+    }
+
+private:
+    void clipToPlot()
+    {
+        m_painter.setClipRect(QRect(m_scene.plotLeft(), 0, m_scene.width - m_scene.plotLeft(), m_scene.plotBottom()));
+    }
+
+    void usePen(const core::ScenePen& scenePen)
+    {
+        if (m_hasPen && scenePen.colour == m_pen.colour && scenePen.width == m_pen.width && scenePen.style == m_pen.style)
+            return;
+        m_painter.setPen(penOf(scenePen));
+        m_pen = scenePen;
+        m_hasPen = true;
+    }
+
+    void line(const SceneItem& item)
+    {
+        QLineF segment(item.x1, item.y1, item.x2, item.y2);
+        if (segment.p1() == segment.p2())
+            return; // the platform draws nothing for a line that ends where it starts
+        if (!clipLine(segment, m_box))
+            return;
+        usePen(item.pen);
+        m_painter.drawLine(segment);
+    }
+
+    void rectangle(const SceneItem& item)
+    {
+        const int left = std::clamp(std::min(item.x1, item.x2), -1000, m_scene.width + 1000);
+        const int right = std::clamp(std::max(item.x1, item.x2), -1000, m_scene.width + 1000);
+        const int top = std::clamp(std::min(item.y1, item.y2), -1000, m_scene.height + 1000);
+        const int bottom = std::clamp(std::max(item.y1, item.y2), -1000, m_scene.height + 1000);
+        const QColor brushColour = colourFromPlatform(static_cast<double>(item.brushColour));
+        // The inside first, then the outline over its edge pixels.
+        if (item.brush == core::SceneBrush::Solid && right - left > 1 && bottom - top > 1)
+            m_painter.fillRect(QRect(QPoint(left + 1, top + 1), QPoint(right - 2, bottom - 2)), brushColour);
+        if (item.brush == core::SceneBrush::DiagonalCross && right - left > 1 && bottom - top > 1)
+            m_painter.fillRect(QRect(QPoint(left + 1, top + 1), QPoint(right - 2, bottom - 2)),
+                               QBrush(brushColour, Qt::DiagCrossPattern));
+        if (item.pen.style == PenStyle::Clear)
+            return;
+        if (item.pen.width <= 1 && (right - left == 1 || bottom - top == 1)) {
+            m_painter.fillRect(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                               colourFromPlatform(static_cast<double>(item.pen.colour)));
+            return;
+        }
+        usePen(item.pen);
+        m_painter.setBrush(Qt::NoBrush);
+        if (item.pen.width <= 1) {
+            // A 1-pixel outline covers left ... right - 1 and top ... bottom - 1.
+            if (right - left >= 1 && bottom - top >= 1)
+                m_painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+        } else {
+            m_painter.drawRect(QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1));
+        }
+    }
+
+    void text(const SceneItem& item)
+    {
+        if (item.text.empty() || item.y1 > m_scene.height || item.x1 > m_scene.width)
+            return;
+        const QFont& font = fontFor(item.font, item.fontSize);
+        const QFontMetrics metrics(font);
+        const QString content = QString::fromStdString(item.text);
+        const QRect cell(item.x1, item.y1, metrics.horizontalAdvance(content), metrics.height());
+        if (cell.bottom() < 0 || cell.right() < 0)
+            return;
+        m_painter.fillRect(cell, colourFromPlatform(static_cast<double>(item.brushColour)));
+        m_painter.setFont(font);
+        m_painter.setPen(colourFromPlatform(static_cast<double>(item.textColour)));
+        m_hasPen = false;
+        m_painter.drawText(QPoint(item.x1, item.y1 + metrics.ascent()), content);
+    }
+
+    const QFont& fontFor(core::SceneFont font, int points)
+    {
+        const int key = (font == core::SceneFont::Serif ? 100000 : 0) + points;
+        auto found = m_fonts.find(key);
+        if (found == m_fonts.end())
+            found = m_fonts.insert(key, fontOf(font, points));
+        return *found;
+    }
+
+    const core::ChartScene& m_scene;
+    QPainter m_painter;
+    QRectF m_box;
+    core::ScenePen m_pen;
+    bool m_hasPen = false;
+    QHash<int, QFont> m_fonts;
+};
 
 } // namespace
 
@@ -156,34 +288,35 @@ QColor colourFromPlatform(double value)
     return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
 }
 
-QImage ChartRenderer::render(const core::Chart& chart, QSize size, const ChartViewport& viewport, const ChartPalette& palette)
+void ChartRenderer::paintBackground(int width, int height, std::int64_t background, QImage& image)
 {
-    QImage image(size.expandedTo(QSize(16, 16)), QImage::Format_RGB32);
-    image.fill(palette.background);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    if (chart.cnt() < 1) {
-        p.setPen(palette.grid);
-        p.drawRect(image.rect().adjusted(0, 0, -1, -1));
-        return image;
-    }
-    const Frame frame = frameFor(chart, image.size(), viewport);
-    drawPriceAxis(p, frame, palette, image.size());
-    drawCandles(p, chart, frame, viewport, palette);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    drawLayers(p, chart, frame, viewport);
-    drawDeals(p, chart, frame, viewport, palette);
+    const QSize size(std::max(1, width), std::max(1, height));
+    if (image.size() != size || image.format() != QImage::Format_RGB32)
+        image = QImage(size, QImage::Format_RGB32);
+    image.fill(colourFromPlatform(static_cast<double>(background)));
+}
+
+void ChartRenderer::paint(const core::ChartScene& scene, QImage& image)
+{
+    paintBackground(scene.width, scene.height, scene.background, image);
+    if (!scene.drawn)
+        return;
+    bool clipped = false;
+    const std::size_t painted = writeStyledLines(scene, image, clipped);
+    ScenePainter(scene, image).paint(painted, clipped);
+}
+
+QImage ChartRenderer::render(const core::ChartScene& scene)
+{
+    QImage image;
+    paint(scene, image);
     return image;
 }
 
-int ChartRenderer::candleAt(const core::Chart& chart, QSize size, const ChartViewport& viewport, int x)
+void ChartRenderer::repaint(const core::Chart& chart, const core::ChartLayout& layout,
+                            const core::ChartSceneOptions& options, QImage& image)
 {
-    if (chart.cnt() < 1)
-        return 0;
-    const Frame frame = frameFor(chart, size, viewport);
-    const int width = std::max(2, viewport.candleWidth);
-    const int candle = frame.first + (x - frame.plot.left()) / width;
-    return candle >= frame.first && candle <= frame.last ? candle : 0;
+    paint(core::buildChartScene(chart, layout, options), image);
 }
 
 } // namespace kestrelon::gui

@@ -1,10 +1,22 @@
 #pragma once
-// Draws a chart's candles, its script layers and its deals into an image. Uses QtGui only, so tests
-// can render a chart without a window. The picture is redrawn in full on every change.
+// Paints the candle chart into an image: the drawing operations of a core::ChartScene, in their
+// order, with the pens, brushes and fonts they name. Uses QtGui only, so the windows, the command
+// line's --render and the tests draw the same picture without a display.
 //
-// The view shows the candles lastCandle - count + 1 ... lastCandle, where count follows from the
-// image width and the candle width; prices are scaled to the visible candles' range with a margin.
+// The picture is retained by its owner and redrawn in full (repaint) whenever an input changes;
+// paint reuses the image when it already has the scene's size.
+//
+// The scene's coordinates follow the platform canvas it describes (see ChartScene.h): 1-pixel
+// lines leave out their end point (a flat cap), wider pens are solid with round ends, rectangle
+// edges exclude right and bottom, texts are placed by the top left corner of their cell on an
+// opaque box of their brush. Fonts: "MS Sans Serif" is the sans-serif and "TimesNewRoman" the
+// serif family of the system, sized in pixels as the points at 96 dots per inch would be, so the
+// picture does not depend on the screen. Lines are clipped to the picture (with a margin) before
+// they are painted, so far-away end points cost nothing and keep their direction.
 
+#include "core/layout/ChartScene.h"
+
+#include <QColor>
 #include <QImage>
 
 namespace kestrelon::core {
@@ -13,35 +25,19 @@ class Chart;
 
 namespace kestrelon::gui {
 
-struct ChartViewport {
-    int lastCandle = 0;  // right-most candle shown; 0 = the chart's current candle (or the last one)
-    int candleWidth = 7; // pixels per candle, body plus gap
-};
-
-struct ChartPalette {
-    QColor background { 255, 255, 255 };
-    QColor grid { 232, 232, 232 };
-    QColor axisText { 60, 60, 60 };
-    QColor whiteCandle { 255, 255, 255 };
-    QColor blackCandle { 0, 0, 0 };
-    QColor outline { 0, 0, 0 };
-    QColor profitDeal { 0, 150, 0 };
-    QColor lossDeal { 210, 0, 0 };
-    QColor currentCandle { 255, 240, 200 };
-};
-
 // The colour of a platform colour value 0x00BBGGRR.
 QColor colourFromPlatform(double value);
 
 class ChartRenderer {
 public:
-    static constexpr int kPriceAxisWidth = 64;
-
-    // Renders into an image of the given size; an empty chart gives an empty framed picture.
-    static QImage render(const core::Chart& chart, QSize size, const ChartViewport& viewport,
-                         const ChartPalette& palette = {});
-    // The candle under an x position of an image rendered with the same viewport (0 when none).
-    static int candleAt(const core::Chart& chart, QSize size, const ChartViewport& viewport, int x);
+    // Paints scene into image (re-created when its size differs).
+    static void paint(const core::ChartScene& scene, QImage& image);
+    static QImage render(const core::ChartScene& scene);
+    // RepaintCandles: the scene of chart with layout, painted into image.
+    static void repaint(const core::Chart& chart, const core::ChartLayout& layout,
+                        const core::ChartSceneOptions& options, QImage& image);
+    // The plain background of a picture that shows no chart (no history, or a failed layout).
+    static void paintBackground(int width, int height, std::int64_t background, QImage& image);
 };
 
 } // namespace kestrelon::gui

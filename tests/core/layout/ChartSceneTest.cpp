@@ -2,6 +2,7 @@
 
 #include "core/common/OleDate.h"
 #include "core/history/Chart.h"
+#include "core/layout/LayoutTestCharts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +13,17 @@ using namespace kestrelon::core;
 
 namespace {
 
-// n daily candles from 2 January 2023 around 1.3000: candle i opens at 1.3 + i/1000, rises by
-// 2 pips when i is odd and falls by 2 pips when it is even.
+// n daily candles: candle i opens at 1.3 + i/1000, rises by 2 pips when i is odd and falls by
+// 2 pips when it is even, shadows of 3 pips.
 void setSeries(Chart& chart, int n, const char* period = "день")
 {
-    std::vector<TCandleRec> candles(1);
-    for (int i = 1; i <= n; ++i) {
-        TCandleRec c;
-        c.date = *encodeDate(2023, 1, 2) + i - 1;
-        c.open = 1.3 + i / 1000.0;
-        c.close = c.open + (i % 2 == 1 ? 0.0002 : -0.0002);
-        c.high = std::max(c.open, c.close) + 0.0003;
-        c.low = std::min(c.open, c.close) - 0.0003;
-        c.volume = 100 + i;
-        c.candleColor = -1;
-        candles.push_back(c);
-    }
-    chart.setSeries(std::move(candles));
-    chart.historyFileName = "EURUSD.txt";
-    chart.scriptFileName = "EURUSD.pas";
-    chart.currency = "EUR/USD";
-    chart.period = period;
-    chart.historyPeriod = period;
-    chart.num = n;
+    kestrelon::core::testing::setDailySeries(
+        chart, n,
+        [](int i) {
+            const double open = 1.3 + i / 1000.0;
+            return kestrelon::core::testing::OpenClose { open, open + (i % 2 == 1 ? 0.0002 : -0.0002), 0.0003 };
+        },
+        period);
 }
 
 // A layout at scale 100 whose view shows prices around 1.3: VertScroll 3690 puts 1.31 at y 7.

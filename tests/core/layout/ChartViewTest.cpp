@@ -3,6 +3,7 @@
 #include "core/common/OleDate.h"
 #include "core/history/Chart.h"
 #include "core/layout/ChartReadout.h"
+#include "core/layout/LayoutTestCharts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +13,16 @@ using namespace kestrelon::core;
 
 namespace {
 
-// n daily candles around 1.3000 (candle i opens at 1.3 + i / 10000, range 6 pips).
-void setSeries(Chart& chart, int n, double base = 1.3)
+// n daily candles around 1.3000 (candle i opens at 1.3 + i / 10000, rises 2 pips, range 6 pips).
+void setSeries(Chart& chart, int n)
 {
-    std::vector<TCandleRec> candles(1);
-    for (int i = 1; i <= n; ++i) {
-        TCandleRec c;
-        c.date = *encodeDate(2023, 1, 2) + i - 1;
-        c.time = 0;
-        c.open = base + i / 10000.0;
-        c.close = c.open + 0.0002;
-        c.high = c.close + 0.0002;
-        c.low = c.open - 0.0002;
-        c.volume = 10 * i;
-        c.candleColor = -1;
-        candles.push_back(c);
-    }
-    chart.setSeries(std::move(candles));
-    chart.historyFileName = "EURUSD.txt";
-    chart.currency = "EUR/USD";
-    chart.period = "день";
-    chart.num = n;
+    kestrelon::core::testing::setDailySeries(chart, n, [](int i) {
+        const double open = 1.3 + i / 10000.0;
+        return kestrelon::core::testing::OpenClose { open, open + 0.0002, 0.0002 };
+    });
+    chart.candle(0).volume = 0;
+    for (int i = 1; i <= n; ++i)
+        chart.candle(i).volume = 10 * i;
 }
 
 struct Counting {

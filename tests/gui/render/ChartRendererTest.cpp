@@ -1,0 +1,186 @@
+#include "gui/render/ChartRenderer.h"
+
+#include "core/common/OleDate.h"
+#include "core/history/Chart.h"
+#include "core/layout/ChartScene.h"
+#include "core/layout/LayoutTestCharts.h"
+#include "TestApplication.h"
+
+#include <gtest/gtest.h>
+
+
+#include <algorithm>
+
+using namespace kestrelon;
+
+namespace {
+
+// Daily candles: candle i opens at 1.3 + i / 1000 and rises by 20 pips when i is odd, falls by
+// 20 pips when it is even, shadows of 10 pips.
+void setSeries(core::Chart& chart, int n)
+{
+    core::testing::setDailySeries(chart, n, [](int i) {
+        const double open = 1.3 + i / 1000.0;
+        return core::testing::OpenClose { open, open + (i % 2 == 1 ? 0.002 : -0.002), 0.001 };
+    });
+}
+
+const QColor kBackground(0xFF, 0xFF, 0xE1); // InfoBkColor 0xE1FFFF
+
+QImage draw(const core::Chart& chart, const core::ChartLayout& layout)
+{
+    gui::test::application();
+    core::ChartSceneOptions options;
+    options.background = 0xE1FFFF;
+    QImage image;
+    gui::ChartRenderer::repaint(chart, layout, options, image);
+    return image;
+}
+
+// Scale 100 (body 8, step 9), VertScroll 3690 puts price 1.31 at y 7.
+core::ChartLayout layoutFor(int firstVisible = 1)
+{
+    return core::calcLayout({ 100, 1, 5, firstVisible, 3690 }, 600, 300, "EUR/USD");
+}
+
+TEST(ChartRendererTest, NoHistoryIsThePlainBackground)
+{
+    core::Chart chart;
+    const QImage image = draw(chart, layoutFor());
+    EXPECT_EQ(image.size(), QSize(600, 300));
+    for (const QPoint p : { QPoint(0, 0), QPoint(300, 150), QPoint(599, 299) })
+        EXPECT_EQ(image.pixelColor(p), kBackground);
+}
+
+TEST(ChartRendererTest, CandleBodiesHaveTheirColourAndWidth)
+{
+    core::Chart chart;
+    setSeries(chart, 30);
+    const core::ChartLayout layout = layoutFor();
+    const QImage image = draw(chart, layout);
+    // Candle 2 falls: a black body 58 ... 64 (left e + 1 = 57 + 1, right e + 2 x 4 = 65, exclusive).
+    const int yMiddle2 = (layout.priceY(chart.candle(2).open) + layout.priceY(chart.candle(2).close)) / 2;
+    int black = 0;
+    for (int x = 50; x < 75; ++x)
+        black += image.pixelColor(x, yMiddle2) == QColor(0, 0, 0);
+    EXPECT_EQ(black, 7);
+    EXPECT_EQ(image.pixelColor(58, yMiddle2), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(64, yMiddle2), QColor(0, 0, 0));
+    EXPECT_NE(image.pixelColor(65, yMiddle2), QColor(0, 0, 0));
+    // Candle 1 rises: a blue outline (WhiteColor) at 49 and 55, the background inside.
+    const int yMiddle1 = (layout.priceY(chart.candle(1).open) + layout.priceY(chart.candle(1).close)) / 2;
+    EXPECT_EQ(image.pixelColor(49, yMiddle1), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(55, yMiddle1), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(51, yMiddle1), kBackground);
+    // Its wick above the body at x = 52.
+    EXPECT_EQ(image.pixelColor(52, layout.priceY(chart.candle(1).high) + 1), QColor(0, 0, 255));
+}
+
+TEST(ChartRendererTest, AScriptColourPaintsAFallingBody)
+{
+    core::Chart chart;
+    setSeries(chart, 30);
+    chart.candle(4).candleColor = 255; // clRed
+    const core::ChartLayout layout = layoutFor();
+    const QImage image = draw(chart, layout);
+    const int y = (layout.priceY(chart.candle(4).open) + layout.priceY(chart.candle(4).close)) / 2;
+    EXPECT_EQ(image.pixelColor(layout.candleLeft(4) + 4, y), QColor(255, 0, 0));
+}
+
+TEST(ChartRendererTest, LayersAndPositionMarksInTheirColours)
+{
+    core::Chart chart;
+    setSeries(chart, 30);
+    for (int i = 5; i <= 9; ++i)
+        chart.setLayerRow(i, 1, std::array<double, 5> { 1.3035, 1, 0x00FF00, 0, 0 }); // clLime
+    chart.addPositionMark({ 12, 1.3025, 16, 1.3065, 40, 40 });
+    const core::ChartLayout layout = layoutFor();
+    const QImage image = draw(chart, layout);
+    const int y = layout.priceY(1.3035);
+    // The line runs from the stub at candle 5 through the centres: a point between 6 and 7.
+    EXPECT_EQ(image.pixelColor(layout.candleCentre(6) + 3, y), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(layout.candleLeft(5) + 1, y), QColor(0, 255, 0));
+    EXPECT_NE(image.pixelColor(layout.candleLeft(5) - 2, y), QColor(0, 255, 0));
+    // The opening dash of the profitable position in ProfitColor (green).
+    const int x1 = layout.markColumn(12);
+    EXPECT_EQ(image.pixelColor(x1 + 4, layout.priceY(1.3025)), QColor(0, 128, 0));
+}
+
+TEST(ChartRendererTest, NothingOfThePlotLeftOfTheMarginOrBelowTheAxis)
+{
+    core::Chart chart;
+    setSeries(chart, 60);
+    for (int i = 1; i <= 60; ++i)
+        chart.setLayerRow(i, 1, std::array<double, 5> { 1.3 + i / 1000.0, 3, 0x00FF00, 0, 0 });
+    chart.addPositionMark({ 2, 1.302, 20, 1.320, 180, 180 });
+    const core::ChartLayout layout = layoutFor(10); // candles 1 ... 9 lie left of the margin
+    const QImage image = draw(chart, layout);
+    const auto plotColour = [](QColor c) {
+        return c == QColor(0, 0, 255) || c == QColor(0, 255, 0) || c == QColor(0, 128, 0);
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 45; ++x)
+            ASSERT_FALSE(plotColour(image.pixelColor(x, y))) << x << "," << y;
+    for (int y = layout.plotBottom + 1; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_FALSE(plotColour(image.pixelColor(x, y))) << x << "," << y;
+    // The axes: black, 2 pixels wide, at x 45 ... 46 and y 282 ... 283.
+    EXPECT_EQ(image.pixelColor(45, 100), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(46, 100), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(300, 283), QColor(0, 0, 0));
+}
+
+TEST(ChartRendererTest, PriceLabelsAndCaptionAreWritten)
+{
+    core::Chart chart;
+    setSeries(chart, 30);
+    const core::ChartLayout layout = layoutFor();
+    const QImage image = draw(chart, layout);
+    // Some dark text pixels in the label column beside the line of 1.31 (y 7: label at y 1).
+    int dark = 0;
+    for (int y = 1; y < 14; ++y)
+        for (int x = 0; x < 44; ++x)
+            dark += image.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(dark, 10);
+    // The caption in blue right of the margin at the top.
+    int blue = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 47; x < 200; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            blue += c.blue() > 150 && c.red() < 120 && c.green() < 120;
+        }
+    EXPECT_GT(blue, 20);
+}
+
+TEST(ChartRendererTest, AFallingBackgroundCandleIsHatched)
+{
+    core::Chart chart;
+    setSeries(chart, 30);
+    for (int i = 1; i <= 30; ++i) {
+        core::TCandleRec& c = chart.candle(i);
+        c.open = 1.33 - i / 1000.0;
+        c.close = c.open - 0.001;
+        c.high = c.open + 0.0005;
+        c.low = c.close - 0.0005;
+    }
+    chart.bgPeriod = "неделя";
+    chart.profile.showCandles = false;
+    chart.profile.bgBlackColor = 0x808000; // teal
+    const core::ChartLayout layout = core::calcLayout({ 100, 1, 5, 1, 3670 }, 600, 300, "EUR/USD");
+    const QImage image = draw(chart, layout);
+    // The week of candles 8 ... 13 (9 ... 15 January, Sunday 15 joining the next week ... ) falls:
+    // inside its body both the hatch colour and the background show.
+    const int top = layout.priceY(chart.candle(8).open);
+    const int bottom = layout.priceY(chart.candle(13).close);
+    int hatch = 0;
+    int background = 0;
+    for (int y = top + 3; y < bottom - 3; ++y)
+        for (int x = layout.candleLeft(8) + 3; x < layout.candleLeft(13); ++x) {
+            hatch += image.pixelColor(x, y) == QColor(0, 128, 128);
+            background += image.pixelColor(x, y) == kBackground;
+        }
+    EXPECT_GT(hatch, 20);
+    EXPECT_GT(background, 20);
+}
+
+} // namespace
