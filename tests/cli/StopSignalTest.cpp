@@ -135,7 +135,7 @@ TEST_P(StopSignal, RunPrintsTheLogAndStatisticsSoFarAndExits130)
     }
 }
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+                         [](const auto& testInfo) { return std::string(testInfo.param == SIGINT ? "SIGINT" : "SIGTERM"); });
 
 // The crossover system with a script that never ends once Fast reaches 6.
 std::string slowSystem(const Folder& folder)

@@ -170,29 +170,50 @@ std::optional<double> parseReal(std::string_view text)
     text = trimmed(text);
     if (text.empty())
         return std::nullopt;
-    // Validate the shape first: from_chars alone would accept "inf", "nan" and hex forms.
+    // Validate the shape first: from_chars alone would accept "inf", "nan" and hex forms. The
+    // decimal exponent of the first significant digit is kept to tell overflow from underflow.
     std::size_t i = 0;
     if (text[i] == '+' || text[i] == '-')
         ++i;
     std::size_t digits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+    long long magnitude = 0; // decimal exponent of the first significant digit, before the exponent part
+    bool significant = false;
+    long long integerDigits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        significant = significant || text[i] != '0';
+        integerDigits += significant ? 1 : 0;
         ++i, ++digits;
+    }
+    magnitude = integerDigits - 1;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        long long position = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            --position;
+            if (!significant && text[i] != '0') {
+                significant = true;
+                magnitude = position;
+            }
             ++i, ++digits;
+        }
     }
     if (digits == 0)
         return std::nullopt;
+    long long exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
+        bool negative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
+            negative = text[i++] == '-';
         std::size_t exponentDigits = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (text[i] - '0');
             ++i, ++exponentDigits;
+        }
         if (exponentDigits == 0)
             return std::nullopt;
+        exponent = negative ? -exponent : exponent;
     }
     if (i != text.size())
         return std::nullopt;
@@ -202,12 +223,13 @@ std::optional<double> parseReal(std::string_view text)
     double result = 0;
     auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), result);
     if (ec == std::errc::result_out_of_range) {
-        // Too small underflows to zero; too large is not a number we can hold.
-        if (std::fabs(result) < 1)
+        // from_chars leaves result as it was: too small underflows to zero, too large ("1e309") is
+        // not a number we can hold.
+        if (magnitude + exponent < 0)
             return 0.0;
         return std::nullopt;
     }
-    if (ec != std::errc() || ptr != body.data() + body.size())
+    if (ec != std::errc() || ptr != body.data() + body.size() || !std::isfinite(result))
         return std::nullopt;
     return result;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -77,10 +78,30 @@ Error fieldError(std::string_view fileName, std::size_t line, Field field, std::
     return makeError("history.bad-field", errorMessage(fileName, line, detail), std::move(where));
 }
 
+// A bad field is echoed with at most this many characters (a 10 MB field would otherwise become a
+// 10 MB message box).
+constexpr std::size_t kEchoCharacters = 80;
+
+std::string_view echoed(std::string_view text, bool& cut)
+{
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < kEchoCharacters && pos < text.size(); ++n) {
+        ++pos;
+        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0U) == 0x80U)
+            ++pos;
+    }
+    cut = pos < text.size();
+    return text.substr(0, pos);
+}
+
 Error valueError(std::string_view fileName, std::size_t line, Field field, std::string_view text, std::string_view what)
 {
+    bool cut = false;
+    text = echoed(text, cut);
     std::string reason = "\"";
     reason += text;
+    if (cut)
+        reason += "…";
     reason += "\" ";
     reason += what;
     reason += ".";
@@ -122,6 +143,8 @@ bool parseTime(std::string_view text, double& time)
     time = *encoded;
     return true;
 }
+
+constexpr double kMaxPrice = 1e9;
 
 constexpr double kPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                                     1e12, 1e13, 1e14, 1e15, 1e16 };
@@ -275,12 +298,19 @@ public:
             return valueError(m_fileName, lineNumber, Field::Time, field, "не является временем");
         double* prices[4] = { &candle.open, &candle.high, &candle.low, &candle.close };
         for (int f = 0; f < 4; ++f) {
-            if (cursor.plainPrice(*prices[f]))
-                continue;
-            if (!cursor.next(field, 0))
-                return missing(lineNumber, static_cast<Field>(5 + f));
-            if (!parsePrice(field, *prices[f]))
-                return valueError(m_fileName, lineNumber, static_cast<Field>(4 + f), field, "не является числом");
+            const char* start = cursor.p;
+            if (!cursor.plainPrice(*prices[f])) {
+                if (!cursor.next(field, 0))
+                    return missing(lineNumber, static_cast<Field>(5 + f));
+                if (!parsePrice(field, *prices[f]))
+                    return valueError(m_fileName, lineNumber, static_cast<Field>(4 + f), field, "не является числом");
+            }
+            // nan, inf and prices no pair ever had (the dealer's arithmetic would lose them).
+            if (!(std::fabs(*prices[f]) <= kMaxPrice)) {
+                field = std::string_view(start, static_cast<std::size_t>(cursor.p - start - 1));
+                return valueError(m_fileName, lineNumber, static_cast<Field>(4 + f), field,
+                                  std::isfinite(*prices[f]) ? "не является допустимой ценой" : "не является числом");
+            }
         }
         field = cursor.rest();
         if (!parseVolume(field, candle.volume))

@@ -14,7 +14,9 @@
 // N (LoadCandles) the oldest lines beyond the last N are skipped unread.
 //
 // A line that cannot be converted abandons the parse with an Error whose message names the file,
-// the line number (the header is line 1) and the field; nothing partial is returned. The parser
+// the line number (the header is line 1) and the field, echoing at most 80 characters of it;
+// nothing partial is returned. A price must be a finite number of at most 1e9 in size ("nan",
+// "inf" and "1e308" are errors). The parser
 // makes no allocation per line: prices and volume go through std::from_chars (with a slower,
 // blank-tolerant fallback), and a date repeated from the previous line is not decoded again.
 

@@ -11,6 +11,7 @@
 
 #include "core/trading/TradingConditions.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,12 +42,13 @@ double swapRate(bool isLong, std::string_view pair, const TradingConditions& con
 // FormatRate: "0.0000##", or "0.00##" for "USD/JPY".
 std::string formatRate(std::string_view pair, double rate);
 
-// value rounded to 8 decimals, halves away from zero (SimpleRoundTo(value, -8)).
+// value rounded to 8 decimals, halves away from zero (SimpleRoundTo(value, -8)). Done in floating
+// point, so a value of any size (or NaN) has no undefined integer conversion.
 inline double roundTo8Decimals(double value)
 {
     const double scaled = value * 1e8;
     const double whole = value >= 0 ? scaled + 0.5 : scaled - 0.5;
-    return static_cast<double>(static_cast<long long>(whole)) / 1e8;
+    return (std::trunc(whole) + 0.0) / 1e8; // + 0.0: a zero result is +0, as the integer path gave
 }
 
 // LotValid with the default request 255 meaning "the minimum lot".

@@ -172,6 +172,52 @@ TEST_P(HistoryFilePriceTest, ReadsTheSameDoubleAsTheStandardParser)
 INSTANTIATE_TEST_SUITE_P(HistoryFile, HistoryFilePriceTest, ::testing::ValuesIn(kPrices),
                          [](const auto& row) { return std::string(row.param.name); });
 
+struct BadPriceCase {
+    const char* name;
+    const char* text;
+    const char* reason;
+};
+
+constexpr BadPriceCase kBadPrices[] = {
+    { "nan", "nan", "\"nan\" не является числом." },
+    { "inf", "inf", "\"inf\" не является числом." },
+    { "minus_infinity", "-infinity", "\"-infinity\" не является числом." },
+    { "overflow", "1e309", "\"1e309\" не является числом." },
+    { "huge", "1e308", "\"1e308\" не является допустимой ценой." },
+    { "beyond_a_billion", "1000000000.5", "\"1000000000.5\" не является допустимой ценой." },
+    { "plain_digits_beyond_a_billion", "99999999999", "\"99999999999\" не является допустимой ценой." },
+};
+
+class HistoryFileBadPriceTest : public ::testing::TestWithParam<BadPriceCase> {};
+
+TEST_P(HistoryFileBadPriceTest, IsAnErrorNamingTheLine)
+{
+    const std::string text = std::string(kHeader) + "\nGBP_D,D,19890606,000000,1,2,0.5,1,0\nGBP_D,D,19890607,000000,1,"
+        + GetParam().text + ",0.5,1,0\n";
+    const Result<ParsedHistory> parsed = parseHistoryText(text, "h.txt", 0);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().message, std::string("Ошибка в файле истории \"h.txt\", строка 3, поле HIGH: ") + GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(HistoryFile, HistoryFileBadPriceTest, ::testing::ValuesIn(kBadPrices),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(HistoryFileTest, ABadFieldIsEchoedWithAtMostEightyCharacters)
+{
+    const std::string field = std::string(1000000, 'x');
+    const std::string text = std::string(kHeader) + "\nGBP_D,D,19890606,000000,1,1,1,1," + field + "\n";
+    const Result<ParsedHistory> parsed = parseHistoryText(text, "h.txt", 0);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error().message, "Ошибка в файле истории \"h.txt\", строка 2, поле VOLUME: \"" + std::string(80, 'x')
+                                          + "…\" не является целым числом.");
+    // Cut at a character, not inside one.
+    const std::string cyrillic = std::string(kHeader) + "\nGBP_D,D,19890606,000000,1,1,1,1," + std::string(200, 'x').replace(0, 158, std::string(79, 'x') + "яяя")
+        + "\n";
+    const Result<ParsedHistory> cut = parseHistoryText(cyrillic, "h.txt", 0);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_NE(cut.error().message.find("\"" + std::string(79, 'x') + "я…\""), std::string::npos) << cut.error().message;
+}
+
 TEST(HistoryFileTest, MissingFileIsNamed)
 {
     const Result<ParsedHistory> parsed = readHistoryFile("no/such/history.txt", 0);
