@@ -49,7 +49,7 @@ TEST_P(FormatFloatTest, MatchesPattern)
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, FormatFloatTest, ::testing::ValuesIn(kFormatCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 struct GeneralCase {
     const char* name;
@@ -78,7 +78,7 @@ TEST_P(FloatToStrTest, GeneralFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P(General, FloatToStrTest, ::testing::ValuesIn(kGeneralCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST(ParseRealTest, AcceptsDotNumbersOnly)
 {
@@ -139,7 +139,7 @@ TEST_P(RoundUpTest, RoundsTowardPlusInfinity)
 }
 
 INSTANTIATE_TEST_SUITE_P(Round, RoundUpTest, ::testing::ValuesIn(kRoundCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST(SimpleRoundToTest, HalvesAwayFromZero)
 {

@@ -40,7 +40,7 @@ TEST_P(OleDateTest, EncodesDecodesAndNamesWeekday)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, OleDateTest, ::testing::ValuesIn(kDateCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST(OleDateTest, RejectsImpossibleDates)
 {

@@ -112,8 +112,9 @@ TEST(ReportSheetTest, DamagedWorkbookDoesNotTakeTheProgramDown)
     const std::string damaged = std::string(KESTRELON_SOURCE_DIR) + "/fuzz/corpus/BrokerReport/crash_freexl_iconv_overread.xls";
     ASSERT_TRUE(std::filesystem::exists(damaged));
     const auto sheet = readXlsFirstSheet(damaged);
-    if (!sheet)
+    if (!sheet) {
         EXPECT_NE(sheet.error().message.find(damaged), std::string::npos);
+    }
 }
 
 } // namespace

@@ -91,7 +91,7 @@ TEST_P(CppTreeTest, BuildsTree)
 }
 
 INSTANTIATE_TEST_SUITE_P(CppScript, CppTreeTest, ::testing::ValuesIn(kTreeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 struct ErrorCase {
     const char* name;
@@ -130,7 +130,7 @@ TEST_P(CppErrorTest, ReportsFirstError)
 }
 
 INSTANTIATE_TEST_SUITE_P(CppScript, CppErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST(CppParserTest, ResynchronisesAndReportsLaterErrors)
 {
@@ -187,7 +187,7 @@ TEST_P(CppExpressionTest, ParsesForEvaluation)
 }
 
 INSTANTIATE_TEST_SUITE_P(CppScript, CppExpressionTest, ::testing::ValuesIn(kExpressionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 } // namespace
 } // namespace kestrelon::engine::cpp

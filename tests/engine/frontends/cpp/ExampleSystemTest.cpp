@@ -297,7 +297,7 @@ TEST_P(ExampleSystemTest, EndsEachCandleAsTheOtherSyntaxes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Syntaxes, ExampleSystemTest, ::testing::ValuesIn(kExamples),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // Host-function defaults fill in whatever syntax calls: Get, Get(), Get(_High), Get(_High, 3).
 struct DefaultsCase {
@@ -327,7 +327,7 @@ TEST_P(HostDefaultsTest, FillsTrailingArguments)
 }
 
 INSTANTIATE_TEST_SUITE_P(Syntaxes, HostDefaultsTest, ::testing::ValuesIn(kDefaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST(HostDefaultsTest, TooManyArgumentsIsACompileErrorInEverySyntax)
 {
@@ -380,7 +380,7 @@ TEST_P(EvaluationTest, EvaluatesInTheScriptsSyntax)
 }
 
 INSTANTIATE_TEST_SUITE_P(Syntaxes, EvaluationTest, ::testing::ValuesIn(kEvaluations),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // The line hook sees each executed statement's "line:column"; a loop statement once when entered.
 TEST(LineHookTest, ReportsStatementPositionsInCppAndJs)

@@ -64,7 +64,7 @@ TEST_P(JsTreeTest, BuildsTree)
 }
 
 INSTANTIATE_TEST_SUITE_P(JScript, JsTreeTest, ::testing::ValuesIn(kTreeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST(JsParserTest, ImportsAreRecorded)
 {
@@ -103,7 +103,7 @@ TEST_P(JsErrorTest, ReportsFirstError)
 }
 
 INSTANTIATE_TEST_SUITE_P(JScript, JsErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST(JsParserTest, ExpressionForEvaluation)
 {
