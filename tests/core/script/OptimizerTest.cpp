@@ -526,8 +526,9 @@ TEST(ParallelOptimizer, AStoppedParallelSearchKeepsTheCompletedRunsInOrder)
         EXPECT_LE(result.runs, 200);
         ASSERT_LE(journal.rows.size(), sequential.rows.size());
         EXPECT_TRUE(std::equal(journal.rows.begin(), journal.rows.end(), sequential.rows.begin())) << jobs << " jobs";
-        if (jobs == 1)
+        if (jobs == 1) {
             EXPECT_EQ(result.runs, 200); // the interrupted run counts, its row is not dropped
+        }
     }
 }
 
