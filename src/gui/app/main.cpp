@@ -1,9 +1,12 @@
 #include "gui/app/MainWindow.h"
+#include "gui/render/RenderCommand.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    if (kestrelon::gui::isRenderCommand(argc, argv))
+        return kestrelon::gui::runRenderCommand(argc, argv);
     QApplication app(argc, argv);
     kestrelon::gui::MainWindow window;
     window.show();
