@@ -256,6 +256,15 @@ const CallCase kCallCases[] = {
     { "level_is_sixteen", "_Level", "16" },
     { "code_fourteen_is_not_the_level", "FloatToStr(Get(14, 1, 0, 1.0)) + '|' + FloatToStr(Get(_Level, 1, 0, 1.0))", "0|2" }, // 14 names nothing; the level: the candle lies above the band
     { "cross_ma_before_period_two_on_the_current_candle", "CrossMA(5, 41)", "0" },
+    // Values of absurd size saturate or stay in floating point (no undefined integer conversion).
+    { "items_between_saturates_up", "ItemsBetween(10000000, 0)", "2147483647" },
+    { "items_between_saturates_down", "ItemsBetween(0, 10000000)", "-2147483648" },
+    { "items_between_of_absurd_rates", "ItemsBetween(1e300, -1e300)", "2147483647" },
+    { "spread_of_a_huge_rate", "Spread(200000000000) - 200000000000 > 0.0003", "True" },
+    { "spread_of_an_absurd_rate", "Spread(1e300) > 0", "True" },
+    { "add_items_huge", "AddItems(1.2, 2000000000) > 0", "True" },
+    { "margin_rate_of_a_huge_account", "GetMarginRate(1e300, 1.5, 10000) < 0", "True" },
+    { "lot_valid_of_a_huge_lot", "LotValid(9223372036854775807) > 0", "True" },
 };
 
 class ScriptCallTest : public ScriptHostTest, public ::testing::WithParamInterface<CallCase> {};
