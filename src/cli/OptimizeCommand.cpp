@@ -233,7 +233,9 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
     else
         printText(out, journal, result, table, log);
     int status = 0;
-    if (args.has("save")) {
+    // A search that failed before its first run (a cell that is no number, a bad step) leaves the
+    // file as it is.
+    if (args.has("save") && !(result.error && result.runs == 0)) {
         TradingSystemSession& main = *mainSession;
         TradingSystemDocument& document = main.document();
         document.settings.parameters = table;

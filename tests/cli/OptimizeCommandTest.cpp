@@ -270,5 +270,54 @@ TEST(ExportXpressAnalCommand, UnwritableFileIsReported)
     EXPECT_NE(run.err.find("/no/such/folder/deals.csv"), std::string::npos) << run.err;
 }
 
+TEST(OptimizeCommand, SaveKeepsAHandWrittenLineWithoutBlanks)
+{
+    Folder folder;
+    const std::string system = smallGridSystem(folder);
+    std::string text = readFile(system);
+    text.replace(text.find("Fast=5, 1, 4, 6, 1, 4"), 21, "Fast=5,1,4,6,1,4");
+    std::ofstream(system, std::ios::binary) << text;
+    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "300", "--jobs", "2", "--save" });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Runs: 9\n"), std::string::npos) << run.out;
+    EXPECT_NE(readFile(system).find("\nFast=5, 1, 4, 6, 1, 4 // Быстрая\n"), std::string::npos) << readFile(system);
+}
+
+TEST(OptimizeCommand, AStepThatDoesNotAdvanceIsRefusedAndNothingIsSaved)
+{
+    Folder folder;
+    for (const char* slow : { "Slow=20, 1, 26, 30, -2, 26 // Медленная", "Slow=20, 1, 26, 30, 1e-300, 26 // Медленная" }) {
+        const std::string system = smallGridSystem(folder, slow);
+        const std::string before = readFile(system);
+        const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "300", "--jobs", "3", "--save" });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("не является допустимым шагом (параметр Slow, \"шаг\")"), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("Runs: 0\n"), std::string::npos);
+        EXPECT_EQ(readFile(system), before);
+        EXPECT_FALSE(fs::exists(folder.file("crossover.bak")));
+    }
+}
+
+TEST(OptimizeCommand, AFailingRunKeepsTheCompletedCombinations)
+{
+    Folder folder;
+    const std::string system = smallGridSystem(folder);
+    std::string text = readFile(system);
+    text.insert(text.rfind("end.", text.find("[Config]")), "  if (Fast = 6) and (Slow = 28) then SetLot:= 1 div 0;\n");
+    std::ofstream(system, std::ios::binary) << text;
+    const std::string journal = folder.file("journal.tsv");
+    for (const char* jobs : { "1", "4" }) {
+        const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "300", "--jobs", jobs,
+                                 "--journal", journal, "--all-runs" });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("Ошибка при выполнении скрипта ТС: "), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("Runs: 5\n"), std::string::npos) << run.out; // 3 for Slow 26, 2 for 28
+        EXPECT_NE(run.out.find("Result: прервана\n"), std::string::npos);
+        const std::string rows = readFile(journal);
+        EXPECT_NE(rows.find("Fast=5; Slow=28\t"), std::string::npos) << rows;
+        EXPECT_EQ(rows.find("Fast=6; Slow=28\t"), std::string::npos);
+    }
+}
+
 } // namespace
 } // namespace kestrelon::cli

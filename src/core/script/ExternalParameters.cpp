@@ -221,8 +221,10 @@ ParameterRow parseParameterLine(std::string_view name, std::string_view value)
         ++column;
         if (comma == std::string_view::npos)
             break;
+        // The blank the program writes after each comma is skipped; a line written by hand
+        // without blanks ("3,1,2,5,1,2") keeps its digits.
         numbers = numbers.substr(comma + 1);
-        if (!numbers.empty())
+        if (!numbers.empty() && numbers.front() == ' ')
             numbers.remove_prefix(1);
     }
     for (; column < row.size(); ++column)

@@ -143,7 +143,10 @@ const LineCase kLineCases[] = {
     { "no_description", "7, 1, 2", { "P", "", "7", "1", "2", "0", "0", "0" } },
     { "working_only", "42", { "P", "", "42", "0", "0", "0", "0", "0" } },
     { "test_value_keeps_the_rest", "1, 1, 1, 5, 1, 2, 9 // d", { "P", "d", "1", "1", "1", "5", "1", "2, 9" } },
-    { "comma_without_space", "1,2,3,4,5,6 // d", { "P", "d", "1", "", "", "", "", "" } },
+    // Written by hand without blanks: the digits after the commas stay (they were cut and saved back
+    // as empty cells).
+    { "comma_without_space", "1,2,3,4,5,6 // d", { "P", "d", "1", "2", "3", "4", "5", "6" } },
+    { "mixed_blanks", "1,2, 3,  4,5, 6", { "P", "", "1", "2", "3", " 4", "5", "6" } },
 };
 class ParameterLineTest : public ::testing::TestWithParam<LineCase> {};
 TEST_P(ParameterLineTest, ReadsAsTheProgramAlwaysRead)
