@@ -63,6 +63,21 @@ JournalRow journalHeaderRow()
     return header;
 }
 
+class StatisticsJournal::ChangeNotice {
+public:
+    explicit ChangeNotice(StatisticsJournal& journal) : m_journal(journal) { ++m_journal.m_changeDepth; }
+    ~ChangeNotice()
+    {
+        if (--m_journal.m_changeDepth == 0 && m_journal.m_changeListener)
+            m_journal.m_changeListener();
+    }
+    ChangeNotice(const ChangeNotice&) = delete;
+    ChangeNotice& operator=(const ChangeNotice&) = delete;
+
+private:
+    StatisticsJournal& m_journal;
+};
+
 StatisticsJournal::StatisticsJournal() : m_rows(1), m_measures(1) { }
 
 StatisticsJournal::RowMeasures StatisticsJournal::measuresOf(const JournalRow& row)
@@ -84,6 +99,7 @@ bool StatisticsJournal::qualifies(int number) const
 
 void StatisticsJournal::addRow(const JournalRow& row)
 {
+    const ChangeNotice notice(*this);
     // The empty row 1 is used while it is the only row. The grid's own rule (a row 1 without a
     // currency is filled, but the last row is the target) would overwrite a stored run once the
     // user has emptied that cell with more rows below, so such a journal grows instead.
@@ -121,6 +137,7 @@ void StatisticsJournal::addRow(const JournalRow& row)
 
 void StatisticsJournal::setCell(int number, int column, std::string text)
 {
+    const ChangeNotice notice(*this);
     if (number < 1 || number > rowCount() || column < 0 || column >= kJournalColumns)
         return;
     m_rows[static_cast<std::size_t>(number - 1)][static_cast<std::size_t>(column)] = std::move(text);
@@ -136,6 +153,7 @@ void StatisticsJournal::selectRow(int number)
 
 void StatisticsJournal::markBestRow()
 {
+    const ChangeNotice notice(*this);
     m_bestRow = 0;
     m_bestProfit = 0.0;
     m_statusText.clear();
@@ -173,6 +191,7 @@ void StatisticsJournal::setBestRow(int number)
 
 void StatisticsJournal::sort(int column, SortOrder order, const DateTimeFormat& dateFormat)
 {
+    const ChangeNotice notice(*this);
     if (column < 0 || column >= kJournalColumns)
         return;
     // Keys are read once and travel with their rows; the passes are the stable bubble sort.
@@ -223,6 +242,7 @@ void StatisticsJournal::sort(int column, SortOrder order, const DateTimeFormat& 
 
 void StatisticsJournal::deleteSelectedRow()
 {
+    const ChangeNotice notice(*this);
     if (rowCount() == 1) {
         clear();
         return;
@@ -236,6 +256,7 @@ void StatisticsJournal::deleteSelectedRow()
 
 void StatisticsJournal::clear()
 {
+    const ChangeNotice notice(*this);
     m_rows.assign(1, JournalRow {});
     m_measures.assign(1, RowMeasures {});
     m_selectedRow = 1;

@@ -17,6 +17,7 @@
 #include "core/trading/TradingEvents.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <cstdint>
 #include <string>
@@ -98,7 +99,13 @@ public:
     // every row, each cell followed by a tab, each line ending in CR LF.
     std::string clipboardText(std::string_view programName) const;
 
+    // Told once after every operation that changed the rows, the best row or the status text,
+    // whoever ran it (the drop, an optimisation, the window); the journal window follows the
+    // journal through it. Selecting a row is no change.
+    void setChangeListener(std::function<void()> listener) { m_changeListener = std::move(listener); }
+
 private:
+    class ChangeNotice; // marks an operation; the outermost one tells the listener at its end
     // ФВ and net profit of a row as numbers (none when the cell does not read), kept beside the rows
     // so that adding a run costs the same whatever the journal's length.
     struct RowMeasures {
@@ -121,6 +128,8 @@ private:
     std::string m_statusText;
     bool m_profitOnly = true;
     bool m_autoClearLog = false;
+    std::function<void()> m_changeListener;
+    int m_changeDepth = 0;
 };
 
 // The header row as a JournalRow.

@@ -320,3 +320,32 @@ TEST(JournalColumnWidthsTest, ShortOrBrokenTextsKeepDefaults)
 }
 
 } // namespace
+
+namespace {
+
+// The change listener hears every operation once, however many steps it takes inside.
+TEST(StatisticsJournalListener, HearsEachOperationOnce)
+{
+    kestrelon::core::StatisticsJournal journal;
+    int changes = 0;
+    journal.setChangeListener([&] { ++changes; });
+    kestrelon::core::JournalRow row;
+    row[1] = "EUR/USD";
+    row[10] = "100";
+    row[14] = "2";
+    journal.addRow(row); // adds and marks the best row
+    EXPECT_EQ(changes, 1);
+    journal.addRow(row);
+    journal.selectRow(2); // no change
+    EXPECT_EQ(changes, 2);
+    journal.deleteSelectedRow(); // removes and marks the best row
+    EXPECT_EQ(changes, 3);
+    journal.deleteSelectedRow(); // the only row: cleared
+    EXPECT_EQ(changes, 4);
+    journal.sort(0, kestrelon::core::SortOrder::Ascending);
+    journal.setCell(1, 0, "x");
+    journal.clear();
+    EXPECT_EQ(changes, 7);
+}
+
+} // namespace
