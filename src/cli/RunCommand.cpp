@@ -45,35 +45,9 @@ int usage(std::ostream& err, const std::string& message)
 
 bool isWholeNumber(const std::string& text) { return parseInteger(text).has_value(); }
 
-// Every measure of the run statistics under its name, in one order for both outputs.
-struct Measure {
-    const char* name;
-    double value;
-    bool whole;
-};
-
-std::vector<Measure> measures(const TradeStatistics& s)
-{
-    auto whole = [](const char* name, std::int64_t value) { return Measure { name, static_cast<double>(value), true }; };
-    auto real = [](const char* name, double value) { return Measure { name, value, false }; };
-    return { whole("TradeCount", s.tradeCount), whole("WinCount", s.winCount), whole("LossCount", s.lossCount),
-             whole("Advantage", s.advantage), whole("WinStreak", s.winStreak), whole("LossStreak", s.lossStreak),
-             whole("MaxWinStreak", s.maxWinStreak), whole("MaxLossStreak", s.maxLossStreak),
-             real("GrossProfitPips", s.grossProfitPips), real("GrossLossPips", s.grossLossPips),
-             real("PipsProfit", s.pipsProfit), whole("AvgWinPips", s.avgWinPips), whole("AvgLossPips", s.avgLossPips),
-             real("MaxWinPips", s.maxWinPips), real("MaxLossPips", s.maxLossPips),
-             whole("ExpectedPips", s.expectedPips), real("GrossProfitUSD", s.grossProfitUSD),
-             real("GrossLossUSD", s.grossLossUSD), real("USDProfit", s.usdProfit), real("MaxWinUSD", s.maxWinUSD),
-             real("MaxLossUSD", s.maxLossUSD), real("OnePercent", s.onePercent),
-             real("GrossProfitPerc", s.grossProfitPerc), real("GrossLossPerc", s.grossLossPerc),
-             real("PercProfit", s.percProfit), real("MaxPips", s.maxPips), real("PipsMIDD", s.pipsMIDD),
-             real("MaxAccount", s.maxAccount), real("USDMIDD", s.usdMIDD), real("PercMIDD", s.percMIDD),
-             real("PF", s.pf), real("DPF", s.dpf), real("FV", s.fv) };
-}
-
 void writeStatistics(JsonWriter& json, const TradeStatistics& s)
 {
-    for (const Measure& measure : measures(s)) {
+    for (const NamedMeasure& measure : namedMeasures(s)) {
         json.key(measure.name);
         if (measure.whole)
             json.value(static_cast<std::int64_t>(measure.value));
@@ -121,7 +95,7 @@ void printText(std::ostream& out, const Chart& chart)
         out << line << "\n";
     out << "\n";
     out << "Num: " << chart.num << "\nCnt: " << chart.cnt() << "\n";
-    for (const Measure& measure : measures(chart.trading.statistics))
+    for (const NamedMeasure& measure : namedMeasures(chart.trading.statistics))
         out << measure.name << ": " << floatToStr(measure.value) << "\n";
     out << "Account: " << floatToStr(chart.trading.account.account) << "\n";
     out << "Removal: " << floatToStr(chart.trading.account.removal) << "\n";

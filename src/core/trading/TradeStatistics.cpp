@@ -75,6 +75,27 @@ void TradeStatistics::changeUpdate(double dealDollars, double positionPips, doub
         fv = usdProfit / usdMIDD;
 }
 
+std::vector<NamedMeasure> namedMeasures(const TradeStatistics& s)
+{
+    auto whole = [](std::string_view name, std::int64_t value) {
+        return NamedMeasure { name, static_cast<double>(value), true };
+    };
+    auto real = [](std::string_view name, double value) { return NamedMeasure { name, value, false }; };
+    return { whole("TradeCount", s.tradeCount), whole("WinCount", s.winCount), whole("LossCount", s.lossCount),
+             whole("Advantage", s.advantage), whole("WinStreak", s.winStreak), whole("LossStreak", s.lossStreak),
+             whole("MaxWinStreak", s.maxWinStreak), whole("MaxLossStreak", s.maxLossStreak),
+             real("GrossProfitPips", s.grossProfitPips), real("GrossLossPips", s.grossLossPips),
+             real("PipsProfit", s.pipsProfit), whole("AvgWinPips", s.avgWinPips), whole("AvgLossPips", s.avgLossPips),
+             real("MaxWinPips", s.maxWinPips), real("MaxLossPips", s.maxLossPips),
+             whole("ExpectedPips", s.expectedPips), real("GrossProfitUSD", s.grossProfitUSD),
+             real("GrossLossUSD", s.grossLossUSD), real("USDProfit", s.usdProfit), real("MaxWinUSD", s.maxWinUSD),
+             real("MaxLossUSD", s.maxLossUSD), real("OnePercent", s.onePercent),
+             real("GrossProfitPerc", s.grossProfitPerc), real("GrossLossPerc", s.grossLossPerc),
+             real("PercProfit", s.percProfit), real("MaxPips", s.maxPips), real("PipsMIDD", s.pipsMIDD),
+             real("MaxAccount", s.maxAccount), real("USDMIDD", s.usdMIDD), real("PercMIDD", s.percMIDD),
+             real("PF", s.pf), real("DPF", s.dpf), real("FV", s.fv) };
+}
+
 std::int64_t expectedDealPips(const TradeStatistics& statistics)
 {
     if (statistics.tradeCount <= 0)

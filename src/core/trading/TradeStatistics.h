@@ -10,6 +10,8 @@
 // PF, DPF and FV keep their last values while their divisor is 0 (0 until the first loss or drawdown).
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace kestrelon::core {
 
@@ -53,6 +55,14 @@ struct TradeStatistics {
     void closingUpdate(double dealPips);
     void changeUpdate(double dealDollars, double positionPips, double account);
 };
+
+// Every measure under its name, in one order: what reports and exports list.
+struct NamedMeasure {
+    std::string_view name;
+    double value;
+    bool whole; // a count or a rounded figure, shown without decimals
+};
+std::vector<NamedMeasure> namedMeasures(const TradeStatistics& statistics);
 
 // MO: the expectation of one deal in pips, from the win rate and the average win and loss:
 // Round((winCount * avgWinPips - lossCount * avgLossPips) / tradeCount); 0 without deals.
