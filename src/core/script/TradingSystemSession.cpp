@@ -28,7 +28,9 @@ public:
         if (failure.empty())
             failure = message;
     }
+    void intrabarPathDecided(const IntrabarPathDecision& decision) override { pathDecisions.push_back(decision); }
     std::string failure;
+    std::vector<IntrabarPathDecision> pathDecisions;
 };
 
 // The trading-system hooks; with runs off, a load only prepares the chart.
@@ -110,6 +112,8 @@ Result<void> TradingSystemSession::load(const SessionOptions& options)
     m_workbench.programFolder = environment.programFolder;
     LoadedSettings loadedSettings = loadSettings(ini, environment);
     m_workbench.settings = loadedSettings.settings;
+    if (options.oppositeCandlePath)
+        m_workbench.settings.oppositeCandlePath = *options.oppositeCandlePath;
     m_workbench.desk.minDeposit = loadedSettings.minDeposit;
     m_workbench.desk.conditions = tradingConditionsFrom(m_workbench.settings);
 
@@ -161,6 +165,20 @@ void TradingSystemSession::setParameters(const ExternalParameterTable& table)
 Result<std::optional<JournalRow>> TradingSystemSession::runCombination(const ExternalParameterTable& table,
                                                                        bool profitOnly)
 {
+    if (Result<void> ran = runParameters(table); !ran)
+        return ran.error();
+    Chart& chart = *m_chart;
+    DeskState& desk = m_workbench.desk;
+    CapturedDrop drop(profitOnly);
+    StatisticJournalSink* journal = desk.journal;
+    desk.journal = &drop;
+    Dealer(chart, desk, m_workbench.logPrefix, m_workbench.loopRunning).clearStatistic(1);
+    desk.journal = journal;
+    return drop.row;
+}
+
+Result<void> TradingSystemSession::runParameters(const ExternalParameterTable& table)
+{
     Chart& chart = *m_chart;
     DeskState& desk = m_workbench.desk;
     setParameters(table);
@@ -177,13 +195,12 @@ Result<std::optional<JournalRow>> TradingSystemSession::runCombination(const Ext
     m_driver.runLoop(LoopKind::Loop);
     if (!m_events->failure.empty())
         return makeError("script.run", m_events->failure);
-    CapturedDrop drop(profitOnly);
-    StatisticJournalSink* journal = desk.journal;
-    desk.journal = &drop;
-    Dealer(chart, desk, m_workbench.logPrefix, m_workbench.loopRunning).clearStatistic(1);
-    desk.journal = journal;
-    return drop.row;
+    return {};
 }
+
+const std::vector<IntrabarPathDecision>& TradingSystemSession::pathDecisions() const { return m_events->pathDecisions; }
+
+void TradingSystemSession::clearPathDecisions() { m_events->pathDecisions.clear(); }
 
 const std::string& TradingSystemSession::failure() const { return m_events->failure; }
 

@@ -14,10 +14,12 @@
 #include "core/history/Workbench.h"
 #include "core/script/TradingSystemFile.h"
 #include "core/script/TradingSystemHooks.h"
+#include "core/trading/TradingEvents.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrelon::core {
 
@@ -30,6 +32,7 @@ struct SessionOptions {
     std::optional<std::string> lot;           // LotParam
     std::optional<std::string> minCandle;     // the profile's MinCandle
     std::optional<std::string> lastCandle;    // the profile's LastCandle
+    std::optional<bool> oppositeCandlePath;   // the program setting OppositeCandlePath
     bool runAfterLoad = true;                 // the loop the loader starts
 };
 
@@ -55,6 +58,13 @@ public:
     // would drop (none when it drops nothing). A failing script run is an error.
     Result<std::optional<JournalRow>> runCombination(const ExternalParameterTable& table,
                                                                  bool profitOnly);
+    // The same run without the drop: the chart keeps the run's statistics, deal list and log.
+    Result<void> runParameters(const ExternalParameterTable& table);
+
+    // The linked orders on which the assumed path inside a candle decided, in the order they
+    // were tested since the session opened or since clearPathDecisions.
+    const std::vector<IntrabarPathDecision>& pathDecisions() const;
+    void clearPathDecisions();
 
     // The message of the first failure the program would have shown in a box, empty when none.
     const std::string& failure() const;
