@@ -1,5 +1,5 @@
 // kestrelon-cli run HISTORY [--ts FILE] [--ini FILE] [--period NAME] [--deposit N] [--lot TEXT]
-//                           [--min-candle N] [--last-candle N] [--json]
+//                           [--min-candle N] [--last-candle N] [--json] [--opposite-path] [--path-report]
 //
 // Opens the history as the main window's "open history" does (the trading system attached by the
 // file rules, or the one given by --ts, with the settings its file holds: syntax, layers, candle
@@ -13,6 +13,11 @@
 // Ctrl+C, SIGTERM or --time-limit interrupt the running script: the log and statistics so far are
 // printed, "Выполнение скрипта прервано" goes to standard error, and the exit status is 130.
 //
+// --opposite-path runs with the opposite path inside a candle (the program setting
+// OppositeCandlePath: white O-H-L-C, black O-L-H-C) for a linked order and its parent reached in
+// one candle. --path-report runs with both paths and prints the candles where the assumption
+// decided an execution, the deals only one of the runs made and both runs' statistics.
+//
 // Exit status: 0 after the run (also when the run met its end through Terminate or LastCandle),
 // 1 when the history cannot be loaded, the script does not compile
 // ("Ошибка компиляции в ..."), a run of the script fails (the question the program would ask) or a
@@ -20,6 +25,7 @@
 
 #include "cli/CommandRegistry.h"
 #include "cli/JsonWriter.h"
+#include "cli/PathReport.h"
 #include "cli/StopSignals.h"
 #include "core/common/StopRequest.h"
 #include "core/common/NumberFormat.h"
@@ -39,7 +45,7 @@ int usage(std::ostream& err, const std::string& message)
 {
     err << "run: " << message << "\n"
         << "usage: kestrelon-cli run HISTORY [--ts FILE] [--ini FILE] [--period NAME] [--deposit N] [--lot TEXT]"
-           " [--min-candle N] [--last-candle N] [--json] [--dump-bytecode] [--trace]\n";
+           " [--min-candle N] [--last-candle N] [--json] [--dump-bytecode] [--trace] [--opposite-path] [--path-report]\n";
     return 2;
 }
 
@@ -105,7 +111,7 @@ void printText(std::ostream& out, const Chart& chart)
 
 int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json", "dump-bytecode", "trace" });
+    const Arguments args(argv, { "json", "dump-bytecode", "trace", "path-report", "opposite-path" });
     if (!args.error().empty())
         return usage(err, args.error());
     if (args.positional().size() != 1)
@@ -129,6 +135,12 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     options.lot = args.value("lot");
     options.minCandle = args.value("min-candle");
     options.lastCandle = args.value("last-candle");
+    // --opposite-path runs with the program setting OppositeCandlePath on; --path-report runs with
+    // both paths and compares them instead of printing one run.
+    if (args.has("opposite-path"))
+        options.oppositeCandlePath = true;
+    if (args.has("path-report"))
+        return runPathReport(options, args.has("json"), out, err);
     // --dump-bytecode prints the compiled trading system instead of running it; --trace runs it
     // with the VM's instruction trace on standard error.
     const bool dumpBytecode = args.has("dump-bytecode");
