@@ -1,6 +1,6 @@
 // kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--xlsx OUT.xlsx]
 //                                [--json] [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N]
-//                                [--all-runs] [--save]
+//                                [--all-runs] [--save] [--quiet] [--shard K/N]
 //
 // The optimisation of the trading system's external parameters: the exhaustive search over the
 // parameters whose "тест" cell is not "0", each combination run over the history and dropped into
@@ -22,11 +22,19 @@
 // after compilation, so the journal rows, their order, the best row and the final test values are
 // exactly those of --jobs 1. Without --save the trading-system file is not changed.
 //
+// --shard K/N --journal PART.tsv runs only the combinations whose index in the search leaves K
+// when divided by N and writes them with their indices into the part file (the search split over
+// processes or machines); `kestrelon-cli merge-journals OUT.tsv PART...` joins the parts into the
+// journal the whole search gives here (core/analysis/JournalParts.h). On a terminal a progress bar
+// with the time left goes to standard error; --quiet turns it off.
+//
 // Exit status: 130 after a stop; 0 after the search, 1 when the history or the trading system cannot be loaded, a
 // cell of the parameter table is no number, or a run of the script fails; 2 for a usage error.
 
 #include "cli/CommandRegistry.h"
 #include "cli/JsonWriter.h"
+#include "cli/OptimizeShard.h"
+#include "cli/ProgressBar.h"
 #include "cli/StopSignals.h"
 #include "core/common/StopRequest.h"
 #include "cli/TradingSystemSession.h"
@@ -49,7 +57,8 @@ int usage(std::ostream& err, const std::string& message)
 {
     err << "optimize: " << message << "\n"
         << "usage: kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--xlsx OUT.xlsx]"
-           " [--json] [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--all-runs] [--save]\n";
+           " [--json] [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--all-runs] [--save] [--quiet]"
+           " [--shard K/N]\n";
     return 2;
 }
 
@@ -70,8 +79,9 @@ private:
 // the workers only read it). A failure ends the whole search.
 class SessionRunner final : public CombinationRunner {
 public:
-    SessionRunner(TradingSystemSession* session, const SessionOptions& options, bool profitOnly)
-        : m_session(session), m_options(options), m_profitOnly(profitOnly)
+    SessionRunner(TradingSystemSession* session, const SessionOptions& options, bool profitOnly,
+                  std::function<void()> done)
+        : m_session(session), m_options(options), m_profitOnly(profitOnly), m_done(std::move(done))
     {
     }
     std::optional<JournalRow> run(const ExternalParameterTable& table) override
@@ -90,6 +100,7 @@ public:
             throw CombinationStopped {};
         if (!row)
             throw std::runtime_error(row.error().message);
+        m_done();
         return *row;
     }
 
@@ -97,6 +108,7 @@ private:
     TradingSystemSession* m_session;
     const SessionOptions& m_options;
     bool m_profitOnly;
+    std::function<void()> m_done; // after each combination, on the worker's thread
     std::unique_ptr<TradingSystemSession> m_owned;
 };
 
@@ -182,7 +194,7 @@ void printText(std::ostream& out, const StatisticsJournal& journal, const Optimi
 
 int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json", "all-runs", "save" });
+    const Arguments args(argv, { "json", "all-runs", "save", "quiet" });
     auto options = sessionOptionsFrom(args);
     if (!options)
         return usage(err, options.error().message);
@@ -199,6 +211,8 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
     }
     options->runAfterLoad = false;
     const bool profitOnly = !args.has("all-runs");
+    if (args.value("shard"))
+        return runOptimizeShard(args, *options, jobs, profitOnly, out, err);
 
     auto first = TradingSystemSession::open(*options);
     if (!first) {
@@ -208,11 +222,15 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
     ExternalParameterTable table = (*first)->document().settings.parameters;
 
     std::unique_ptr<TradingSystemSession> mainSession = std::move(*first);
+    ProgressBar bar(err, "optimize", 0, args.has("quiet"));
+    if (bar.shown())
+        bar.setTotal(listCombinations(table).size());
+    std::atomic<std::size_t> done { 0 };
     bool mainHandedOut = false;
     auto makeRunner = [&]() -> std::unique_ptr<CombinationRunner> {
         TradingSystemSession* session = mainHandedOut ? nullptr : mainSession.get();
         mainHandedOut = true;
-        return std::make_unique<SessionRunner>(session, *options, profitOnly);
+        return std::make_unique<SessionRunner>(session, *options, profitOnly, [&] { bar.advance(++done); });
     };
 
     StatisticsJournal journal;
