@@ -6,18 +6,10 @@
 #include "core/common/TextEncoding.h"
 
 #include <atomic>
-#include <csignal>
 
 namespace kestrelon::cli {
 
-namespace {
-
 using namespace kestrelon::core;
-
-std::atomic<bool> g_stopRequested { false };
-extern "C" void requestShardStop(int) { g_stopRequested.store(true); }
-
-} // namespace
 
 int runOptimizeShard(const Arguments& args, const SessionOptions& options, int jobs, bool profitOnly,
                      std::ostream& out, std::ostream& err)
@@ -61,11 +53,7 @@ int runOptimizeShard(const Arguments& args, const SessionOptions& options, int j
                     request.indices.size(), args.has("quiet"));
     std::atomic<std::size_t> done { 0 };
     request.done = [&] { bar.advance(++done); };
-    g_stopRequested.store(false);
-    request.stop = &g_stopRequested;
-    auto previous = std::signal(SIGINT, requestShardStop);
     auto rows = workers.run(request);
-    std::signal(SIGINT, previous);
     if (!rows) {
         err << rows.error().message << "\n";
         return 1;

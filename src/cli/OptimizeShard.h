@@ -1,7 +1,9 @@
 #pragma once
 // kestrelon-cli optimize ... --shard K/N --journal PART.tsv: the share K of N of the parameter
 // search (core/analysis/JournalParts.h), run on this machine and written as a journal part;
-// kestrelon-cli merge-journals joins the parts into the journal of the whole search.
+// kestrelon-cli merge-journals joins the parts into the journal of the whole search. A stop
+// (Ctrl+C, SIGTERM, --time-limit) writes the part with the combinations finished; merging it then
+// names the ones missing.
 
 #include "cli/CommandRegistry.h"
 #include "core/script/TradingSystemSession.h"

@@ -16,8 +16,8 @@
 //
 // --jobs N (default: the number of cores) runs the combinations of a window on N threads; the
 // report is identical to --jobs 1. --all-runs keeps rows with FV <= 0 in the journals (the
-// journal's "ProfitOnly" up). Ctrl+C stops after the current window's runs; the windows finished
-// are reported.
+// journal's "ProfitOnly" up). Ctrl+C, SIGTERM or --time-limit stop the analysis: the windows
+// finished are reported and the exit status is 130.
 //
 // Exit status: 0 after the report; 1 when the history or the trading system cannot be loaded, no
 // window fits, a cell of the parameter table is no number or a run of the script fails; 2 for a
@@ -32,7 +32,6 @@
 #include "core/trading/Dealer.h"
 
 #include <atomic>
-#include <csignal>
 #include <thread>
 
 namespace kestrelon::cli {
@@ -41,8 +40,6 @@ namespace {
 
 using namespace kestrelon::core;
 
-std::atomic<bool> g_stopRequested { false };
-extern "C" void requestWalkForwardStop(int) { g_stopRequested.store(true); }
 
 int usage(std::ostream& err, const std::string& message)
 {
@@ -241,16 +238,12 @@ int runWalkForwardCommand(const std::vector<std::string>& argv, std::ostream& ou
         return 1;
     }
     ProgressBar bar(err, "walk-forward", 0, args.has("quiet"));
-    g_stopRequested.store(false);
-    auto previous = std::signal(SIGINT, requestWalkForwardStop);
     WalkForwardProgress progress;
     progress.runDone = [&](std::size_t done, std::size_t total) {
         bar.setTotal(total);
         bar.advance(done);
     };
-    progress.stop = &g_stopRequested;
     auto report = runWalkForward(workers, walkForward, progress);
-    std::signal(SIGINT, previous);
     if (!report) {
         err << report.error().message << "\n";
         return 1;

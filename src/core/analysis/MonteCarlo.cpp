@@ -1,6 +1,7 @@
 #include "core/analysis/MonteCarlo.h"
 
 #include "core/analysis/SeededRandom.h"
+#include "core/common/StopRequest.h"
 
 #include <algorithm>
 #include <string>
@@ -131,8 +132,12 @@ Result<MonteCarloResult> runMonteCarlo(std::span<const Deal> deals, const MonteC
         streaks[run] = static_cast<double>(one.maxLossStreak);
         zero += one.reachedZero ? 1 : 0;
         called += one.marginCalled ? 1 : 0;
-        if (progress && (run + 1) % 256 == 0)
-            progress(static_cast<int>(run + 1));
+        if ((run + 1) % 256 == 0) {
+            if (stopRequested())
+                return makeError("montecarlo.stopped", "stopped after " + std::to_string(run + 1) + " runs");
+            if (progress)
+                progress(static_cast<int>(run + 1));
+        }
     }
     if (progress)
         progress(options.runs);

@@ -1,5 +1,7 @@
 #include "core/analysis/SessionWorkers.h"
 
+#include "core/common/StopRequest.h"
+
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -57,6 +59,7 @@ Result<std::vector<std::optional<JournalRow>>> SessionWorkers::run(const Request
     std::optional<Error> failure;
     const std::optional<RunRange> range = request.range ? request.range : std::optional<RunRange>(m_openedRange);
 
+    auto stopping = [&] { return stopRequested() || (request.stop != nullptr && request.stop->load()); };
     auto work = [&](std::size_t worker) {
         Result<TradingSystemSession*> opened = session(worker);
         if (!opened) {
@@ -68,13 +71,15 @@ Result<std::vector<std::optional<JournalRow>>> SessionWorkers::run(const Request
         TradingSystemSession& mine = **opened;
         applyRange(mine, range);
         for (;;) {
-            if (failed || (request.stop != nullptr && request.stop->load()))
+            if (failed || stopping())
                 return;
             const std::size_t k = next++;
             if (k >= count)
                 return;
             const ExternalParameterTable& table = (*request.combinations)[request.indices[k]];
             auto row = mine.runCombination(table, request.profitOnly);
+            if (!row && stopping())
+                return; // the script was interrupted: a stop, not a failure
             if (!row) {
                 std::lock_guard lock(failureMutex);
                 failure = failure.value_or(row.error());

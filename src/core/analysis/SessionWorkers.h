@@ -48,7 +48,9 @@ public:
         bool profitOnly = true;            // the journal's ProfitOnly
         // Called from the worker threads (so it must be thread-safe) after each combination.
         std::function<void()> done;
-        const std::atomic<bool>* stop = nullptr; // set from outside: no further combination starts
+        // Set from outside: no further combination starts. The process-wide stop
+        // (core/common/StopRequest.h) does the same and also ends the runs in progress.
+        const std::atomic<bool>* stop = nullptr;
     };
     // The row each combination drops (none when it drops nothing), in the order of indices;
     // shorter than indices only after a stop.

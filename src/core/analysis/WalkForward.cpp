@@ -1,6 +1,7 @@
 #include "core/analysis/WalkForward.h"
 
 #include "core/common/NumberFormat.h"
+#include "core/common/StopRequest.h"
 #include "core/results/StatisticsJournal.h"
 #include "core/script/Optimizer.h"
 #include "core/trading/Dealer.h"
@@ -94,7 +95,7 @@ Result<WalkForwardReport> runWalkForward(SessionWorkers& workers, const WalkForw
     double inProfit = 0.0;
     double outProfit = 0.0;
     for (const WindowRange& range : *windows) {
-        if (progress.stop != nullptr && progress.stop->load()) {
+        if (stopRequested() || (progress.stop != nullptr && progress.stop->load())) {
             report.stopped = true;
             break;
         }
@@ -128,12 +129,20 @@ Result<WalkForwardReport> runWalkForward(SessionWorkers& workers, const WalkForw
                                     : nullptr;
         if (chosen != nullptr) {
             window.parameters = chosen->journalText(true);
-            if (Result<void> ran = workers.runOne(*chosen, request.range); !ran)
-                return ran.error();
+            if (Result<void> ran = workers.runOne(*chosen, request.range); !ran) {
+                if (!stopRequested())
+                    return ran.error();
+                report.stopped = true;
+                break;
+            }
             window.inSample = main.chart().trading.statistics;
             tick();
-            if (Result<void> ran = workers.runOne(*chosen, rangeOf(range.outFrom, range.outTo)); !ran)
-                return ran.error();
+            if (Result<void> ran = workers.runOne(*chosen, rangeOf(range.outFrom, range.outTo)); !ran) {
+                if (!stopRequested())
+                    return ran.error();
+                report.stopped = true;
+                break;
+            }
             window.outOfSample = main.chart().trading.statistics;
             window.outOfSampleDeals = closedDeals(main.chart());
             tick();

@@ -72,13 +72,13 @@ struct WalkForwardReport {
     std::vector<Deal> chainedDeals;
     TradeStatistics chained;
     std::optional<double> efficiency;
-    bool stopped = false; // the stop flag ended it early; the windows so far are reported
+    bool stopped = false; // a stop ended it early; the windows finished are reported
 };
 
 struct WalkForwardProgress {
     // Called from worker threads after every run (thread-safe): runs done so far and in all.
     std::function<void(std::size_t done, std::size_t total)> runDone;
-    const std::atomic<bool>* stop = nullptr;
+    const std::atomic<bool>* stop = nullptr; // besides the process-wide stop (StopRequest.h)
 };
 
 // workers must be open.
