@@ -2,18 +2,18 @@
 #include "core/history/Workbench.h"
 #include "gui/app/MainWindow.h"
 
-#include "TestApplication.h"
+#include "GuiApplication.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrelon;
-using gui::test::application;
+using kestrelon::testing::guiApplication;
 
 namespace {
 
 TEST(MainWindowTest, OpensTheSampleHistoryAndRunsItsTradingSystemToTheEnd)
 {
-    application();
+    guiApplication();
     gui::MainWindow window;
     QStringList errors;
     window.setErrorSink([&](const QString& message) { errors << message; });

@@ -1,18 +1,13 @@
 #pragma once
-// The one QApplication of the GUI tests (offscreen), created on first use.
+// The one QApplication of the GUI tests, under the name some tests use (see GuiApplication.h).
 
-#include <QApplication>
+#include "GuiApplication.h"
 
 namespace kestrelon::gui::test {
 
 inline QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "kestrelon-test";
-    static char* argv[] = { name, nullptr };
-    // Never destroyed: windows a test leaves for the event loop to delete must not outlive it.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return kestrelon::testing::guiApplication();
 }
 
 } // namespace kestrelon::gui::test

@@ -1,7 +1,7 @@
 #include "gui/app/Actions.h"
 #include "gui/app/LotChoices.h"
 
-#include "../TestApplication.h"
+#include "../GuiApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 
 using namespace kestrelon::gui;
-using test::application;
+using kestrelon::testing::guiApplication;
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr KeyCase kKeys[] = {
 
 TEST(ActionsTest, KeysAreTheTablesAndApplicationWide)
 {
-    application();
+    guiApplication();
     QMainWindow owner;
     Actions actions(&owner);
     std::set<std::string> withKey;
@@ -50,7 +50,7 @@ TEST(ActionsTest, KeysAreTheTablesAndApplicationWide)
 
 TEST(ActionsTest, CaptionsHintsAndCheckItems)
 {
-    application();
+    guiApplication();
     QMainWindow owner;
     Actions actions(&owner);
     EXPECT_EQ(actions.action("acNext")->text(), QStringLiteral("К следующей свече"));

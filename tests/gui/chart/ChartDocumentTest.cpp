@@ -4,7 +4,7 @@
 #include "core/history/Chart.h"
 #include "core/trading/TradeLog.h"
 
-#include "../TestApplication.h"
+#include "../GuiApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 
 using namespace kestrelon;
 using gui::ChartDocument;
-using gui::test::application;
+using kestrelon::testing::guiApplication;
 
 namespace {
 
 TEST(ChartDocumentTest, ManyChangesGiveOneSignalEachOnTheNextTurn)
 {
-    application();
+    guiApplication();
     core::Chart chart;
     ChartDocument document(chart);
     QSignalSpy candles(&document, &ChartDocument::candlesChanged);
@@ -37,7 +37,7 @@ TEST(ChartDocumentTest, ManyChangesGiveOneSignalEachOnTheNextTurn)
 
 TEST(ChartDocumentTest, PollNoticesSilentLogLinesAndFlushEmitsAtOnce)
 {
-    application();
+    guiApplication();
     core::Chart chart;
     ChartDocument document(chart);
     QSignalSpy log(&document, &ChartDocument::logAppended);
@@ -58,7 +58,7 @@ TEST(ChartDocumentTest, PollNoticesSilentLogLinesAndFlushEmitsAtOnce)
 
 TEST(ChartDocumentTest, DetachedDocumentEmitsNothing)
 {
-    application();
+    guiApplication();
     auto chart = std::make_unique<core::Chart>();
     ChartDocument document(*chart);
     QSignalSpy candles(&document, &ChartDocument::candlesChanged);
@@ -86,7 +86,7 @@ std::vector<std::string> shownLines(const gui::LogView& view)
 
 TEST(LogViewTest, KeepsEveryLineOfALongRun)
 {
-    application();
+    guiApplication();
     core::TradeLog log;
     core::LogPrefix prefix;
     gui::LogView view;
@@ -101,7 +101,7 @@ TEST(LogViewTest, KeepsEveryLineOfALongRun)
 
 TEST(LogViewTest, FollowsAClearAndALineThatGrew)
 {
-    application();
+    guiApplication();
     core::TradeLog log;
     core::LogPrefix prefix;
     gui::LogView view;
