@@ -6,6 +6,8 @@
 #include "core/history/Periods.h"
 #include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
+#include "core/results/ShellOpen.h"
+#include "core/trading/Dealer.h"
 #include "core/script/ScriptHost.h"
 #include "core/script/TradingSystemHooks.h"
 #include "core/settings/HistoryProfile.h"
@@ -13,9 +15,13 @@
 #include "core/settings/ProgramSettings.h"
 #include "core/trading/TradingConditions.h"
 #include "core/trading/TradingEvents.h"
+#include "gui/app/AboutBox.h"
 #include "gui/app/Actions.h"
 #include "gui/app/LotChoices.h"
+#include "gui/app/IdLoader.h"
 #include "gui/app/RunPump.h"
+#include "gui/app/WindowDrag.h"
+#include "gui/app/WindowLayout.h"
 #include "gui/chart/ChartDocument.h"
 #include "gui/chart/ChartWindow.h"
 
@@ -24,6 +30,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -32,6 +39,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -84,6 +92,7 @@ public:
     }
     void progress(core::LoadStage stage, int position, int maximum) override
     {
+        m_window.placeNewWindow();
         QProgressBar* bar = m_window.m_progress;
         if (stage == core::LoadStage::Done) {
             m_window.refreshRunFields();
@@ -97,6 +106,7 @@ public:
     void currentChartChanged(core::Chart* chart) override { m_window.currentChartChanged(chart); }
     void chartLoaded(core::Chart& chart) override
     {
+        m_window.placeNewWindow();
         if (ChartDocument* document = m_window.documentOf(&chart))
             document->markChanged(ChartDocument::All);
         m_window.showCurrentChart();
@@ -105,9 +115,8 @@ public:
 protected:
     bool ask(const core::YesNoQuestion& question) override
     {
-        return QMessageBox::question(&m_window, QString::fromStdString(question.title),
-                                     QString::fromStdString(question.text), QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
+        return m_window.questions().askYesNo(QString::fromStdString(question.title), QString::fromStdString(question.text))
+            == Answer::Yes;
     }
     void showError(std::string_view message) override { m_window.showError(fromUtf8(message)); }
 
@@ -133,9 +142,7 @@ public:
     }
     void scriptRunFailed(std::string_view question) override
     {
-        const auto answer = QMessageBox::question(&m_window, QCoreApplication::applicationName(), fromUtf8(question),
-                                                  QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::Yes)
+        if (m_window.questions().askYesNo(QCoreApplication::applicationName(), fromUtf8(question)) == Answer::Yes)
             m_window.actions().action("acTS")->trigger();
     }
     void generalError(std::string_view message) override { m_window.showError(fromUtf8(message)); }
@@ -157,7 +164,7 @@ MainWindow::MainWindow(const QString& programIni, QWidget* parent)
     m_pump = std::make_unique<RunPump>(RunPump::Views {
         [this] { return currentDocument(); },
         [this] { updateActions(); },
-        {},
+        [this] { return m_splash != nullptr && m_splash->isVisible(); },
     });
     m_driver = std::make_unique<core::RunDriver>(*m_workbench, m_pump.get());
     m_events = std::make_unique<Events>(*this);
@@ -165,18 +172,23 @@ MainWindow::MainWindow(const QString& programIni, QWidget* parent)
     loadProgramSettings();
     m_loadHooks = std::make_unique<LoadHooks>(*this, *m_workbench, *m_driver, m_programIni.toStdString());
     m_workbench->hooks = m_loadHooks.get();
-    m_workbench->startupComplete = true;
 
     m_actions = new Actions(this);
     createMenus();
     createToolBars();
     connectActions();
+    m_drag = new WindowDrag(*this, [this] { return static_cast<int>(m_workbench->settings.stuckSizeValue()); });
+    m_drag->addHandle(m_image);
+    WindowLayout::loadWindow(core::IniFile {}, *this); // the first start's places until the layout is read
     showCurrentChart();
     updateActions();
 }
 
 MainWindow::~MainWindow()
 {
+    // Hiding the window moves the focus out of a field, whose handlers need the core: they go first.
+    for (QObject* field : std::initializer_list<QObject*> { m_startAccount, m_lotParam, m_period, m_date, m_time })
+        field->disconnect(this);
     m_workbench->loopRunning = false;
     m_workbench->hooks = nullptr;
     m_workbench->desk.events = nullptr;
@@ -205,7 +217,7 @@ void MainWindow::showError(const QString& message)
     if (m_errorSink)
         m_errorSink(message);
     else
-        QMessageBox::critical(this, QCoreApplication::applicationName(), message);
+        m_questions.showError(QCoreApplication::applicationName(), message);
 }
 
 void MainWindow::loadProgramSettings()
@@ -248,7 +260,6 @@ void MainWindow::createMenus()
 
 void MainWindow::createToolBars()
 {
-    bool firstRow = true;
     for (const BarSpec& bar : Actions::toolBars()) {
         const QString caption = QCoreApplication::translate("Actions", bar.caption);
         auto* toolBar = new QToolBar(caption, this);
@@ -267,10 +278,7 @@ void MainWindow::createToolBars()
             else
                 toolBar->addWidget(createField(item, toolBar));
         }
-        if (!firstRow && std::string_view(bar.name) != "ToolBar3")
-            addToolBarBreak(Qt::TopToolBarArea);
         addToolBar(Qt::TopToolBarArea, toolBar);
-        firstRow = false;
     }
 }
 
@@ -379,6 +387,7 @@ QWidget* MainWindow::createField(const char* name, QWidget* parent)
         image->setToolTip(tr("Синхронное перемещение окон с залипанием"));
         image->setAccessibleName(image->toolTip());
         image->setPixmap(style()->standardIcon(QStyle::SP_TitleBarNormalButton).pixmap(20, 20));
+        m_image = image;
         return image;
     }
     return label(QString::fromLatin1(name));
@@ -401,7 +410,14 @@ void MainWindow::connectActions()
                 showError(QString::fromStdString(updated.error().message));
         });
     });
+    a.onTriggered("acDropStatistic", this, [this] { dropStatistic(); });
     a.onTriggered("acExit", this, [this] { close(); });
+    a.onTriggered("acAbout", this, [this] {
+        AboutBox box(this);
+        box.exec();
+    });
+    a.onTriggered("acHelp", this, [this] { openHelp(); });
+    a.onTriggered("acIDLoader", this, [this] { startIdLoader(); });
 }
 
 ChartDocument* MainWindow::currentDocument() const
@@ -460,7 +476,7 @@ ChartDocument& MainWindow::ensureDocument(core::Chart& chart)
         return *existing;
     auto* document = new ChartDocument(chart, this);
     auto* window = new ChartWindow(*document);
-    m_charts.push_back({ document, window });
+    m_charts.push_back({ document, window, false });
     window->setCloseFilter([this, document] {
         if (m_runDepth == 0)
             return true;
@@ -487,9 +503,22 @@ ChartDocument& MainWindow::ensureDocument(core::Chart& chart)
         if (document == currentDocument())
             refreshRunFields();
     });
+    window->setProperty("kestrelonOrder", m_openOrder++);
     window->show();
     Q_EMIT documentOpened(document, window);
     return *document;
+}
+
+void MainWindow::placeNewWindow()
+{
+    // A chart's window keys are read before its history loads: the window takes them once.
+    ChartDocument* document = currentDocument();
+    for (OpenChart& open : m_charts) {
+        if (open.document == document && !open.placed && open.window != nullptr) {
+            open.window->applyWindowState();
+            open.placed = true;
+        }
+    }
 }
 
 void MainWindow::currentChartChanged(core::Chart* chart)
@@ -562,6 +591,7 @@ void MainWindow::updateActions()
 void MainWindow::runAction(const std::function<void()>& action)
 {
     if (m_runDepth == 0) {
+        m_pump->beginRun();
         for (ChartDocument* document : documents())
             document->setFrameInterval(16);
     }
@@ -589,7 +619,32 @@ void MainWindow::afterRun()
             window->close();
     }
     if (std::exchange(m_closeAfterRun, false))
-        close();
+        QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void MainWindow::dropStatistic()
+{
+    core::Chart* chart = m_workbench->currentChart();
+    if (chart == nullptr)
+        return;
+    core::Dealer(*chart, m_workbench->desk, m_workbench->logPrefix, m_workbench->loopRunning).clearStatistic(1);
+    if (ChartDocument* document = currentDocument()) {
+        document->markChanged(ChartDocument::All);
+        document->flush();
+    }
+    updateActions();
+}
+
+QString MainWindow::helpFile() const
+{
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return QDir(QString::fromStdString(m_paths.dataFolder)).filePath(base + QStringLiteral(".html"));
+}
+
+void MainWindow::openHelp()
+{
+    core::DesktopOpener opener;
+    (void)opener.open(helpFile().toStdString()); // a failure is ignored
 }
 
 void MainWindow::stop()
@@ -711,24 +766,202 @@ void MainWindow::periodChosen(int index)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_runDepth > 0) {
-        // Stop the run; the program closes once it has ended.
+    if (m_exitDone) {
+        event->accept();
+        return;
+    }
+    if (m_runDepth > 0 && !currentChartOptimising()) {
+        // Stop the run; the exit sequence follows once it has ended.
         m_driver->stop();
         m_closeAfterRun = true;
         event->ignore();
         return;
     }
+    if (!runExitSequence()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    endProgram();
+}
+
+bool MainWindow::currentChartOptimising() const
+{
+    const core::Chart* chart = m_workbench->currentChart();
+    return chart != nullptr && chart->optimising;
+}
+
+bool MainWindow::runExitSequence()
+{
+    if (currentChartOptimising()) {
+        // An optimisation runs: the program ends once control is back in the event loop, without
+        // a question and without storing anything.
+        m_workbench->closing = true;
+        m_workbench->loopRunning = false;
+        return true;
+    }
+    const QString title = tr("Закрытие программы");
+    if (m_journalDataRows && m_journalDataRows() > 1
+        && m_questions.askYesNo(title, tr("Журнал статистики ТС не пуст!\r\nПродолжить закрытие программы?")) != Answer::Yes)
+        return false;
+    const Answer saveDesktop = m_questions.askYesNoCancel(title, tr("Сохранить рабочий стол?"));
+    if (saveDesktop == Answer::Cancel)
+        return false;
+    setWindowTitle(tr("Закрытие программы..."));
     m_workbench->closing = true;
     m_workbench->loopRunning = false;
-    for (ChartWindow* window : chartWindows())
+    if (saveDesktop == Answer::Yes)
+        storeLayout();
+    // Every chart offers to save its modified trading system.
+    for (ChartDocument* document : documents()) {
+        m_workbench->makeCurrent(document->chart());
+        m_loadHooks->askSaveTradingSystem(document->chart());
+    }
+    return true;
+}
+
+void MainWindow::storeLayout()
+{
+    core::IniFile ini(m_programIni.toStdString());
+    if (auto loaded = ini.load(); !loaded) {
+        showError(QString::fromStdString(loaded.error().message));
+        return;
+    }
+    WindowLayout::saveWindow(ini, *this);
+    Q_EMIT layoutSaving(ini);
+    const std::vector<ChartWindow*> windows = chartWindows();
+    for (ChartWindow* window : windows)
         window->storeWindowState();
-    event->accept();
-    // The chart windows are top-level windows of their own: they close with the program.
+    // A chart's section is numbered by its window's place among the program's windows.
+    m_workbench->saveDesktop(ini, [this](const core::Chart& chart) { return windowListPosition(chart); });
+    WindowLayout::saveFields(ini, { m_startAccount->text(), m_lotParam->currentText() });
+    if (auto saved = ini.save(); !saved)
+        showError(QString::fromStdString(saved.error().message));
+}
+
+int MainWindow::windowListPosition(const core::Chart& chart) const
+{
+    // The program's windows in the order they were opened: chart windows and the companions
+    // (debug monitor, journal) that are open now.
+    int position = 0;
+    for (const OpenChart& open : m_charts) {
+        if (open.document->detached())
+            continue;
+        if (&open.document->chart() == &chart)
+            return position + companionsBefore(open.window);
+        ++position;
+    }
+    return m_workbench->chartIndex(chart);
+}
+
+int MainWindow::companionsBefore(const ChartWindow* window) const
+{
+    int count = 0;
+    for (const auto& [order, companion] : m_companionOrder) {
+        if (companion != nullptr && companion->isVisible() && window != nullptr && order < window->property("kestrelonOrder").toInt())
+            ++count;
+    }
+    return count;
+}
+
+void MainWindow::endProgram()
+{
+    m_exitDone = true;
+    for (auto it = m_autoUpdate.begin(); it != m_autoUpdate.end(); ++it)
+        it.value()->stop();
+    // The chart windows are top-level windows of their own: they go with the program.
     for (ChartWindow* window : chartWindows()) {
         window->setCloseFilter({});
         window->disconnect(this);
         window->hide();
     }
+    Q_EMIT programEnding();
+    QCoreApplication::quit();
+}
+
+void MainWindow::addCompanion(QWidget* window)
+{
+    window->setProperty("kestrelonOrder", m_openOrder);
+    m_companionOrder.emplace_back(m_openOrder++, window);
+}
+
+void MainWindow::startUp()
+{
+    applyLayout();
+    restoreDesktop();
+}
+
+void MainWindow::applyLayout()
+{
+    core::IniFile ini(m_programIni.toStdString());
+    if (auto loaded = ini.load(); !loaded)
+        showError(QString::fromStdString(loaded.error().message));
+    WindowLayout::loadWindow(ini, *this);
+    const WindowLayout::Fields fields = WindowLayout::loadFields(ini);
+    m_startAccount->setText(fields.startAccount);
+    m_workbench->desk.startAccount = fields.startAccount.toStdString();
+    m_lotParam->setCurrentText(fields.lotParam);
+    m_workbench->desk.lotParam = m_lotParam->currentText().toStdString();
+    // The debug monitor and the journal read their own keys and show themselves.
+    Q_EMIT layoutLoading(ini);
+}
+
+void MainWindow::restoreDesktop()
+{
+    core::IniFile ini(m_programIni.toStdString());
+    (void)ini.load(); // a file that cannot be read restores nothing; applyLayout has said so
+    core::Workbench::RestoreResult result;
+    runAction([&] { result = m_workbench->restoreDesktop(ini); });
+    pruneDocuments();
+    showCurrentChart();
+    syncAutoUpdateTimers();
+    if (result.error)
+        showError(QString::fromStdString(result.error->message));
+    if (result.launchIdLoader)
+        startIdLoader();
+    m_workbench->startupComplete = true;
+    updateActions();
+    Q_EMIT startupFinished();
+}
+
+void MainWindow::syncAutoUpdateTimers()
+{
+    for (ChartDocument* document : documents()) {
+        core::Chart& chart = document->chart();
+        QTimer*& timer = m_autoUpdate[document];
+        if (timer == nullptr) {
+            timer = new QTimer(document);
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, this, [this, document] { autoUpdateFired(*document); });
+        }
+        if (chart.autoUpdateEnabled) {
+            timer->setInterval(std::max(chart.autoUpdateIntervalMs, 1));
+            if (!timer->isActive())
+                timer->start();
+        } else {
+            timer->stop();
+        }
+    }
+}
+
+void MainWindow::autoUpdateFired(ChartDocument& document)
+{
+    if (document.detached())
+        return;
+    const bool editorOpen = m_scriptEditorOpen && m_scriptEditorOpen();
+    core::Chart& chart = document.chart();
+    runAction([&] { (void)m_driver->autoUpdateFired(chart, editorOpen); });
+    if (!document.detached() && editorOpen)
+        chart.autoUpdateEnabled = true; // the timer stays on and fires again
+    pruneDocuments();
+    syncAutoUpdateTimers();
+}
+
+void MainWindow::startIdLoader()
+{
+    core::IniFile ini(m_programIni.toStdString());
+    (void)ini.load();
+    IdLoader::start(ini, QString::fromStdString(m_paths.executableFolder));
 }
 
 } // namespace kestrelon::gui

@@ -21,12 +21,16 @@
 #include <QPointer>
 
 #include "core/settings/ProgramPaths.h"
+#include "gui/app/Questions.h"
+
+#include <QHash>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QComboBox;
+class QTimer;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -34,6 +38,7 @@ class QProgressBar;
 
 namespace kestrelon::core {
 class Chart;
+class IniFile;
 class RunDriver;
 class TradingSystemHooks;
 class Workbench;
@@ -45,6 +50,7 @@ class Actions;
 class ChartDocument;
 class ChartWindow;
 class RunPump;
+class WindowDrag;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -81,6 +87,33 @@ public:
     void setErrorSink(std::function<void(const QString&)> sink) { m_errorSink = std::move(sink); }
     void showError(const QString& message);
 
+    // The start sequence: the layout of the INI file applied (first show), then the charts of the
+    // last session restored (first activation); start-up is then complete (startupFinished).
+    void startUp();
+    void applyLayout();
+    void restoreDesktop();
+    // The AutoUpdate timers of the charts follow their charts' flags (after a restore, after the
+    // profile window closed).
+    void syncAutoUpdateTimers();
+    // acIDLoader.
+    void startIdLoader();
+    // The user guide (F1): the program's name + ".html" in the program's data folder.
+    QString helpFile() const;
+    void openHelp();
+    // acDropStatistic: the current chart's run into the journal, then reset.
+    void dropStatistic();
+
+    Questions& questions() { return m_questions; }
+    // The about box shown as the splash screen during start-up (a loop then makes no pause).
+    void setSplash(QWidget* splash) { m_splash = splash; }
+    // The journal's data rows, asked by the exit sequence (none until set).
+    void setJournalDataRows(std::function<int()> rows) { m_journalDataRows = std::move(rows); }
+    // Whether the script editor is open (an auto-update then waits).
+    void setScriptEditorOpen(std::function<bool()> open) { m_scriptEditorOpen = std::move(open); }
+    // A companion window (debug monitor, journal) opened: it takes its place in the window list,
+    // which numbers the desktop's chart sections.
+    void addCompanion(QWidget* window);
+
     // The main window's fields, for the start and exit sequences and tests.
     QLineEdit* startAccountField() const { return m_startAccount; }
     QComboBox* lotParamBox() const { return m_lotParam; }
@@ -95,6 +128,13 @@ Q_SIGNALS:
     void documentClosing(kestrelon::gui::ChartDocument* document);
     // updateActions() has applied the core's states (windows with buttons of their own follow).
     void actionsUpdated();
+    // The start reads and the exit writes the program INI file: windows with keys of their own
+    // (DebugMonitor, StatisticLog, ScriptEdit) read and write them here.
+    void layoutLoading(const kestrelon::core::IniFile& ini);
+    void layoutSaving(kestrelon::core::IniFile& ini);
+    void startupFinished();
+    // The exit sequence has run; the program ends.
+    void programEnding();
     // A reset with no chart: the debug monitor shows the start deposit.
     void monitorShowsStartDeposit(const QString& startAccount);
 
@@ -116,6 +156,7 @@ private:
     ChartDocument& ensureDocument(core::Chart& chart);
     void currentChartChanged(core::Chart* chart);
     void pruneDocuments();
+    void placeNewWindow();
     void closeChartWindow(ChartDocument& document);
     void afterRun();
 
@@ -127,6 +168,14 @@ private:
     void lotParamChanged(const QString& text);
     void periodChosen(int index);
     void stop();
+
+    bool currentChartOptimising() const;
+    bool runExitSequence();
+    void storeLayout();
+    int windowListPosition(const core::Chart& chart) const;
+    int companionsBefore(const ChartWindow* window) const;
+    void endProgram();
+    void autoUpdateFired(ChartDocument& document);
 
     std::function<void(const QString&)> m_errorSink;
     std::unique_ptr<core::Workbench> m_workbench;
@@ -141,6 +190,7 @@ private:
     struct OpenChart {
         ChartDocument* document;
         ChartWindow* window; // null once the window is gone
+        bool placed;         // the chart's window keys have been applied
     };
     std::vector<OpenChart> m_charts;
     std::vector<QPointer<ChartWindow>> m_closedWindows; // closed, deleted by the event loop
@@ -156,6 +206,16 @@ private:
     QLineEdit* m_startAccount = nullptr;
     QComboBox* m_lotParam = nullptr;
     QProgressBar* m_progress = nullptr;
+    QLabel* m_image = nullptr;
+    Questions m_questions { this };
+    WindowDrag* m_drag = nullptr;
+    QPointer<QWidget> m_splash;
+    std::function<int()> m_journalDataRows;
+    std::function<bool()> m_scriptEditorOpen;
+    QHash<ChartDocument*, QTimer*> m_autoUpdate;
+    std::vector<std::pair<int, QPointer<QWidget>>> m_companionOrder;
+    int m_openOrder = 0;
+    bool m_exitDone = false;
     bool m_showingChart = false; // fields are being filled from the chart, not edited by the user
 };
 

@@ -51,6 +51,8 @@ public:
     // interval: "Стоп" is then offered even outside a loop. endRun() clears it.
     bool scriptBusy() const { return m_scriptBusy; }
     void endRun() { m_scriptBusy = false; }
+    // A run begins: its first candle turns the event loop (what was asked meanwhile is seen at once).
+    void beginRun() { m_lastPump = {}; }
 
 private:
     Views m_views;

@@ -1,4 +1,4 @@
-#include "gui/app/MainWindow.h"
+#include "gui/app/Application.h"
 #include "gui/render/RenderCommand.h"
 
 #include <QApplication>
@@ -8,10 +8,7 @@ int main(int argc, char** argv)
     if (kestrelon::gui::isRenderCommand(argc, argv))
         return kestrelon::gui::runRenderCommand(argc, argv);
     QApplication app(argc, argv);
-    kestrelon::gui::MainWindow window;
-    window.show();
+    kestrelon::gui::Application::configure(app);
     const QStringList args = app.arguments();
-    if (args.size() > 1)
-        window.openHistory(args.at(1));
-    return app.exec();
+    return kestrelon::gui::Application::run(app, args.size() > 1 ? args.at(1) : QString());
 }

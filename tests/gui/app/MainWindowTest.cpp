@@ -1,0 +1,328 @@
+#include "gui/app/MainWindow.h"
+
+#include "core/common/IniFile.h"
+#include "core/history/Chart.h"
+#include "core/history/Workbench.h"
+#include "gui/app/Actions.h"
+#include "gui/chart/ChartDocument.h"
+#include "gui/chart/ChartWindow.h"
+#include "gui/chart/LogView.h"
+
+#include "../GuiApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace kestrelon;
+using gui::Answer;
+using gui::MainWindow;
+using kestrelon::testing::guiApplication;
+
+namespace {
+
+const QString kSample = QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt");
+const QString kEuroDaily = QStringLiteral(KESTRELON_SHARED_DATA "/EURUSD_D.txt");
+
+struct Asked {
+    QString title;
+    QString text;
+};
+
+// A main window on a program INI file in a fresh folder; questions are answered from a list.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        guiApplication();
+        ASSERT_TRUE(m_folder.isValid());
+        m_ini = m_folder.filePath(QStringLiteral("kestrelon.ini"));
+    }
+
+    std::unique_ptr<MainWindow> makeWindow()
+    {
+        auto window = std::make_unique<MainWindow>(m_ini);
+        window->setErrorSink([this](const QString& message) { m_errors << message; });
+        window->questions().setAsker([this](const QString& title, const QString& text, QMessageBox::StandardButtons) {
+            m_asked.push_back({ title, text });
+            return m_answers.empty() ? Answer::No : m_answers.takeFirst();
+        });
+        return window;
+    }
+
+    // The sample's trading system lies beside it: the scripts folder is the samples folder.
+    void useSampleScripts()
+    {
+        core::IniFile ini(m_ini.toStdString());
+        (void)ini.load();
+        ini.writeString("Config", "ScriptsPath", KESTRELON_SOURCE_DIR "/samples/");
+        ASSERT_TRUE(ini.save().ok());
+    }
+
+    bool enabled(MainWindow& window, const char* id) { return window.actions().action(id)->isEnabled(); }
+
+    QByteArray iniBytes() const
+    {
+        QFile file(m_ini);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_folder;
+    QString m_ini;
+    QStringList m_errors;
+    std::vector<Asked> m_asked;
+    QList<Answer> m_answers;
+};
+
+TEST_F(ShellTest, FirstStartWithoutAnIniGivesTheDefaults)
+{
+    auto window = makeWindow();
+    EXPECT_FALSE(enabled(*window, "acOpenHistory")); // start-up is not complete before the restore
+    window->startUp();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(window->workbench().startupComplete);
+    EXPECT_TRUE(window->workbench().charts().empty());
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
+    EXPECT_EQ(window->startAccountField()->text(), QStringLiteral("1000"));
+    EXPECT_EQ(window->lotParamBox()->currentText(), QStringLiteral("10000"));
+    EXPECT_EQ(window->workbench().desk.startAccount, "1000");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestrelon 3.2"));
+    // ToolBar2 and ToolBar3 share the first row, ToolBar1 the second and ToolBar4 the third.
+    const auto row = [&](const char* name) { return window->toolBarArea(window->findChild<QToolBar*>(QString::fromLatin1(name))); };
+    EXPECT_EQ(row("ToolBar1"), Qt::TopToolBarArea);
+    window->show();
+    QCoreApplication::processEvents();
+    const auto top = [&](const char* name) { return window->findChild<QToolBar*>(QString::fromLatin1(name))->geometry().y(); };
+    EXPECT_EQ(top("ToolBar2"), top("ToolBar3"));
+    EXPECT_LT(top("ToolBar3"), top("ToolBar1"));
+    EXPECT_LT(top("ToolBar1"), top("ToolBar4"));
+    EXPECT_TRUE(enabled(*window, "acOpenHistory"));
+    EXPECT_FALSE(enabled(*window, "acFirst"));
+    EXPECT_FALSE(enabled(*window, "acStop"));
+    EXPECT_TRUE(window->startAccountField()->isEnabled());
+    EXPECT_FALSE(window->periodBox()->isEnabled());
+}
+
+TEST_F(ShellTest, ActionsFollowTheRunState)
+{
+    useSampleScripts();
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    core::Chart& chart = *window->workbench().currentChart();
+    // The loader's loop ran to the end: idle at Num = Cnt.
+    EXPECT_EQ(chart.num, chart.cnt());
+    EXPECT_TRUE(enabled(*window, "acFirst"));
+    EXPECT_FALSE(enabled(*window, "acNext"));
+    EXPECT_FALSE(enabled(*window, "acNextPos"));
+    EXPECT_TRUE(enabled(*window, "acLoop")); // LoopFromFirst is on
+    EXPECT_FALSE(enabled(*window, "acStop"));
+    EXPECT_TRUE(enabled(*window, "acDropStatistic"));
+    EXPECT_TRUE(enabled(*window, "acGoTo"));
+    EXPECT_TRUE(window->periodBox()->isEnabled());
+    EXPECT_EQ(window->periodBox()->currentText(), QStringLiteral("день"));
+
+    window->actions().action("acFirst")->trigger();
+    EXPECT_EQ(chart.num, 1);
+    EXPECT_TRUE(enabled(*window, "acNext"));
+    EXPECT_TRUE(enabled(*window, "acNextPos"));
+    EXPECT_FALSE(enabled(*window, "acStop"));
+    window->actions().action("acNext")->trigger();
+    EXPECT_EQ(chart.num, 2);
+
+    // During a loop: sample the states from inside the loop's event processing, then press F4 in
+    // the chart window (the keys work in every window of the program).
+    window->show();
+    gui::ChartWindow* chartWindow = window->currentChartWindow();
+    chartWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chartWindow));
+    struct {
+        bool stop = false, loop = true, next = true, logCopy = true, deposit = true, sampled = false;
+    } during;
+    QTimer::singleShot(0, window.get(), [&] {
+        during = { enabled(*window, "acStop"), enabled(*window, "acLoop"), enabled(*window, "acNext"),
+                   enabled(*window, "acLogCopyToClipboard"), window->startAccountField()->isEnabled(), true };
+        QTest::keyClick(chartWindow, Qt::Key_F4);
+    });
+    window->actions().action("acLoop")->trigger();
+    ASSERT_TRUE(during.sampled);
+    EXPECT_TRUE(during.stop);
+    EXPECT_FALSE(during.loop);
+    EXPECT_FALSE(during.next);
+    EXPECT_FALSE(during.logCopy);
+    EXPECT_FALSE(during.deposit);
+    // F4 stopped the loop before the end of the history.
+    EXPECT_LT(chart.num, chart.cnt());
+    EXPECT_NE(chart.log.entries().back().shownText(), "> Достигнут конец истории.");
+    EXPECT_FALSE(window->workbench().loopRunning);
+    EXPECT_FALSE(enabled(*window, "acStop"));
+    EXPECT_TRUE(enabled(*window, "acLoop"));
+    // The progress bar and the candle number follow the chart.
+    EXPECT_EQ(window->progressBar()->value(), chart.num);
+    EXPECT_EQ(window->progressBar()->maximum(), chart.cnt());
+}
+
+TEST_F(ShellTest, TheLogWindowShowsEveryLineOfTheRun)
+{
+    useSampleScripts();
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    QCoreApplication::processEvents();
+    const core::Chart& chart = *window->workbench().currentChart();
+    gui::LogView* log = window->currentChartWindow()->logView();
+    ASSERT_GT(chart.log.size(), 200u);
+    EXPECT_EQ(log->text().toStdString(), chart.log.shownText());
+}
+
+TEST_F(ShellTest, DepositBelowTheMinimumBecomesTheMinimumAndResetsEveryChart)
+{
+    useSampleScripts();
+    auto window = makeWindow();
+    window->startUp();
+    window->workbench().settings.minLot = "10000";
+    window->workbench().settings.marga = "100"; // MinDeposit = Round(10000 / 100) = 100
+    ASSERT_TRUE(window->openHistory(kSample));
+    ASSERT_TRUE(window->openHistory(kSample));
+    for (const auto& chart : window->workbench().charts())
+        ASSERT_GT(chart->trading.statistics.tradeCount, 0);
+    core::Chart* current = window->workbench().currentChart();
+    QLineEdit* field = window->startAccountField();
+    field->setFocus();
+    field->setText(QString());
+    QTest::keyClicks(field, QStringLiteral("5a0")); // the letter is not taken
+    EXPECT_EQ(field->text(), QStringLiteral("50"));
+    Q_EMIT field->editingFinished();
+    EXPECT_EQ(field->text(), QStringLiteral("100"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("100"));
+    EXPECT_EQ(window->workbench().desk.startAccount, "100");
+    for (const auto& chart : window->workbench().charts()) {
+        EXPECT_EQ(chart->trading.statistics.tradeCount, 0);
+        EXPECT_EQ(chart->trading.account.account, 100.0);
+    }
+    EXPECT_EQ(window->workbench().currentChart(), current);
+}
+
+TEST_F(ShellTest, AnEmptyLotBecomesTheMinimumLot)
+{
+    auto window = makeWindow();
+    window->startUp();
+    window->lotParamBox()->setEditText(QString());
+    EXPECT_EQ(window->lotParamBox()->currentText(), QStringLiteral("1000"));
+    EXPECT_EQ(window->workbench().desk.lotParam, "1000");
+    window->lotParamBox()->setCurrentIndex(window->lotParamBox()->findText(QStringLiteral("Дх5")));
+    EXPECT_EQ(window->workbench().desk.lotParam, "Дх5");
+}
+
+TEST_F(ShellTest, ExitWithOneJournalRowAsksOnlyAboutTheDesktopAndNoLeavesTheIni)
+{
+    {
+        core::IniFile ini(m_ini.toStdString());
+        ini.writeString("MainForm", "StartAccount", "5000");
+        ASSERT_TRUE(ini.save().ok());
+    }
+    const QByteArray before = iniBytes();
+    auto window = makeWindow();
+    window->setJournalDataRows([] { return 1; });
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    window->show();
+    m_answers = { Answer::No };
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0].title, QStringLiteral("Закрытие программы"));
+    EXPECT_EQ(m_asked[0].text, QStringLiteral("Сохранить рабочий стол?"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Закрытие программы..."));
+    EXPECT_EQ(iniBytes(), before);
+}
+
+TEST_F(ShellTest, ExitWithTwoJournalRowsAsksAboutTheJournalFirstAndCancelKeepsTheProgram)
+{
+    auto window = makeWindow();
+    window->setJournalDataRows([] { return 2; });
+    window->startUp();
+    window->show();
+    m_answers = { Answer::No };
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0].text, QStringLiteral("Журнал статистики ТС не пуст!\r\nПродолжить закрытие программы?"));
+    m_asked.clear();
+    m_answers = { Answer::Yes, Answer::Cancel };
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(m_asked.size(), 2u);
+    EXPECT_EQ(m_asked[1].text, QStringLiteral("Сохранить рабочий стол?"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestrelon 3.2"));
+    EXPECT_FALSE(window->workbench().closing);
+    EXPECT_TRUE(iniBytes().isEmpty());
+}
+
+TEST_F(ShellTest, DesktopOfTwoChartsIsSavedAndRestored)
+{
+    {
+        auto window = makeWindow();
+        window->startUp();
+        ASSERT_TRUE(window->openHistory(kSample));
+        ASSERT_TRUE(window->openHistory(kEuroDaily));
+        window->show();
+        window->chartWindows().front()->setGeometry(40, 300, 700, 400);
+        window->startAccountField()->setText(QStringLiteral("2500"));
+        window->lotParamBox()->setEditText(QStringLiteral("Дх3"));
+        m_answers = { Answer::Yes };
+        ASSERT_TRUE(window->close());
+    }
+    core::IniFile stored(m_ini.toStdString());
+    ASSERT_TRUE(stored.load().ok());
+    EXPECT_TRUE(stored.sectionExists("CH_0"));
+    EXPECT_TRUE(stored.sectionExists("CH_1"));
+    EXPECT_FALSE(stored.sectionExists("CH_2"));
+    EXPECT_EQ(stored.readString("MainForm", "StartAccount", ""), "2500");
+    EXPECT_EQ(stored.readString("MainForm", "LotParam", ""), "Дх3");
+    EXPECT_EQ(stored.readInteger("CH_0", "Left", 0), 40);
+    EXPECT_EQ(stored.readInteger("CH_0", "Width", 0), 700);
+
+    auto window = makeWindow();
+    window->startUp();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+    const auto& charts = window->workbench().charts();
+    ASSERT_EQ(charts.size(), 2u);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(charts[0]->historyFileName)).fileName(), QStringLiteral("GBPUSD.txt"));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(charts[1]->historyFileName)).fileName(), QStringLiteral("EURUSD_D.txt"));
+    EXPECT_EQ(window->workbench().currentChart(), charts[1].get()); // the last one restored
+    EXPECT_EQ(charts[0]->num, charts[0]->cnt()); // the loader's loop ran
+    ASSERT_EQ(window->chartWindows().size(), 2u);
+    const QRect frame = window->chartWindows().front()->geometry();
+    EXPECT_EQ(frame, QRect(40, 300, 700, 400));
+    EXPECT_EQ(window->startAccountField()->text(), QStringLiteral("2500"));
+    EXPECT_EQ(window->lotParamBox()->currentText(), QStringLiteral("Дх3"));
+    EXPECT_EQ(window->workbench().desk.startAccount, "2500");
+}
+
+TEST_F(ShellTest, ClosingAChartWindowMakesTheOtherCurrentAndTheLastLeavesNone)
+{
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    ASSERT_TRUE(window->openHistory(kEuroDaily));
+    std::vector<gui::ChartWindow*> windows = window->chartWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    gui::ChartDocument* first = &windows[0]->document();
+    windows[1]->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->currentDocument(), first);
+    EXPECT_EQ(window->workbench().charts().size(), 1u);
+    window->chartWindows().front()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->currentDocument(), nullptr);
+    EXPECT_TRUE(window->workbench().charts().empty());
+    EXPECT_EQ(window->periodBox()->count(), 0);
+    EXPECT_FALSE(enabled(*window, "acFirst"));
+}
+
+} // namespace
