@@ -118,13 +118,46 @@ int levelPosition(const Chart& chart, double level, int range, double high, doub
 
 } // namespace
 
+namespace {
+
+// The chart's coding fields as numbers, parsed again only when a text changes (scripts ask for
+// coded parameters on every candle, the settings change rarely). One per thread: the optimiser
+// runs charts on several threads.
+struct ParsedCodingFields {
+    std::string absentText, smallText, averageText, candlesText;
+    double absent = 0;
+    int small = 0, average = 0, candles = 1;
+    bool valid = false;
+};
+
+const ParsedCodingFields& parsedCoding(const CandleCoding& coding)
+{
+    thread_local ParsedCodingFields parsed;
+    if (!parsed.valid || parsed.absentText != coding.absent || parsed.smallText != coding.small
+        || parsed.averageText != coding.average || parsed.candlesText != coding.candles) {
+        parsed.absentText = coding.absent;
+        parsed.smallText = coding.small;
+        parsed.averageText = coding.average;
+        parsed.candlesText = coding.candles;
+        parsed.absent = parseReal(coding.absent).value_or(0.0);
+        parsed.small = textToInteger(coding.small, 0);
+        parsed.average = textToInteger(coding.average, 0);
+        parsed.candles = textToInteger(coding.candles, 1);
+        parsed.valid = true;
+    }
+    return parsed;
+}
+
+} // namespace
+
 ResolvedCoding resolveCoding(const Chart& chart, const CandleParamArgs& args)
 {
+    const ParsedCodingFields& fields = parsedCoding(chart.coding);
     ResolvedCoding coding;
-    coding.absent = args.absent == -1 ? parseReal(chart.coding.absent).value_or(0.0) : args.absent;
-    coding.small = args.small == -1 ? textToInteger(chart.coding.small, 0) : args.small;
-    coding.average = args.average == -1 ? textToInteger(chart.coding.average, 0) : args.average;
-    coding.candles = args.candlesN == -1 ? textToInteger(chart.coding.candles, 1) : args.candlesN;
+    coding.absent = args.absent == -1 ? fields.absent : args.absent;
+    coding.small = args.small == -1 ? fields.small : args.small;
+    coding.average = args.average == -1 ? fields.average : args.average;
+    coding.candles = args.candlesN == -1 ? fields.candles : args.candlesN;
     coding.mode = args.mode == -1 ? chart.coding.mode : args.mode;
     return coding;
 }
@@ -193,13 +226,27 @@ double candleParam(const Chart& chart, const CandleParamArgs& args)
     if (candle > chart.cnt())
         candle = chart.cnt();
 
-    const ResolvedCoding coding = resolveCoding(chart, args);
     int count = args.candlesCnt;
     if (count > candle)
         count = candle;
     if (count <= 0)
         return kNothingComputed;
+    // The plain fields of one candle, the commonest request, without the range loop.
+    if (count == 1 && args.param >= kParamDate && args.param <= kParamVolume) {
+        const TCandleRec& rec = chart.candle(candle);
+        switch (args.param) {
+        case kParamDate: return rec.date;
+        case kParamTime: return rec.time;
+        case kParamOpen: return rec.open;
+        case kParamHigh: return rec.high;
+        case kParamLow: return rec.low;
+        case kParamClose: return rec.close;
+        default: return 0.0 + rec.volume; // as the range's sum (a -0 volume gives 0)
+        }
+    }
     const bool coded = args.param >= kParamCode && args.param != kParamLevel;
+    // The coding thresholds matter to the coded parameters only.
+    const ResolvedCoding coding = coded ? resolveCoding(chart, args) : ResolvedCoding {};
     if (coded && candle < coding.candles)
         return kNothingComputed;
 

@@ -62,16 +62,16 @@ Value orderValue(const OrderValue& value)
 Value getCandleParam(CallContext& call)
 {
     CandleParamArgs args;
-    args.param = call.int32Arg(0);
-    args.candlesCnt = call.int32Arg(1);
-    args.candle = call.int32Arg(2);
-    args.param0 = call.realArg(3);
-    args.range = call.int32Arg(4);
-    args.absent = call.realArg(5);
-    args.small = call.int32Arg(6);
-    args.average = call.int32Arg(7);
-    args.candlesN = call.int32Arg(8);
-    args.mode = call.int32Arg(9);
+    args.param = intArg(call, 0);
+    args.candlesCnt = intArg(call, 1);
+    args.candle = intArg(call, 2);
+    args.param0 = realArg(call, 3);
+    args.range = intArg(call, 4);
+    args.absent = realArg(call, 5);
+    args.small = intArg(call, 6);
+    args.average = intArg(call, 7);
+    args.candlesN = intArg(call, 8);
+    args.mode = intArg(call, 9);
     args.clampToCurrent = true; // a script never sees a candle after the current one
     return Value(candleParam(dealerFor(call).chart(), args));
 }

@@ -225,6 +225,22 @@ TEST_F(CandleParamTest, HugeCodingSettingsSaturate)
     EXPECT_EQ(decodeCandle(static_cast<int>(get({ .param = kParamCode })), kParamShadowUp), kSizeSmall);
 }
 
+// The coding fields are parsed once and kept while their texts stay the same; two charts with
+// different settings asked in turn each get their own.
+TEST_F(CandleParamTest, EachChartCodesWithItsOwnSettings)
+{
+    Chart other;
+    testing::setNumberedCandles(other, 30);
+    other.num = 25;
+    other.coding.candles = "26";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_NE(get({ .param = kParamCode }), kNothingComputed) << round;
+        EXPECT_EQ(candleParam(other, { .param = kParamCode }), kNothingComputed) << round; // N = 26 > 25
+    }
+    chart.coding.candles = "26";
+    EXPECT_EQ(get({ .param = kParamCode }), kNothingComputed);
+}
+
 TEST(SignalMapTest, RowOrder)
 {
     const SignalMap map;
