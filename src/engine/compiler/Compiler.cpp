@@ -283,6 +283,7 @@ private:
     std::uint32_t temp();
     std::uint32_t temps(std::uint32_t count);
     std::uint32_t constant(const Value& value);
+    std::uint32_t constantBlock(const std::vector<Value>& values);
     std::uint32_t newVariable();
 
     // ---- declarations
@@ -504,6 +505,7 @@ std::uint32_t Compiler::newVariable()
 
 std::uint32_t Compiler::constant(const Value& value)
 {
+    // A constant equal to one of a block elsewhere may reuse that slot: constants never change.
     for (std::size_t i = 0; i < m_fs->constants.size(); ++i) {
         const Value& c = m_fs->constants[i];
         if (c.kind() != value.kind())
@@ -525,6 +527,16 @@ std::uint32_t Compiler::constant(const Value& value)
         error(m_currentPos, "Too many constants");
     m_fs->constants.push_back(value);
     return kConstTag + static_cast<std::uint32_t>(m_fs->constants.size() - 1);
+}
+
+// A run of fresh constants in consecutive registers (not shared with equal constants elsewhere).
+std::uint32_t Compiler::constantBlock(const std::vector<Value>& values)
+{
+    if (m_fs->constants.size() + values.size() >= 0xFFFFFF)
+        error(m_currentPos, "Too many constants");
+    const auto firstReg = kConstTag + static_cast<std::uint32_t>(m_fs->constants.size());
+    m_fs->constants.insert(m_fs->constants.end(), values.begin(), values.end());
+    return firstReg;
 }
 
 // ---- program
@@ -1940,18 +1952,44 @@ Operand Compiler::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, 
     auto slots = static_cast<std::uint32_t>(paramCount + 1);
     std::uint32_t first = temps(slots);
     std::uint32_t resultReg = first + static_cast<std::uint32_t>(paramCount);
-    for (std::size_t i = 0; i < paramCount; ++i) {
+    // Bit i: argument i of a host call holds its declared type already (no test at run time).
+    std::uint32_t settled = 0;
+    const bool host = s.kind != Symbol::Kind::Routine;
+    auto settle = [&](std::size_t i, const Value& value) {
+        if (host && i < 16 && !isVar[i] && hostArgumentSettled((*types)[i], value))
+            settled |= 1U << i;
+    };
+    for (std::size_t i = 0; i < given && i < paramCount; ++i) {
         auto reg = first + static_cast<std::uint32_t>(i);
-        if (i < given) {
-            const Expr& arg = *(*args)[i];
-            Operand a = expr(arg, reg);
-            TypeKind pt = (*types)[i];
-            bool ok = assignable(pt, a.type) || (pt == TypeKind::Integer && a.type == TypeKind::Enum);
-            if (!ok)
-                error(arg.pos, "Incompatible types: '" + typeNames[i] + "' and '" + a.typeName + "'");
-        } else {
-            emit(Op::Move, reg, constant(defaults[i]));
+        const Expr& arg = *(*args)[i];
+        Operand a = expr(arg, reg);
+        TypeKind pt = (*types)[i];
+        bool ok = assignable(pt, a.type) || (pt == TypeKind::Integer && a.type == TypeKind::Enum);
+        if (!ok)
+            error(arg.pos, "Incompatible types: '" + typeNames[i] + "' and '" + a.typeName + "'");
+        if (std::optional<Value> v = constantValue(arg))
+            settle(i, *v);
+    }
+    if (given < paramCount) {
+        // The defaults: a block of constants copied by one instruction, those of a host function
+        // converted to the parameter types here rather than on every call.
+        std::vector<Value> values(defaults.begin() + static_cast<std::ptrdiff_t>(given), defaults.end());
+        for (std::size_t i = given; i < paramCount; ++i) {
+            Value& value = values[i - given];
+            if (host && !isVar[i]) {
+                try {
+                    convertHostArgument((*types)[i], value);
+                } catch (const ScriptError&) {
+                    value = defaults[i]; // left to fail at run time, as before
+                }
+            }
+            settle(i, value);
         }
+        auto reg = first + static_cast<std::uint32_t>(given);
+        if (values.size() == 1)
+            emit(Op::Move, reg, constant(values.front()));
+        else
+            emit(Op::MoveRange, reg, constantBlock(values), static_cast<std::uint32_t>(values.size()));
     }
     if (s.kind == Symbol::Kind::Routine) {
         emit(Op::Call, first, s.routine, static_cast<std::uint32_t>(paramCount));
@@ -1959,7 +1997,7 @@ Operand Compiler::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, 
         auto [it, inserted] = m_hostIndex.emplace(s.host, static_cast<std::uint32_t>(m_program->hostFunctions.size()));
         if (inserted)
             m_program->hostFunctions.push_back(s.host);
-        emit(Op::CallHost, first, it->second, static_cast<std::uint32_t>(paramCount));
+        emit(Op::CallHost, first, it->second, static_cast<std::uint32_t>(paramCount), static_cast<std::uint16_t>(settled));
     }
     // var parameters: write the final values back into the argument variables.
     for (std::size_t i = 0; i < given && i < paramCount; ++i) {

@@ -10,6 +10,7 @@
 
 #define KESTRELON_OPCODES(X)                                                                        \
     X(Move, "R[a] = R[b]")                                                                          \
+    X(MoveRange, "R[a .. a+c-1] = R[b .. b+c-1]  (the constant default arguments of a call)")       \
     X(GetGlobal, "R[a] = G[b]")                                                                     \
     X(SetGlobal, "G[a] = R[b]")                                                                     \
     X(GetOuter, "R[a] = frame(function c)[b]  (enclosing routine's variable)")                      \
@@ -54,7 +55,7 @@
     X(SetIndex, "R[a][R[b] .. R[b+d-1]] = R[c]")                                                    \
     X(SetIndexGlobal, "G[a][R[b] .. R[b+d-1]] = R[c]")                                              \
     X(Call, "call script function b with c arguments at R[a..]; result to R[a+c]")                    \
-    X(CallHost, "call host function b with c arguments at R[a..]; result to R[a+c]")                  \
+    X(CallHost, "call host function b with c arguments at R[a..]; result to R[a+c]; bit i of d: argument i has its type already") \
     X(Return, "return from the running function")                                                   \
     X(Line, "line hook before the statement at line a, column b")                                   \
     X(Try, "push a handler: d = 0 except / 1 finally, handler at pc b, completion register a")      \

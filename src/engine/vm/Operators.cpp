@@ -326,4 +326,36 @@ bool inArray(const Value& value, const Value& array)
     return false;
 }
 
+bool hostArgumentSettled(TypeKind type, const Value& value)
+{
+    switch (type) {
+    case TypeKind::Integer:
+    case TypeKind::Enum: return value.isInteger();
+    case TypeKind::Real: return value.isReal();
+    case TypeKind::Boolean: return value.isBoolean();
+    case TypeKind::String:
+    case TypeKind::Char: return value.isString();
+    default: return true;
+    }
+}
+
+void convertHostArgument(TypeKind type, Value& value)
+{
+    if (hostArgumentSettled(type, value))
+        return;
+    switch (type) {
+    case TypeKind::Integer:
+    case TypeKind::Enum: value = Value::integer(value.toInt64()); break;
+    case TypeKind::Real: value = Value(value.toReal()); break;
+    case TypeKind::Boolean:
+        if (value.isNull())
+            throw ScriptError("Could not convert variant of type (Null) into type (Boolean)");
+        value = Value(value.toBoolean());
+        break;
+    case TypeKind::String:
+    case TypeKind::Char: value = Value(value.toChars()); break;
+    default: break;
+    }
+}
+
 } // namespace kestrelon::engine

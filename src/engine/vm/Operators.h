@@ -31,5 +31,10 @@ Value convertToType(const Value& value, TypeKind type);
 bool inArray(const Value& value, const Value& array);
 // = on two values (without the Null error rules).
 bool valuesEqual(const Value& left, const Value& right);
+// A host function's value argument converted to its declared parameter type (Integer, Real,
+// Boolean, String; other types unchanged); a failure is the conversion's own error.
+void convertHostArgument(TypeKind type, Value& value);
+// Whether convertHostArgument would leave the value as it is.
+bool hostArgumentSettled(TypeKind type, const Value& value);
 
 } // namespace kestrelon::engine

@@ -37,36 +37,6 @@ std::string shownValue(const Value& v)
     return v.displayText();
 }
 
-// Converts a host function's value argument to its declared type; a failure is the conversion's
-// own error ("Could not convert variant of type (Null) into type (Int64)").
-void convertArgument(const FunctionInfo& f, std::size_t index, Value& v)
-{
-    switch (f.params[index].type) {
-    case TypeKind::Integer:
-    case TypeKind::Enum:
-        if (!v.isInteger())
-            v = Value::integer(v.toInt64());
-        break;
-    case TypeKind::Real:
-        if (!v.isReal())
-            v = Value(v.toReal());
-        break;
-    case TypeKind::Boolean:
-        if (!v.isBoolean()) {
-            if (v.isNull())
-                throw ScriptError("Could not convert variant of type (Null) into type (Boolean)");
-            v = Value(v.toBoolean());
-        }
-        break;
-    case TypeKind::String:
-    case TypeKind::Char:
-        if (!v.isString())
-            v = Value(v.toChars());
-        break;
-    default: break;
-    }
-}
-
 // Index list of an Index/SetIndex instruction as 64-bit integers.
 void readIndices(const Value* regs, std::uint32_t first, std::uint16_t count, std::int64_t* out)
 {
@@ -209,7 +179,7 @@ void Vm::traceInstruction(const Function& fn, const Instr* pc, const Value* base
     std::snprintf(line, sizeof line, "%-12s %04zu %-15s a=%u b=%u c=%u d=%u", fn.name.empty() ? "(main)" : fn.name.c_str(),
                   index, opName(pc->op), pc->a, pc->b, pc->c, static_cast<unsigned>(pc->d));
     out << line;
-    bool bIsRegister = pc->op == Op::Move || pc->op == Op::Convert || (pc->op >= Op::Add && pc->op <= Op::Not)
+    bool bIsRegister = pc->op == Op::Move || pc->op == Op::MoveRange || pc->op == Op::Convert || (pc->op >= Op::Add && pc->op <= Op::Not)
         || pc->op == Op::Index;
     if (bIsRegister)
         out << "  ; R[b]=" << shownValue(base[pc->b]);
@@ -330,6 +300,14 @@ void Vm::execute(std::uint32_t function, Value* result)
                 Value* R = base;
                 switch (instr->op) {
                 VM_CASE(Move) : R[instr->a] = R[instr->b];
+                VM_NEXT();
+                VM_CASE(MoveRange) :
+                {
+                    Value* to = R + instr->a;
+                    const Value* from = R + instr->b;
+                    for (std::uint32_t i = 0; i < instr->c; ++i)
+                        to[i] = from[i];
+                }
                 VM_NEXT();
                 VM_CASE(GetGlobal) : R[instr->a] = G[instr->b];
                 VM_NEXT();
@@ -695,9 +673,13 @@ void Vm::execute(std::uint32_t function, Value* result)
                     const FunctionInfo& f = *m_program.hostFunctions[instr->b];
                     Value* args = R + instr->a;
                     std::uint32_t count = instr->c;
+                    // Arguments the compiler knows to hold their declared type need no test.
+                    const std::uint32_t settled = instr->d;
                     for (std::uint32_t i = 0; i < count && i < f.params.size(); ++i) {
+                        if (i < 16 && ((settled >> i) & 1U) != 0)
+                            continue;
                         if (f.params[i].mode != ParameterMode::Var)
-                            convertArgument(f, i, args[i]);
+                            convertHostArgument(f.params[i].type, args[i]);
                     }
                     CallContext context(f, std::span<Value>(args, count), &m_instance);
                     Value r = f.handler ? f.handler(context) : Value();
