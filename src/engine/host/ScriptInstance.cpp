@@ -26,10 +26,10 @@ struct RunScope {
     explicit RunScope(ScriptInstance& i) : instance(i) { ++instance.m_activeRuns; }
     ~RunScope()
     {
-        if (--instance.m_activeRuns == 0) {
+        if (--instance.m_activeRuns == 0 && !instance.m_retiredVms.empty())
             instance.m_retiredVms.clear();
+        if (instance.m_activeRuns == 0 && !instance.m_retiredPrograms.empty())
             instance.m_retiredPrograms.clear();
-        }
     }
     ScriptInstance& instance;
 };
@@ -331,12 +331,24 @@ RunResult ScriptInstance::run()
     m_interrupt.store(false, std::memory_order_relaxed);
     if (!m_vm)
         m_vm = std::make_unique<Vm>(*this, *m_program);
-    VmOptions options;
-    options.lineHook = m_lineHook;
-    options.interruptCallback = m_interruptCallback;
-    options.limits = m_limits;
-    options.trace = m_trace;
-    return m_vm->run(0, options);
+    auto fill = [this](VmOptions& options) {
+        options.lineHook = m_lineHook;
+        options.interruptCallback = m_interruptCallback;
+        options.limits = m_limits;
+        options.trace = m_trace;
+    };
+    if (m_activeRuns > 1) {
+        // Started from inside a hook of a run in progress (after a recompilation): that run may be
+        // executing the kept copies right now, so this one gets its own.
+        VmOptions options;
+        fill(options);
+        return m_vm->run(0, options);
+    }
+    if (m_runOptionsStale) {
+        fill(m_runOptions);
+        m_runOptionsStale = false;
+    }
+    return m_vm->run(0, m_runOptions);
 }
 
 RunResult ScriptInstance::compileAndRun()
@@ -356,11 +368,13 @@ RunResult ScriptInstance::compileAndRun()
 void ScriptInstance::setLineHook(LineHook hook)
 {
     m_lineHook = std::move(hook);
+    m_runOptionsStale = true;
 }
 
 void ScriptInstance::setInterruptCallback(InterruptCallback callback)
 {
     m_interruptCallback = std::move(callback);
+    m_runOptionsStale = true;
 }
 
 EvaluationResult ScriptInstance::evaluate(std::string_view expression)
@@ -450,6 +464,7 @@ std::string ScriptInstance::disassemble() const
 void ScriptInstance::setTrace(std::ostream* out)
 {
     m_trace = out;
+    m_runOptionsStale = true;
 }
 
 } // namespace kestrelon::engine

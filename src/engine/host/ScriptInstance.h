@@ -93,6 +93,15 @@ struct RunLimits {
     std::chrono::milliseconds callbackInterval { 20 };
 };
 
+// What one run of the VM works with. The hooks are copies: the host may replace its own hooks
+// from inside one (the instance refreshes its copy at the start of the next run).
+struct VmOptions {
+    LineHook lineHook;
+    InterruptCallback interruptCallback;
+    RunLimits limits;
+    std::ostream* trace = nullptr;
+};
+
 // A slot of a host variable: obtained once, then written each run without a name lookup.
 // clear() invalidates every handle (writes through a stale handle are ignored, reads give Empty).
 class VariableHandle {
@@ -192,7 +201,11 @@ public:
     using IncludeResolver = std::function<std::optional<std::string>(std::string_view name)>;
     void setIncludeResolver(IncludeResolver resolver) { m_includeResolver = std::move(resolver); }
     void setInterruptCallback(InterruptCallback callback);
-    void setLimits(const RunLimits& limits) { m_limits = limits; }
+    void setLimits(const RunLimits& limits)
+    {
+        m_limits = limits;
+        m_runOptionsStale = true;
+    }
     const RunLimits& limits() const { return m_limits; }
     // Ends the current run (if any) at its next check with kInterruptedMessage. Thread-safe.
     // The flag is cleared when a run starts.
@@ -248,6 +261,8 @@ private:
     InterruptCallback m_interruptCallback;
     RunLimits m_limits;
     std::ostream* m_trace = nullptr;
+    VmOptions m_runOptions; // the copies the main block's runs use
+    bool m_runOptionsStale = true;
     std::atomic<bool> m_interrupt { false };
     std::uint32_t m_randomSeed = 0;
     int m_activeRuns = 0;

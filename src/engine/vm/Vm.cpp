@@ -106,16 +106,19 @@ void writeIndex(Value& base, const std::int64_t* index, std::uint16_t count, con
 void Vm::checkpoint()
 {
     m_steps += static_cast<std::uint64_t>(kTickBatch);
-    const RunLimits& limits = m_options.limits;
+    const RunLimits& limits = m_options->limits;
     if (limits.stepBudget != 0 && m_steps >= limits.stepBudget)
         throw FatalError { "Step budget exhausted", false };
     if (m_instance.interruptFlag().load(std::memory_order_relaxed))
         throw FatalError { std::string(kInterruptedMessage), true };
     auto now = std::chrono::steady_clock::now();
-    if (now - m_lastCallback >= limits.callbackInterval) {
+    if (!m_clockStarted) {
+        m_clockStarted = true;
         m_lastCallback = now;
-        if (m_options.interruptCallback) {
-            m_options.interruptCallback(m_instance);
+    } else if (now - m_lastCallback >= limits.callbackInterval) {
+        m_lastCallback = now;
+        if (m_options->interruptCallback) {
+            m_options->interruptCallback(m_instance);
             if (m_instance.programGeneration() != m_generation)
                 throw FatalError { "The script was changed while it was running", false };
             if (m_instance.interruptFlag().load(std::memory_order_relaxed))
@@ -174,7 +177,7 @@ void Vm::traceInstruction(const Function& fn, const Instr* pc, const Value* base
 {
     const auto& code = codeOf(fn);
     auto index = static_cast<std::size_t>(pc - code.data());
-    std::ostream& out = *m_options.trace;
+    std::ostream& out = *m_options->trace;
     char line[160];
     std::snprintf(line, sizeof line, "%-12s %04zu %-15s a=%u b=%u c=%u d=%u", fn.name.empty() ? "(main)" : fn.name.c_str(),
                   index, opName(pc->op), pc->a, pc->b, pc->c, static_cast<unsigned>(pc->d));
@@ -188,7 +191,7 @@ void Vm::traceInstruction(const Function& fn, const Instr* pc, const Value* base
 
 RunResult Vm::run(std::uint32_t function, const VmOptions& options, Value* result)
 {
-    m_options = options;
+    m_options = &options;
     m_generation = m_instance.programGeneration();
     m_running = true;
     struct RunningFlag {
@@ -204,7 +207,7 @@ RunResult Vm::run(std::uint32_t function, const VmOptions& options, Value* resul
     if (options.limits.stepBudget != 0 && options.limits.stepBudget < static_cast<std::uint64_t>(kTickBatch))
         m_ticks = static_cast<std::int64_t>(options.limits.stepBudget);
     m_steps = 0;
-    m_lastCallback = std::chrono::steady_clock::now();
+    m_clockStarted = false;
     m_globalsData = m_instance.globalStorage().data();
     RunResult out;
     auto position = [&](RunResult& r) {
@@ -627,8 +630,8 @@ void Vm::execute(std::uint32_t function, Value* result)
                 {
                     if (--m_ticks <= 0)
                         checkpoint();
-                    if (m_records.size() >= static_cast<std::size_t>(m_options.limits.maxCallDepth))
-                        throw ScriptError("Stack overflow: more than " + std::to_string(m_options.limits.maxCallDepth)
+                    if (m_records.size() >= static_cast<std::size_t>(m_options->limits.maxCallDepth))
+                        throw ScriptError("Stack overflow: more than " + std::to_string(m_options->limits.maxCallDepth)
                                           + " nested calls");
                     Function* callee = m_program.functions[instr->b].get();
                     bool saved = callee->activeDepth > 0;
@@ -739,9 +742,9 @@ void Vm::execute(std::uint32_t function, Value* result)
                 VM_NEXT();
                 VM_CASE(Line) :
                 {
-                    if (m_options.lineHook) {
+                    if (m_options->lineHook) {
                         LineEvent event { "", static_cast<int>(instr->a), static_cast<int>(instr->b) };
-                        if (m_options.lineHook(event) == HookAction::Stop)
+                        if (m_options->lineHook(event) == HookAction::Stop)
                             throw StopRequest {};
                         if (m_instance.programGeneration() != m_generation)
                             throw FatalError { "The script was changed while it was running", false };

@@ -14,7 +14,9 @@
 //    unwinds to the innermost try handler (restoring saved frames) or ends the run. Interrupts and
 //    exhausted step budgets are fatal: no handler catches them.
 //  - Checks: loop back-edges and calls count steps; every 1024 steps the VM reads the interrupt
-//    flag, the step budget and (by steady_clock) whether the host callback is due.
+//    flag, the step budget and (by steady_clock) whether the host callback is due. The clock is
+//    read at those checks only (a run too short to reach one reads it never); the callback
+//    interval counts from a run's first check.
 //  - Tracing and the line hook use separate code: the traced loop is a second instantiation of
 //    the same template, the line hook runs the program's hookedCode (with Line instructions).
 //
@@ -29,14 +31,6 @@
 #include <vector>
 
 namespace kestrelon::engine {
-
-// The hooks are copies: the host may replace its own hooks from inside one.
-struct VmOptions {
-    LineHook lineHook;
-    InterruptCallback interruptCallback;
-    RunLimits limits;
-    std::ostream* trace = nullptr;
-};
 
 class Vm {
 public:
@@ -81,7 +75,8 @@ private:
 
     ScriptInstance& m_instance;
     Program& m_program;
-    VmOptions m_options;
+    const VmOptions* m_options = nullptr;
+    bool m_clockStarted = false;
     bool m_hooked = false;
     bool m_running = false;
     std::uint64_t m_generation = 0; // the instance's program generation when the run started
