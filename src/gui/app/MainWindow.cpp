@@ -23,6 +23,7 @@
 #include "gui/app/WindowDrag.h"
 #include "gui/app/WindowLayout.h"
 #include "gui/chart/ChartDocument.h"
+#include "gui/chart/ChartWindowControls.h"
 #include "gui/chart/ChartWindow.h"
 
 #include <QApplication>
@@ -107,8 +108,10 @@ public:
     void chartLoaded(core::Chart& chart) override
     {
         m_window.placeNewWindow();
-        if (ChartDocument* document = m_window.documentOf(&chart))
+        if (ChartDocument* document = m_window.documentOf(&chart)) {
+            Q_EMIT document->historyLoaded();
             document->markChanged(ChartDocument::All);
+        }
         m_window.showCurrentChart();
     }
 
@@ -177,6 +180,7 @@ MainWindow::MainWindow(const QString& programIni, QWidget* parent)
     createMenus();
     createToolBars();
     connectActions();
+    new ChartWindowControls(*this);
     m_drag = new WindowDrag(*this, [this] { return static_cast<int>(m_workbench->settings.stuckSizeValue()); });
     m_drag->addHandle(m_image);
     WindowLayout::loadWindow(core::IniFile {}, *this); // the first start's places until the layout is read

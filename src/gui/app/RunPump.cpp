@@ -47,16 +47,20 @@ bool RunPump::aboutBoxShown() const
     return m_views.aboutBoxShown && m_views.aboutBoxShown();
 }
 
-void RunPump::positionChart(bool, bool)
+void RunPump::positionChart(bool stepOne, bool toCurrent)
 {
-    if (ChartDocument* document = m_views.current())
-        document->markChanged(ChartDocument::Candles | ChartDocument::Status);
+    if (ChartDocument* document = m_views.current()) {
+        Q_EMIT document->positionRequested(stepOne, toCurrent);
+        document->markChanged(ChartDocument::Status);
+    }
 }
 
 void RunPump::repaintChart()
 {
-    if (ChartDocument* document = m_views.current())
-        document->markChanged(ChartDocument::Candles | ChartDocument::Status);
+    if (ChartDocument* document = m_views.current()) {
+        Q_EMIT document->repaintRequested();
+        document->markChanged(ChartDocument::Status);
+    }
 }
 
 void RunPump::repaintMainWindow()

@@ -127,8 +127,18 @@ void ChartCanvas::setBackground(std::int64_t colour)
     requestRepaint();
 }
 
+void ChartCanvas::detach()
+{
+    m_detached = true;
+    m_frameTimer.stop();
+    m_view.setHooks({});
+    m_dirty = false;
+}
+
 void ChartCanvas::requestRepaint()
 {
+    if (m_detached)
+        return;
     m_dirty = true;
     if (m_frameTimer.isActive())
         return;
@@ -139,6 +149,8 @@ void ChartCanvas::requestRepaint()
 void ChartCanvas::repaintNow()
 {
     m_frameTimer.stop();
+    if (m_detached)
+        return;
     const QSize size = m_picture->size();
     const core::Result<core::ChartLayout> layout = m_view.calcLayout();
     if (!layout) {
@@ -157,32 +169,45 @@ void ChartCanvas::repaintNow()
 
 const QImage& ChartCanvas::picture()
 {
-    if (m_dirty || m_image.size() != m_picture->size())
+    if (!m_detached && (m_dirty || m_image.size() != m_picture->size()))
         repaintNow();
     return m_image;
 }
 
 void ChartCanvas::historyLoaded()
 {
+    if (m_detached)
+        return;
+    // A chart that had no candles gets the scroll position of the last candle from the loader
+    // (it keeps the distance to the end, 0 for a fresh chart), from which positioning cannot bring
+    // that candle to the middle: a first load starts the view from the beginning, so the
+    // positioning that follows centres the current candle.
+    const bool fresh = m_view.horzScroll().maximum <= 1;
     m_view.reload();
+    if (fresh)
+        m_view.setHorzScroll(1);
     requestRepaint();
 }
 
 void ChartCanvas::pictureResized(QSize size)
 {
+    if (m_detached)
+        return;
     m_view.resize(size.width(), size.height());
     m_dirty = true;
 }
 
 void ChartCanvas::mousePressed(QPoint point)
 {
+    if (m_detached)
+        return;
     QToolTip::hideText();
     m_view.mouseDown(point.x(), point.y());
 }
 
 void ChartCanvas::mouseMoved(QPoint point, QPoint global)
 {
-    if (!m_current)
+    if (!m_current || m_detached)
         return;
     const core::ChartView::Readout readout = m_view.mouseMove(point.x(), point.y(), m_dates);
     if (m_view.dragging())

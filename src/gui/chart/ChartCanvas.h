@@ -58,12 +58,18 @@ public:
     // The redraw at once (the coalesced request runs this).
     void repaintNow();
     // PositionChart of the chart's view.
-    void positionChart(bool stepOne, bool toCurrent) { m_view.positionChart(stepOne, toCurrent); }
-    // After a history load: the view takes the chart's scroll and step positions again.
+    void positionChart(bool stepOne, bool toCurrent)
+    {
+        if (!m_detached)
+            m_view.positionChart(stepOne, toCurrent);
+    }
+    // After a history load: the view takes the chart's scroll and step positions again (a first
+    // load into an empty chart starts from the first candle).
     void historyLoaded();
-    // Compatibility with windows that scroll to a candle: the candle becomes the leftmost one.
-    void showCandle(int candle) { m_view.setHorzScroll(candle); }
     int redrawCount() const { return m_redraws; }
+    // The chart is about to be destroyed: nothing is drawn or read from it any more.
+    void detach();
+    bool detached() const { return m_detached; }
 
 Q_SIGNALS:
     void hoveredCandle(int candle);
@@ -94,6 +100,7 @@ private:
     bool m_dirty = true;
     bool m_current = true;
     bool m_syncing = false;
+    bool m_detached = false;
     int m_redraws = 0;
 };
 

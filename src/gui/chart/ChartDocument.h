@@ -63,6 +63,12 @@ Q_SIGNALS:
     void ordersChanged();
     // The chart is about to be destroyed (its window is closing).
     void detaching();
+    // The run driver asks the chart to follow it (PositionChart) or to redraw; at once, not
+    // coalesced, since positioning one candle at a time is part of a stepping run.
+    void positionRequested(bool stepOne, bool toCurrent);
+    void repaintRequested();
+    // A history was loaded into the chart (its scroll range and price step changed).
+    void historyLoaded();
 
 private:
     core::Chart* m_chart; // not owned; null once detached

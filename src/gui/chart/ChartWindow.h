@@ -1,20 +1,18 @@
 #pragma once
 // The frame of one chart window (TCandles): a top-level window with the chart's toolbar area at
-// the top, the canvas with its scroll bar, a splitter, the chart log, and the status bar area at
+// the top, the canvas with its scroll bars, a splitter, the chart log, and the status bar area at
 // the bottom. It shows one ChartDocument and holds no trading state.
 //
-// The areas are plain containers so that the chart's own toolbar and status panels can be put in
-// (toolbarArea(), statusArea()); until they are, the window shows the run's figures in one
-// wrapping line. Activating the window emits activated() (the main window makes its chart
-// current); closing it asks closeRequested: the main window may refuse for the moment (a run is in
-// progress) and closes it itself once the run has ended.
+// The areas are plain containers into which the chart's own toolbar and status panels are put
+// (toolbarArea(), statusArea()); the canvas carries the chart's two scroll bars. Activating the
+// window emits activated() (the main window makes its chart current); closing it asks
+// closeRequested: the main window may refuse for the moment (a run is in progress) and closes it
+// itself once the run has ended.
 
 #include <QWidget>
 
 #include <functional>
 
-class QLabel;
-class QScrollBar;
 class QSplitter;
 
 namespace kestrelon::gui {
@@ -54,19 +52,14 @@ protected:
 private:
     void refreshCandles();
     void refreshLog();
-    void refreshStatus();
-    void describeCandle(int candle);
 
     ChartDocument& m_document;
     QWidget* m_toolbarArea = nullptr;
     QWidget* m_canvasArea = nullptr;
     QWidget* m_statusArea = nullptr;
     ChartCanvas* m_canvas = nullptr;
-    QScrollBar* m_scroll = nullptr;
     QSplitter* m_splitter = nullptr;
     LogView* m_log = nullptr;
-    QLabel* m_figures = nullptr;
-    QLabel* m_readout = nullptr;
     std::function<bool()> m_closeFilter;
 };
 
