@@ -1,4 +1,5 @@
 #include "gui/app/MainWindow.h"
+#include "gui/results/ResultsWindows.h"
 
 #include "core/common/IniFile.h"
 #include "core/common/OleDate.h"
@@ -184,12 +185,14 @@ MainWindow::MainWindow(const QString& programIni, QWidget* parent)
     m_drag = new WindowDrag(*this, [this] { return static_cast<int>(m_workbench->settings.stuckSizeValue()); });
     m_drag->addHandle(m_image);
     WindowLayout::loadWindow(core::IniFile {}, *this); // the first start's places until the layout is read
+    m_results = std::make_unique<ResultsWindows>(*this);
     showCurrentChart();
     updateActions();
 }
 
 MainWindow::~MainWindow()
 {
+    m_results.reset();
     // Hiding the window moves the focus out of a field, whose handlers need the core: they go first.
     for (QObject* field : std::initializer_list<QObject*> { m_startAccount, m_lotParam, m_period, m_date, m_time })
         field->disconnect(this);

@@ -49,6 +49,7 @@ namespace kestrelon::gui {
 class Actions;
 class ChartDocument;
 class ChartWindow;
+class ResultsWindows;
 class RunPump;
 class WindowDrag;
 
@@ -66,6 +67,8 @@ public:
     core::RunDriver& driver() { return *m_driver; }
     core::TradingSystemHooks& tradingSystemHooks();
     Actions& actions() { return *m_actions; }
+    // The statistics journal, the debug monitor and the result actions.
+    ResultsWindows& results() { return *m_results; }
     const QString& programIni() const { return m_programIni; }
     const core::ProgramPaths& paths() const { return m_paths; }
 
@@ -217,6 +220,7 @@ private:
     int m_openOrder = 0;
     bool m_exitDone = false;
     bool m_showingChart = false; // fields are being filled from the chart, not edited by the user
+    std::unique_ptr<ResultsWindows> m_results;
 };
 
 } // namespace kestrelon::gui

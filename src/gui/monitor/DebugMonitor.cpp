@@ -271,9 +271,14 @@ void DebugMonitor::updateMonitor()
     m_refreshTimer.stop();
     const core::Chart* chart = m_workbench.currentChart();
     if (!chart) {
+        m_shownChart = nullptr;
         repaintGraph();
         return;
     }
+    if (chart != m_shownChart || chart->positionMarks().size() < m_shownMarks)
+        resetScrollPositions();
+    m_shownChart = chart;
+    m_shownMarks = chart->positionMarks().size();
     showTexts(core::monitorTexts(*chart, m_workbench.desk.dates));
     repaintGraph();
     Q_EMIT refreshed();

@@ -107,6 +107,10 @@ private:
     ParameterSource m_parameterSource;
     QTimer m_refreshTimer;
     int m_dealCount = 0;
+    // What the last refresh showed: a new chart, or a deal list that shrank (the statistics were
+    // cleared), starts the graph again at its first deal.
+    const core::Chart* m_shownChart = nullptr;
+    std::size_t m_shownMarks = 0;
 
     QLineEdit* m_posInfo = nullptr;
     QLineEdit* m_todayProfit = nullptr;

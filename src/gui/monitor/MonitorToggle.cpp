@@ -4,13 +4,14 @@
 #include "gui/monitor/DebugMonitor.h"
 
 #include <QAction>
+#include <QWidget>
 
 namespace kestrelon::gui {
 
-MonitorToggle::MonitorToggle(core::Workbench& workbench, QAction& toggle, QString iniPath, QObject* parent)
-    : QObject(parent)
-    , m_workbench(workbench)
+MonitorToggle::MonitorToggle(core::Workbench& workbench, QAction& toggle, QString iniPath, QWidget* monitorParent)
+    : m_workbench(workbench)
     , m_toggle(toggle)
+    , m_monitorParent(monitorParent)
     , m_iniPath(std::move(iniPath))
 {
     m_toggle.setCheckable(true);
@@ -43,7 +44,7 @@ void MonitorToggle::create()
 {
     if (m_monitor)
         return;
-    m_monitor = new DebugMonitor(m_workbench);
+    m_monitor = new DebugMonitor(m_workbench, m_monitorParent);
     m_monitor->setDropAction(m_drop);
     m_monitor->setCopyAction(m_copyGraph);
     core::IniFile ini(m_iniPath.toStdString());

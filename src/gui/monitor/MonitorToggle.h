@@ -13,6 +13,7 @@
 #include <QString>
 
 class QAction;
+class QWidget;
 
 namespace kestrelon::core {
 class IniFile;
@@ -26,7 +27,8 @@ class DebugMonitor;
 class MonitorToggle final : public QObject {
     Q_OBJECT
 public:
-    MonitorToggle(core::Workbench& workbench, QAction& toggle, QString iniPath, QObject* parent = nullptr);
+    // monitorParent: the main window, so the monitor closes with the program (it stays a window of its own).
+    MonitorToggle(core::Workbench& workbench, QAction& toggle, QString iniPath, QWidget* monitorParent = nullptr);
     ~MonitorToggle() override;
 
     DebugMonitor* monitor() const { return m_monitor; }
@@ -54,6 +56,7 @@ private:
 
     core::Workbench& m_workbench;
     QAction& m_toggle;
+    QPointer<QWidget> m_monitorParent;
     QString m_iniPath;
     QPointer<DebugMonitor> m_monitor;
     QAction* m_drop = nullptr;

@@ -266,6 +266,13 @@ TEST_F(ShellTest, ExitWithTwoJournalRowsAsksAboutTheJournalFirstAndCancelKeepsTh
 TEST_F(ShellTest, DesktopOfTwoChartsIsSavedAndRestored)
 {
     {
+        // Without the companions (journal, monitor) open, the charts are the first windows of the list.
+        core::IniFile ini(m_ini.toStdString());
+        ini.writeBool("DebugMonitor", "Visible", false);
+        ini.writeBool("StatisticLog", "Visible", false);
+        ASSERT_TRUE(ini.save().ok());
+    }
+    {
         auto window = makeWindow();
         window->startUp();
         ASSERT_TRUE(window->openHistory(kSample));

@@ -1,0 +1,157 @@
+#include "core/common/IniFile.h"
+#include "core/history/Workbench.h"
+#include "core/results/ShellOpen.h"
+#include "core/results/StatisticsJournal.h"
+#include "core/trading/Dealer.h"
+#include "gui/app/Actions.h"
+#include "gui/app/MainWindow.h"
+#include "gui/journal/JournalModel.h"
+#include "gui/journal/JournalWindow.h"
+#include "gui/monitor/DebugMonitor.h"
+#include "gui/results/ResultsWindows.h"
+#include "GuiApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+namespace kestrelon::gui {
+namespace {
+
+class RecordingOpener final : public core::ShellOpener {
+public:
+    bool open(const std::string& path) override
+    {
+        opened.push_back(path);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+QString fieldText(QWidget& window, const QString& name)
+{
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        if (edit->accessibleName() == name)
+            return edit->text();
+    }
+    return QStringLiteral("<no field>");
+}
+
+class ResultsFixture : public ::testing::Test {
+protected:
+    ResultsFixture()
+    {
+        testing::guiApplication();
+        ini = folder.filePath(QStringLiteral("kestrelon.ini"));
+        // The monitor open, the journal open, every run kept; the sample's trading system in the
+        // scripts folder.
+        std::ofstream(ini.toStdString()) << "[Config]\nScriptsPath=" << folder.path().toStdString()
+                                         << "/\n[DebugMonitor]\nVisible=1\n[StatisticLog]\nVisible=1\nProfitOnly=0\n";
+        QFile::copy(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.pas"), folder.filePath(QStringLiteral("GBPUSD.pas")));
+        window = std::make_unique<MainWindow>(ini);
+        window->setErrorSink([this](const QString& message) { errors << message; });
+        core::IniFile file(ini.toStdString());
+        (void)file.load();
+        window->results().loadLayout(file);
+    }
+    QTemporaryDir folder;
+    QString ini;
+    QStringList errors;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ResultsFixture, JournalIsTheDropSinkAndTheTogglesShowTheWindows)
+{
+    ResultsWindows& results = window->results();
+    EXPECT_EQ(window->workbench().desk.journal, &results.journal().model());
+    EXPECT_TRUE(results.journal().isVisible());
+    QAction* statisticLog = window->actions().action("acStatisticLog");
+    EXPECT_TRUE(statisticLog->isChecked());
+    statisticLog->setChecked(false);
+    EXPECT_FALSE(results.journal().isVisible());
+    statisticLog->setChecked(true);
+    EXPECT_TRUE(results.journal().isVisible());
+    QAction* monitor = window->actions().action("acDebugMonitor");
+    ASSERT_TRUE(monitor->isChecked());
+    ASSERT_NE(results.monitor(), nullptr);
+    monitor->setChecked(false);
+    EXPECT_EQ(results.monitor(), nullptr);
+    monitor->setChecked(true);
+    EXPECT_NE(results.monitor(), nullptr);
+}
+
+TEST_F(ResultsFixture, MonitorFollowsALoopAndTheDropFillsTheJournal)
+{
+    ASSERT_TRUE(window->openHistory(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt"))) << errors.join(QLatin1Char('\n')).toStdString();
+    QTest::qWait(50); // the documents' coalesced signals
+    core::Chart* chart = window->workbench().currentChart();
+    ASSERT_NE(chart, nullptr);
+    const auto& statistics = chart->trading.statistics;
+    ASSERT_GT(statistics.tradeCount, 0);
+    DebugMonitor* monitor = window->results().monitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(fieldText(*monitor, QStringLiteral("Всего сделок")), QString::number(statistics.tradeCount));
+    EXPECT_GT(monitor->dealCount(), 0);
+    // F2: the run becomes a journal row.
+    core::Dealer(*chart, window->workbench().desk, window->workbench().logPrefix, window->workbench().loopRunning)
+        .clearStatistic(1);
+    const core::StatisticsJournal& journal = window->results().journal().journal();
+    ASSERT_TRUE(journal.hasRuns());
+    EXPECT_EQ(journal.row(1)[core::CurrencyColumn], "GBP/USD");
+    QTest::qWait(50);
+    EXPECT_EQ(fieldText(*monitor, QStringLiteral("Всего сделок")), QStringLiteral("0"));
+}
+
+TEST_F(ResultsFixture, DealExportWritesTheFileAndAsksToOpenTheWorkbook)
+{
+    ASSERT_TRUE(window->openHistory(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt")));
+    RecordingOpener opener;
+    window->results().setOpener(&opener);
+    QString proposed;
+    const QString path = folder.filePath(QStringLiteral("deals.csv"));
+    window->results().setXpressAnalQuestion([&](const QString& name) {
+        proposed = name;
+        return path;
+    });
+    window->actions().action("acCSVXpressAnal")->trigger();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("XpressAnal/Zemlo_GBP_USD[D].csv")))
+        << proposed.toStdString() << errors.join(QLatin1Char('\n')).toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GT(lines.size(), 8);
+    EXPECT_TRUE(lines[6].startsWith("<Strategy>,<Ticker>,<Position>"));
+    EXPECT_TRUE(lines[4].startsWith(";%T=GBP/USD_D"));
+    ASSERT_EQ(opener.opened.size(), 1U);
+    EXPECT_TRUE(QString::fromStdString(opener.opened[0]).endsWith(QStringLiteral("XpressAnal/XpressAnal_v1.3_t1.31.xls")));
+}
+
+TEST_F(ResultsFixture, ReportReplayFillsTheStatisticsAndRefreshesTheMonitor)
+{
+    ASSERT_TRUE(window->openHistory(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt")));
+    window->results().setReportQuestion(
+        [](const QString&) { return QStringLiteral(KESTRELON_SOURCE_DIR "/tests/core/results/fixtures/rumus2_short_report.xls"); });
+    window->actions().action("acCalcExcelStatistic")->trigger();
+    core::Chart* chart = window->workbench().currentChart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_FALSE(chart->log.empty());
+    std::string log;
+    for (const auto& entry : chart->log.entries())
+        log += entry.shownText() + "\n";
+    EXPECT_NE(log.find("Стартовый депозит: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Итоговый депозит: "), std::string::npos) << log;
+    DebugMonitor* monitor = window->results().monitor();
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(fieldText(*monitor, QStringLiteral("Всего сделок")), QString::number(chart->trading.statistics.tradeCount));
+    EXPECT_EQ(window->startAccountField()->text(), QString::fromStdString(window->workbench().desk.startAccount));
+}
+
+} // namespace
+} // namespace kestrelon::gui
