@@ -109,8 +109,14 @@ void redraw(benchmark::State& state, bool hourly)
     state.counters["items"] = static_cast<double>(core::buildChartScene(chart, layout, options).items.size());
 }
 
-void BM_ChartRedraw(benchmark::State& state) { redraw(state, false); }
-void BM_ChartRedrawBackground(benchmark::State& state) { redraw(state, true); }
+void BM_ChartRedraw(benchmark::State& state)
+{
+    redraw(state, false);
+}
+void BM_ChartRedrawBackground(benchmark::State& state)
+{
+    redraw(state, true);
+}
 
 void BM_ChartScene(benchmark::State& state)
 {

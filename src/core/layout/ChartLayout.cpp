@@ -15,18 +15,27 @@ int saturated(std::int64_t value)
     return static_cast<int>(std::clamp<std::int64_t>(value, -ChartLayout::kFarAway, ChartLayout::kFarAway));
 }
 
-int rounded(double value) { return saturated(roundUp(value)); }
+int rounded(double value)
+{
+    return saturated(roundUp(value));
+}
 
 } // namespace
 
-int ChartLayout::priceY(double price) const { return rounded(yOffset - price * pixelsPerPrice); }
+int ChartLayout::priceY(double price) const
+{
+    return rounded(yOffset - price * pixelsPerPrice);
+}
 
 int ChartLayout::candleLeft(int i) const
 {
     return saturated(leftMargin + (static_cast<std::int64_t>(i) - firstVisible) * candleStep + 2);
 }
 
-int ChartLayout::candleCentre(int i) const { return saturated(candleLeft(i) + static_cast<std::int64_t>(rounded(bodyWidth / 2.0))); }
+int ChartLayout::candleCentre(int i) const
+{
+    return saturated(candleLeft(i) + static_cast<std::int64_t>(rounded(bodyWidth / 2.0)));
+}
 
 int ChartLayout::markColumn(double index) const
 {
@@ -49,9 +58,15 @@ double ChartLayout::priceAt(int y) const
     return simpleRoundTo((yOffset - (y + 1)) / pixelsPerPrice, yen ? -2 : -4);
 }
 
-std::string ChartLayout::gridStepText() const { return floatToStr(gridStep); }
+std::string ChartLayout::gridStepText() const
+{
+    return floatToStr(gridStep);
+}
 
-double gridStepOf(int stepRates, bool yen) { return stepRates * (yen ? 0.01 : 0.001); }
+double gridStepOf(int stepRates, bool yen)
+{
+    return stepRates * (yen ? 0.01 : 0.001);
+}
 
 ChartLayout calcLayout(const ChartControls& controls, int width, int height, std::string_view currency)
 {

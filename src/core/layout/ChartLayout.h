@@ -24,35 +24,35 @@ namespace kestrelon::core {
 
 // The positions of the chart window's view controls, which CalcLayout reads.
 struct ChartControls {
-    int scale = 100;     // the number in ScaleValue (see readScale)
-    int stepRates = 1;   // UpDownStepRates position, 1..1000
-    int ratesDelim = 5;  // UpDownRatesDelim position, 0..99
-    int horzScroll = 1;  // HorzScroll position: the leftmost candle
-    int vertScroll = 0;  // VertScroll position: grid steps below the top of the price range
+    int scale = 100;    // the number in ScaleValue (see readScale)
+    int stepRates = 1;  // UpDownStepRates position, 1..1000
+    int ratesDelim = 5; // UpDownRatesDelim position, 0..99
+    int horzScroll = 1; // HorzScroll position: the leftmost candle
+    int vertScroll = 0; // VertScroll position: grid steps below the top of the price range
 };
 
 struct ChartLayout {
-    static constexpr int kLeftMargin = 46;     // width of the price-label column
-    static constexpr int kBottomStrip = 17;    // height of the date-label strip
-    static constexpr int kFarAway = 1 << 28;   // saturation of coordinates far off the picture
+    static constexpr int kLeftMargin = 46;   // width of the price-label column
+    static constexpr int kBottomStrip = 17;  // height of the date-label strip
+    static constexpr int kFarAway = 1 << 28; // saturation of coordinates far off the picture
 
-    int width = 0;   // the picture
+    int width = 0; // the picture
     int height = 0;
     bool yen = false; // "USD/JPY": grid base 0.01, prices up to 150, 2 decimals
 
     int scale = 100;
     int firstVisible = 1;
     int leftMargin = kLeftMargin;
-    int plotBottom = 0;        // y of the time axis
-    double gridStep = 0.001;   // price step of the grid and of VertScroll
+    int plotBottom = 0;      // y of the time axis
+    double gridStep = 0.001; // price step of the grid and of VertScroll
     double pixelsPerPrice = 0;
     int bodyWidth = 0;
     int candleStep = 0;
     double maxPrice = 5;
     int totalHeight = 0;
-    double yOffset = 0;        // y of price 0
-    int posFontSize = 0;       // font size of the position result labels
-    int vertScrollMax = 0;     // Round(MaxPrice / GridStep)
+    double yOffset = 0;    // y of price 0
+    int posFontSize = 0;   // font size of the position result labels
+    int vertScrollMax = 0; // Round(MaxPrice / GridStep)
 
     // Round(YOffset - price x PixelsPerPrice).
     int priceY(double price) const;

@@ -20,7 +20,10 @@ int rounded(double value)
     return static_cast<int>(std::clamp<std::int64_t>(roundUp(value), -ChartLayout::kFarAway, ChartLayout::kFarAway));
 }
 
-int width(const std::string& text) { return static_cast<int>(HistoryProfile::widthValue(text)); }
+int width(const std::string& text)
+{
+    return static_cast<int>(HistoryProfile::widthValue(text));
+}
 
 PenStyle penStyleOf(double lineType)
 {
@@ -134,10 +137,7 @@ private:
             line(m_layout.leftMargin, grid.y, m_layout.width, grid.y);
     }
 
-    bool separatorAt(int i) const
-    {
-        return isSeparator(m_chart.period, m_chart.candles(), m_chart.minCandle(), i);
-    }
+    bool separatorAt(int i) const { return isSeparator(m_chart.period, m_chart.candles(), m_chart.minCandle(), i); }
 
     // Step 5: dotted lines through the centres of the candles that start a date group.
     void separators()
@@ -179,10 +179,7 @@ private:
         }
     }
 
-    PeriodBucket bucketOf(int i) const
-    {
-        return periodCandle(m_chart, i, m_chart.bgPeriod, 0, 0).bucket;
-    }
+    PeriodBucket bucketOf(int i) const { return periodCandle(m_chart, i, m_chart.bgPeriod, 0, 0).bucket; }
 
     void drawCandle(int last, int count, bool background)
     {
@@ -336,8 +333,8 @@ private:
                 continue;
             const std::int64_t closeCandle = roundUp(mark.closeCandle);
             const double low = closeCandle >= 0 && closeCandle <= m_chart.cnt()
-                ? m_chart.candle(static_cast<int>(closeCandle)).low
-                : 0.0;
+                                   ? m_chart.candle(static_cast<int>(closeCandle)).low
+                                   : 0.0;
             text(x2, m_layout.priceY(low) + 10, result, SceneFont::Serif, m_layout.posFontSize, chart_colour::kWhite,
                  chart_colour::kBlue);
         }
@@ -346,12 +343,9 @@ private:
     std::string positionResult(const TPositionMarkRec& mark) const
     {
         switch (m_profile.showPosResult) {
-        case 1:
-            return formatFloat("0.##", mark.dollars) + "$";
-        case 2:
-            return formatFloat("0.##", mark.pips);
-        default:
-            return {};
+        case 1: return formatFloat("0.##", mark.dollars) + "$";
+        case 2: return formatFloat("0.##", mark.pips);
+        default: return {};
         }
     }
 

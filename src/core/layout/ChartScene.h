@@ -78,8 +78,8 @@ struct ChartScene {
     int width = 0;
     int height = 0;
     std::int64_t background = chart_colour::kWhite;
-    ChartLayout layout;                   // valid when drawn is true
-    bool drawn = false;                   // false: the picture is the plain background
+    ChartLayout layout; // valid when drawn is true
+    bool drawn = false; // false: the picture is the plain background
     std::vector<SceneItem> items;
     // The plot the items between ClipToPlot and ClipOff are clipped to.
     int plotLeft() const { return layout.leftMargin; }
@@ -87,9 +87,9 @@ struct ChartScene {
 };
 
 struct ChartSceneOptions {
-    std::int64_t background = 0xE1FFFF;  // InfoBkColor
-    bool showing = true;                 // the window is showing
-    DateTimeFormat dates;                // short date and long time formats of the date labels
+    std::int64_t background = 0xE1FFFF; // InfoBkColor
+    bool showing = true;                // the window is showing
+    DateTimeFormat dates;               // short date and long time formats of the date labels
 };
 
 // RepaintCandles: the whole picture of chart with layout (computed by calcLayout for the picture).
@@ -98,8 +98,8 @@ ChartScene buildChartScene(const Chart& chart, const ChartLayout& layout, const 
 // The y of a background or normal candle's four prices and its colours, as DrawCandle works them
 // out (exposed for the tests and the readout of a drawn candle).
 struct CandleGeometry {
-    int left = 0;   // e: the left edge of the first covered candle
-    int half = 0;   // Round(((count - 1) x CandleStep + BodyWidth) / 2)
+    int left = 0; // e: the left edge of the first covered candle
+    int half = 0; // Round(((count - 1) x CandleStep + BodyWidth) / 2)
     int yOpen = 0;
     int yHigh = 0;
     int yLow = 0;

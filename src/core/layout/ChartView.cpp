@@ -23,7 +23,10 @@ int rounded(double value)
 
 } // namespace
 
-ChartView::ChartView(Chart& chart) : m_chart(chart) { load(chart.window); }
+ChartView::ChartView(Chart& chart) : m_chart(chart)
+{
+    load(chart.window);
+}
 
 void ChartView::changed()
 {
@@ -253,8 +256,8 @@ void ChartView::load(const ChartWindowState& state)
     m_vertAutoCorrect = state.vertAutoCorrect;
     m_horz.maximum = std::max(1, m_chart.cnt());
     m_horz.position = clamped(m_horz, state.horzScroll);
-    m_vert.maximum = rounded(isYenPair(m_chart.currency) ? 150 / gridStepOf(m_stepRates, true)
-                                                         : 5 / gridStepOf(m_stepRates, false));
+    m_vert.maximum
+        = rounded(isYenPair(m_chart.currency) ? 150 / gridStepOf(m_stepRates, true) : 5 / gridStepOf(m_stepRates, false));
     m_vert.position = clamped(m_vert, state.vertScroll);
     changed();
 }

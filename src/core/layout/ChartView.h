@@ -34,9 +34,9 @@ struct ScrollRange {
 class ChartView {
 public:
     struct Hooks {
-        std::function<void()> repaint;                     // RepaintCandles: redraw the picture
-        std::function<void()> controlsChanged;             // a control's value changed from here
-        std::function<void(const std::string&)> error;     // the message of an abandoned operation
+        std::function<void()> repaint;                 // RepaintCandles: redraw the picture
+        std::function<void()> controlsChanged;         // a control's value changed from here
+        std::function<void(const std::string&)> error; // the message of an abandoned operation
     };
 
     // The view keeps the chart's window keys (Chart::window) up to date with its controls, so a
@@ -101,7 +101,7 @@ public:
         bool hint = false;   // the hint is switched on
         bool reshow = false; // another candle: hide the hint and show it again at the mouse
         int candle = 0;
-        std::string text;    // lines joined by CR LF
+        std::string text; // lines joined by CR LF
     };
     // MouseMove: while dragging pans (and shows no readout), otherwise the readout.
     Readout mouseMove(int x, int y, const DateTimeFormat& dates);

@@ -54,8 +54,7 @@ private:
     ChartCanvas& m_canvas;
 };
 
-ChartCanvas::ChartCanvas(core::Chart& chart, QWidget* parent)
-    : QWidget(parent), m_chart(chart), m_view(chart)
+ChartCanvas::ChartCanvas(core::Chart& chart, QWidget* parent) : QWidget(parent), m_chart(chart), m_view(chart)
 {
     m_picture = new ChartPicture(*this);
     m_picture->setAccessibleName(tr("График истории"));
@@ -103,7 +102,10 @@ ChartCanvas::~ChartCanvas()
     m_view.setHooks({});
 }
 
-QWidget* ChartCanvas::pictureWidget() const { return m_picture; }
+QWidget* ChartCanvas::pictureWidget() const
+{
+    return m_picture;
+}
 
 void ChartCanvas::syncScrollBars()
 {
@@ -230,6 +232,9 @@ void ChartCanvas::mouseMoved(QPoint point, QPoint global)
     QToolTip::showText(m_hintPoint, text, m_picture);
 }
 
-void ChartCanvas::mouseReleased() { m_view.mouseUp(); }
+void ChartCanvas::mouseReleased()
+{
+    m_view.mouseUp();
+}
 
 } // namespace kestrelon::gui

@@ -35,7 +35,7 @@ StatusPanels::StatusPanels(QWidget* parent) : QWidget(parent)
 QString StatusPanels::hintFor(const core::Chart& chart)
 {
     return tr("Файл истории: ") + QString::fromStdString(chart.historyFileName) + QLatin1Char('\n')
-        + tr("Файл торговой системы: ") + QString::fromStdString(chart.scriptFileName);
+           + tr("Файл торговой системы: ") + QString::fromStdString(chart.scriptFileName);
 }
 
 void StatusPanels::refresh(const core::Chart& chart)
@@ -51,6 +51,9 @@ void StatusPanels::refresh(const core::Chart& chart)
         panel->setToolTip(hint);
 }
 
-QString StatusPanels::panelText(int index) const { return m_panels[static_cast<std::size_t>(index)]->text(); }
+QString StatusPanels::panelText(int index) const
+{
+    return m_panels[static_cast<std::size_t>(index)]->text();
+}
 
 } // namespace kestrelon::gui

@@ -25,7 +25,10 @@ UpDown::UpDown(int minimum, int maximum, int position, QWidget* parent)
     }
 }
 
-void UpDown::setPosition(int position) { m_position = std::clamp(position, m_minimum, m_maximum); }
+void UpDown::setPosition(int position)
+{
+    m_position = std::clamp(position, m_minimum, m_maximum);
+}
 
 void UpDown::step(int direction)
 {

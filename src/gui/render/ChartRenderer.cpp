@@ -23,7 +23,10 @@ using core::SceneItem;
 constexpr double kClipMargin = 64;
 
 // Point size at 96 dots per inch in pixels, rounded as the platform's font mapping rounds.
-int pixelSizeOf(int points) { return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))); }
+int pixelSizeOf(int points)
+{
+    return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0)));
+}
 
 QFont fontOf(core::SceneFont font, int points)
 {
@@ -37,16 +40,11 @@ QFont fontOf(core::SceneFont font, int points)
 QVector<qreal> dashPattern(PenStyle style)
 {
     switch (style) {
-    case PenStyle::Dash:
-        return { 18, 6 };
-    case PenStyle::Dot:
-        return { 3, 3 };
-    case PenStyle::DashDot:
-        return { 9, 6, 3, 6 };
-    case PenStyle::DashDotDot:
-        return { 9, 3, 3, 3, 3, 3 };
-    default:
-        return {};
+    case PenStyle::Dash: return { 18, 6 };
+    case PenStyle::Dot: return { 3, 3 };
+    case PenStyle::DashDot: return { 9, 6, 3, 6 };
+    case PenStyle::DashDotDot: return { 9, 3, 3, 3, 3, 3 };
+    default: return {};
     }
 }
 
@@ -78,8 +76,8 @@ bool clipLine(QLineF& line, const QRectF& box)
     const double dx = line.dx();
     const double dy = line.dy();
     const double p[4] = { -dx, dx, -dy, dy };
-    const double q[4] = { line.x1() - box.left(), box.right() - line.x1(), line.y1() - box.top(),
-                          box.bottom() - line.y1() };
+    const double q[4]
+        = { line.x1() - box.left(), box.right() - line.x1(), line.y1() - box.top(), box.bottom() - line.y1() };
     for (int k = 0; k < 4; ++k) {
         if (p[k] == 0) {
             if (q[k] < 0)
@@ -166,25 +164,15 @@ public:
         for (std::size_t k = from; k < m_scene.items.size(); ++k) {
             const SceneItem& item = m_scene.items[k];
             switch (item.kind) {
-            case SceneItem::Kind::Line:
-                line(item);
-                break;
-            case SceneItem::Kind::Rectangle:
-                rectangle(item);
-                break;
+            case SceneItem::Kind::Line: line(item); break;
+            case SceneItem::Kind::Rectangle: rectangle(item); break;
             case SceneItem::Kind::Fill:
                 m_painter.fillRect(QRect(QPoint(item.x1, item.y1), QPoint(item.x2 - 1, item.y2 - 1)),
                                    colourFromPlatform(static_cast<double>(item.brushColour)));
                 break;
-            case SceneItem::Kind::Text:
-                text(item);
-                break;
-            case SceneItem::Kind::ClipToPlot:
-                clipToPlot();
-                break;
-            case SceneItem::Kind::ClipOff:
-                m_painter.setClipping(false);
-                break;
+            case SceneItem::Kind::Text: text(item); break;
+            case SceneItem::Kind::ClipToPlot: clipToPlot(); break;
+            case SceneItem::Kind::ClipOff: m_painter.setClipping(false); break;
             }
         }
     }

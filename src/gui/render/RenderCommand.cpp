@@ -1,6 +1,7 @@
 #include "gui/render/RenderCommand.h"
 
 #include "core/common/NumberFormat.h"
+#include "core/history/Periods.h"
 #include "core/layout/ChartScene.h"
 #include "core/layout/ChartView.h"
 #include "core/script/TradingSystemSession.h"
@@ -18,15 +19,16 @@ namespace kestrelon::gui {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kestrelon --render HISTORY [--ts FILE] [--ini FILE] [--scale N] [--step N] [--compression N]"
-    " [--size WxH] [--candle N] -o OUT.png";
+constexpr const char* kUsage
+    = "usage: kestrelon --render HISTORY [--ts FILE] [--ini FILE] [--scale N] [--step N] [--compression N]"
+      " [--bg-period NAME] [--size WxH] [--candle N] -o OUT.png";
 
 struct RenderOptions {
     core::SessionOptions session;
     int scale = 100;
     std::optional<int> step;        // UpDownStepRates; the period's default step without it
     std::optional<int> compression; // UpDownRatesDelim; 5 without it
+    std::string bgPeriod;           // the background period, a period name ("неделя")
     int width = 1200;
     int height = 600;
     std::optional<int> candle;
@@ -73,10 +75,16 @@ core::Result<RenderOptions> parse(const std::vector<std::string>& args)
                 return fail(arg + (step ? " needs a whole number from 1 to 1000" : " needs a whole number from 0 to 99")
                             + ", was \"" + value + "\"");
             (step ? options.step : options.compression) = position;
+        } else if (arg == "--bg-period") {
+            if (core::periodIndex(value) < 0)
+                return fail("--bg-period needs a period name, was \"" + value + "\"");
+            options.bgPeriod = core::periodName(value);
         } else if (arg == "--size") {
             const std::size_t x = value.find('x');
-            const std::optional<int> width = x == std::string::npos ? std::nullopt : wholeNumber(value.substr(0, x), 100, 20000);
-            const std::optional<int> height = x == std::string::npos ? std::nullopt : wholeNumber(value.substr(x + 1), 60, 20000);
+            const std::optional<int> width
+                = x == std::string::npos ? std::nullopt : wholeNumber(value.substr(0, x), 100, 20000);
+            const std::optional<int> height
+                = x == std::string::npos ? std::nullopt : wholeNumber(value.substr(x + 1), 60, 20000);
             if (!width || !height)
                 return fail("--size needs WIDTHxHEIGHT (at least 100x60), was \"" + value + "\"");
             options.width = *width;
@@ -147,6 +155,8 @@ int renderChart(const std::vector<std::string>& args, std::ostream& err)
     // From the start of the history, PositionChart brings the candle to the middle of the picture.
     chart.num = options->candle.value_or(chart.cnt());
     chart.window.horzScroll = 1;
+    if (!options->bgPeriod.empty())
+        chart.bgPeriod = options->bgPeriod;
     chart.window.vertAutoCorrect = false;
     core::ChartView view(chart);
     view.resize(options->width, options->height);

@@ -106,8 +106,7 @@ constexpr ReadoutColumnCase kReadoutColumns[] = {
     { "plus_8", 8, 0 },   // Round(-8 / 9) = 0
     { "plus_9", 9, 1 },   // Round(-1) = -1
     { "plus_10", 10, 1 }, // Round(-1.11) = -1
-    { "plus_18", 18, 2 },
-    { "plus_19", 19, 2 },
+    { "plus_18", 18, 2 }, { "plus_19", 19, 2 },
 };
 
 class ChartLayoutReadoutColumn : public ::testing::TestWithParam<ReadoutColumnCase> { };

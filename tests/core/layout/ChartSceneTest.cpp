@@ -351,8 +351,7 @@ TEST(ChartScene, ADepositShowsOnlyItsAmountUnderTheCandle)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->y1, layout.priceY(chart.candle(7).low) + 10);
     // Its dashes lie at the y of price -1, far below the picture.
-    EXPECT_TRUE(hasLine(picture, layout.markColumn(7) + 2, layout.priceY(-1), layout.markColumn(7) + 6,
-                        layout.priceY(-1)));
+    EXPECT_TRUE(hasLine(picture, layout.markColumn(7) + 2, layout.priceY(-1), layout.markColumn(7) + 6, layout.priceY(-1)));
     EXPECT_GT(layout.priceY(-1), 300);
 }
 
@@ -360,8 +359,8 @@ TEST(ChartScene, PositionsClosedBeforeTheViewAreSkipped)
 {
     Chart chart;
     setSeries(chart, 60);
-    chart.addPositionMark({ 2, 1.302, 7, 1.307, 50, 50 });   // closed 3 candles before FirstVisible 10
-    chart.addPositionMark({ 3, 1.303, 8, 1.308, 50, 50 });   // closed 2 before: still drawn
+    chart.addPositionMark({ 2, 1.302, 7, 1.307, 50, 50 });    // closed 3 candles before FirstVisible 10
+    chart.addPositionMark({ 3, 1.303, 8, 1.308, 50, 50 });    // closed 2 before: still drawn
     chart.addPositionMark({ 4, 1.304, 20, 1.320, 160, 160 }); // opened before, closed in the view
     const ChartLayout layout = layoutFor(10);
     const ChartScene picture = scene(chart, layout);
@@ -411,7 +410,8 @@ TEST(ChartScene, BackgroundPeriodCandlesSpanTheirCandlesAndAreHatchedWhenFalling
     const ChartScene down = scene(falling, layout);
     bool anyHatched = false;
     for (const SceneItem& item : itemsOf(down, Kind::Rectangle))
-        anyHatched = anyHatched || (item.brush == SceneBrush::DiagonalCross && item.brushColour == falling.profile.bgBlackColor);
+        anyHatched = anyHatched
+                     || (item.brush == SceneBrush::DiagonalCross && item.brushColour == falling.profile.bgBlackColor);
     EXPECT_TRUE(anyHatched);
 }
 

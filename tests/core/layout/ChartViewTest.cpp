@@ -127,7 +127,7 @@ TEST_F(ChartViewTest, AutoCorrectionThroughTheToggleAndThroughTheAction)
 {
     chart.num = 300;
     view->positionChart(false, true);
-    view->setVertScroll(100); // the candles far below the view
+    view->setVertScroll(100);           // the candles far below the view
     view->vertAutoCorrectClicked(true); // the toggle: switching on corrects at once
     EXPECT_EQ(view->vertScroll().position, 3662);
     view->setVertScroll(100);
@@ -231,9 +231,9 @@ TEST_F(ChartViewTest, ReadoutShowsTheCandleAndReshowsOnlyOnANewOne)
     ChartView::Readout next = view->mouseMove(46 + 9, 100, dates);
     EXPECT_EQ(next.candle, 21);
     EXPECT_TRUE(next.reshow);
-    EXPECT_FALSE(view->mouseMove(46, 100, dates).hint);     // on the margin
-    EXPECT_FALSE(view->mouseMove(100, 283, dates).hint);    // on the time axis
-    EXPECT_FALSE(view->mouseMove(600, 100, dates).hint);    // the right edge
+    EXPECT_FALSE(view->mouseMove(46, 100, dates).hint);  // on the margin
+    EXPECT_FALSE(view->mouseMove(100, 283, dates).hint); // on the time axis
+    EXPECT_FALSE(view->mouseMove(600, 100, dates).hint); // the right edge
 }
 
 TEST(ChartReadout, LinesOfTheHint)
@@ -271,7 +271,7 @@ TEST(ChartReadout, LinesOfTheHint)
 TEST(ChartReadout, CandleUnderTheMouseStopsAtTheLastCandle)
 {
     const ChartLayout layout = calcLayout({ 100, 1, 5, 1, 0 }, 600, 300, "EUR/USD");
-    EXPECT_EQ(readoutCandle(layout, 47, 10, 30), 1);      // the first candle
+    EXPECT_EQ(readoutCandle(layout, 47, 10, 30), 1);               // the first candle
     EXPECT_EQ(readoutCandle(layout, 46 + 9 * 29 + 1, 10, 30), 30); // the last
     EXPECT_FALSE(readoutCandle(layout, 46 + 9 * 30 + 1, 10, 30).has_value());
     EXPECT_FALSE(readoutCandle(layout, 100, -1, 30).has_value());

@@ -17,8 +17,7 @@ struct OpenClose {
     double shadow; // high = max(open, close) + shadow, low = min(open, close) - shadow
 };
 
-inline void setDailySeries(Chart& chart, int n, const std::function<OpenClose(int)>& prices,
-                           const char* period = "день")
+inline void setDailySeries(Chart& chart, int n, const std::function<OpenClose(int)>& prices, const char* period = "день")
 {
     std::vector<TCandleRec> candles(1);
     for (int i = 1; i <= n; ++i) {

@@ -1,13 +1,12 @@
 #include "gui/render/ChartRenderer.h"
 
+#include "TestApplication.h"
 #include "core/common/OleDate.h"
 #include "core/history/Chart.h"
 #include "core/layout/ChartScene.h"
 #include "core/layout/LayoutTestCharts.h"
-#include "TestApplication.h"
 
 #include <gtest/gtest.h>
-
 
 #include <algorithm>
 
@@ -115,9 +114,8 @@ TEST(ChartRendererTest, NothingOfThePlotLeftOfTheMarginOrBelowTheAxis)
     chart.addPositionMark({ 2, 1.302, 20, 1.320, 180, 180 });
     const core::ChartLayout layout = layoutFor(10); // candles 1 ... 9 lie left of the margin
     const QImage image = draw(chart, layout);
-    const auto plotColour = [](QColor c) {
-        return c == QColor(0, 0, 255) || c == QColor(0, 255, 0) || c == QColor(0, 128, 0);
-    };
+    const auto plotColour
+        = [](QColor c) { return c == QColor(0, 0, 255) || c == QColor(0, 255, 0) || c == QColor(0, 128, 0); };
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < 45; ++x)
             ASSERT_FALSE(plotColour(image.pixelColor(x, y))) << x << "," << y;

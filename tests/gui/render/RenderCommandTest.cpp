@@ -24,9 +24,7 @@ TEST(RenderCommandTest, WritesThePictureOfTheRunAtTheGivenSize)
     QTemporaryDir dir;
     const std::string out = dir.filePath(QStringLiteral("chart.png")).toStdString();
     std::ostringstream err;
-    ASSERT_EQ(gui::renderChart({ "--render", kSample, "--ts", kSystem, "--size", "800x400", "--scale", "150", "-o", out },
-                               err),
-              0)
+    ASSERT_EQ(gui::renderChart({ "--render", kSample, "--ts", kSystem, "--size", "800x400", "--scale", "150", "-o", out }, err), 0)
         << err.str();
     const QImage image(QString::fromStdString(out));
     ASSERT_EQ(image.size(), QSize(800, 400));
