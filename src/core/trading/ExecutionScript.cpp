@@ -98,11 +98,13 @@ bool Dealer::runSystem()
     if (!run.ok()) {
         stopRun();
         trading.lastRunError = run.error().message;
+        trading.lastRunErrorPosition = run.error().where;
         if (m_desk.events != nullptr)
             m_desk.events->scriptRunFailed("Ошибка при выполнении скрипта ТС: " + run.error().message
                                            + "\nОткрыть редактор скрипта ТС?");
     } else if (!trading.lastRunError.empty()) {
         trading.lastRunError.clear();
+        trading.lastRunErrorPosition.clear();
     }
     return readBack(*system, layers);
 }

@@ -60,6 +60,7 @@ struct TradingState {
     std::unique_ptr<TradingSystem> system; // may be empty: nothing attached
     // The text of the last run-time error of the trading system (empty when the last run was clean).
     std::string lastRunError;
+    std::string lastRunErrorPosition; // "line:column" of that error, empty when unknown
 
     // Caches of the execution step, not state: the parameters as views for the script variables,
     // and the last margin-call rate with the inputs it was computed from.
