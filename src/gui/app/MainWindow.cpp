@@ -26,6 +26,7 @@
 #include "gui/chart/ChartDocument.h"
 #include "gui/chart/ChartWindowControls.h"
 #include "gui/chart/ChartWindow.h"
+#include "gui/editor/EditorActions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -186,6 +187,7 @@ MainWindow::MainWindow(const QString& programIni, QWidget* parent)
     m_drag->addHandle(m_image);
     WindowLayout::loadWindow(core::IniFile {}, *this); // the first start's places until the layout is read
     m_results = std::make_unique<ResultsWindows>(*this);
+    new EditorActions(*this); // acTS, acLoadTS, acConfig, acCandlesProfile
     showCurrentChart();
     updateActions();
 }
