@@ -52,7 +52,7 @@ int runOptimizeShard(const Arguments& args, const SessionOptions& options, int j
     ProgressBar bar(err, "optimize " + std::to_string(shard->index) + "/" + std::to_string(shard->count),
                     request.indices.size(), args.has("quiet"));
     std::atomic<std::size_t> done { 0 };
-    request.done = [&] { bar.advance(++done); };
+    request.control.done = [&] { bar.advance(++done); };
     auto rows = workers.run(request);
     if (!rows) {
         err << rows.error().message << "\n";

@@ -39,57 +39,50 @@ Result<TradingSystemSession*> SessionWorkers::session(std::size_t worker)
     return m_sessions[worker].get();
 }
 
-void SessionWorkers::applyRange(TradingSystemSession& session, const std::optional<RunRange>& range)
+void SessionWorkers::applyRange(TradingSystemSession& session, const std::optional<RunRange>& range) const
 {
-    if (!range)
-        return;
+    const RunRange& chosen = range ? *range : m_openedRange;
     HistoryProfile& profile = session.chart().profile;
-    profile.minCandle = range->minCandle;
-    profile.lastCandle = range->lastCandle;
+    profile.minCandle = chosen.minCandle;
+    profile.lastCandle = chosen.lastCandle;
 }
 
-Result<std::vector<std::optional<JournalRow>>> SessionWorkers::run(const Request& request)
+Result<std::size_t> SessionWorkers::forEach(std::size_t count,
+                                            const std::function<Result<void>(TradingSystemSession&, std::size_t)>& task,
+                                            const Control& control)
 {
-    const std::size_t count = request.indices.size();
-    std::vector<std::optional<JournalRow>> rows(count);
     std::vector<char> ran(count, 0); // not vector<bool>: workers write neighbouring slots
     std::atomic<std::size_t> next { 0 };
     std::atomic<bool> failed { false };
     std::mutex failureMutex;
     std::optional<Error> failure;
-    const std::optional<RunRange> range = request.range ? request.range : std::optional<RunRange>(m_openedRange);
-
-    auto stopping = [&] { return stopRequested() || (request.stop != nullptr && request.stop->load()); };
+    auto stopping = [&] { return stopRequested() || (control.stop != nullptr && control.stop->load()); };
+    auto fail = [&](const Error& error) {
+        std::lock_guard lock(failureMutex);
+        if (!failure)
+            failure = error;
+        failed = true;
+    };
     auto work = [&](std::size_t worker) {
         Result<TradingSystemSession*> opened = session(worker);
         if (!opened) {
-            std::lock_guard lock(failureMutex);
-            failure = failure.value_or(opened.error());
-            failed = true;
+            fail(opened.error());
             return;
         }
-        TradingSystemSession& mine = **opened;
-        applyRange(mine, range);
         for (;;) {
             if (failed || stopping())
                 return;
             const std::size_t k = next++;
             if (k >= count)
                 return;
-            const ExternalParameterTable& table = (*request.combinations)[request.indices[k]];
-            auto row = mine.runCombination(table, request.profitOnly);
-            if (!row && stopping())
-                return; // the script was interrupted: a stop, not a failure
-            if (!row) {
-                std::lock_guard lock(failureMutex);
-                failure = failure.value_or(row.error());
-                failed = true;
+            if (Result<void> done = task(**opened, k); !done) {
+                if (!stopping()) // an interrupted script run is a stop, not a failure
+                    fail(done.error());
                 return;
             }
-            rows[k] = std::move(*row);
             ran[k] = 1;
-            if (request.done)
-                request.done();
+            if (control.done)
+                control.done();
         }
     };
     const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(m_jobs), std::max<std::size_t>(count, 1));
@@ -104,19 +97,30 @@ Result<std::vector<std::optional<JournalRow>>> SessionWorkers::run(const Request
     }
     if (failure)
         return *failure;
-    // After a stop only the unbroken run of combinations from the first counts.
     std::size_t done = 0;
     while (done < count && ran[done] != 0)
         ++done;
-    rows.resize(done);
-    return rows;
+    return done;
 }
 
-Result<void> SessionWorkers::runOne(const ExternalParameterTable& table, const std::optional<RunRange>& range)
+Result<std::vector<std::optional<JournalRow>>> SessionWorkers::run(const Request& request)
 {
-    TradingSystemSession& first = main();
-    applyRange(first, range ? range : std::optional<RunRange>(m_openedRange));
-    return first.runParameters(table);
+    std::vector<std::optional<JournalRow>> rows(request.indices.size());
+    auto done = forEach(
+        request.indices.size(),
+        [&](TradingSystemSession& session, std::size_t k) -> Result<void> {
+            applyRange(session, request.ranges.empty() ? std::nullopt : std::optional<RunRange>(request.ranges[k]));
+            auto row = session.runCombination((*request.combinations)[request.indices[k]], request.profitOnly);
+            if (!row)
+                return row.error();
+            rows[k] = std::move(*row);
+            return {};
+        },
+        request.control);
+    if (!done)
+        return done.error();
+    rows.resize(*done);
+    return rows;
 }
 
 } // namespace kestrelon::core

@@ -2,12 +2,12 @@
 
 #include "core/common/NumberFormat.h"
 #include "core/common/StopRequest.h"
+#include "core/settings/HistoryProfile.h"
 #include "core/results/StatisticsJournal.h"
-#include "core/script/Optimizer.h"
+#include "core/analysis/JournalParts.h"
 #include "core/trading/Dealer.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace kestrelon::core {
 
@@ -70,88 +70,110 @@ Result<WalkForwardReport> runWalkForward(SessionWorkers& workers, const WalkForw
     TradingSystemSession& main = workers.main();
     const Chart& chart = main.chart();
     WalkForwardReport report;
-    report.first = static_cast<int>(std::max<std::int64_t>(chart.profile.minCandleValue(), 1));
-    const std::int64_t lastCandle = chart.profile.lastCandleValue();
+    // The range as opened: earlier analyses on these workers left their windows in the profiles.
+    HistoryProfile opened = chart.profile;
+    opened.minCandle = workers.openedRange().minCandle;
+    opened.lastCandle = workers.openedRange().lastCandle;
+    report.first = static_cast<int>(std::max<std::int64_t>(opened.minCandleValue(), 1));
+    const std::int64_t lastCandle = opened.lastCandleValue();
     report.last = lastCandle > 0 ? static_cast<int>(std::min<std::int64_t>(lastCandle, chart.cnt())) : chart.cnt();
     auto windows = planWindows(report.first, report.last, options);
     if (!windows)
         return windows.error();
-    const std::vector<ExternalParameterTable> combinations
-        = listCombinations(main.document().settings.parameters);
-    report.combinations = combinations.size();
+    auto combinations = searchCombinations(main.document().settings.parameters);
+    if (!combinations)
+        return combinations.error();
+    const std::size_t perWindow = combinations->size();
+    report.combinations = perWindow;
     report.startDeposit = startDepositValue(main.workbench().desk);
 
-    std::vector<std::size_t> all(combinations.size());
-    std::iota(all.begin(), all.end(), std::size_t { 0 });
-    const std::size_t total = windows->size() * (combinations.size() + 2);
+    const std::size_t total = windows->size() * (perWindow + 2);
     std::atomic<std::size_t> done { 0 };
-    auto tick = [&] {
+    SessionWorkers::Control control;
+    control.done = [&] {
         const std::size_t now = ++done;
         if (progress.runDone)
             progress.runDone(now, total);
     };
-    long long inCandles = 0;
-    long long outCandles = 0;
-    double inProfit = 0.0;
-    double outProfit = 0.0;
+    control.stop = progress.stop;
+
+    // 1. Every window's in-sample search, all in one batch: the windows do not depend on each other.
+    SessionWorkers::Request search;
+    search.combinations = &*combinations;
+    search.profitOnly = options.profitOnly;
+    search.control = control;
     for (const WindowRange& range : *windows) {
-        if (stopRequested() || (progress.stop != nullptr && progress.stop->load())) {
-            report.stopped = true;
-            break;
+        for (std::size_t c = 0; c < perWindow; ++c) {
+            search.indices.push_back(c);
+            search.ranges.push_back(rangeOf(range.inFrom, range.inTo));
         }
+    }
+    auto rows = workers.run(search);
+    if (!rows)
+        return rows.error();
+    const std::size_t searched = perWindow == 0 ? windows->size() : rows->size() / perWindow;
+    report.stopped = searched < windows->size();
+
+    // 2. Each window's journal and its best row.
+    std::vector<const ExternalParameterTable*> chosen;
+    for (std::size_t w = 0; w < searched; ++w) {
         WalkForwardWindow window;
-        window.range = range;
-        SessionWorkers::Request request;
-        request.combinations = &combinations;
-        request.indices = all;
-        request.range = rangeOf(range.inFrom, range.inTo);
-        request.profitOnly = options.profitOnly;
-        request.done = tick;
-        request.stop = progress.stop;
-        auto rows = workers.run(request);
-        if (!rows)
-            return rows.error();
-        if (rows->size() < combinations.size()) {
-            report.stopped = true;
-            break;
-        }
+        window.range = (*windows)[w];
         StatisticsJournal journal;
         journal.setProfitOnly(options.profitOnly);
-        for (const std::optional<JournalRow>& row : *rows) {
-            if (row) {
+        for (std::size_t c = 0; c < perWindow; ++c) {
+            if (const std::optional<JournalRow>& row = (*rows)[w * perWindow + c]) {
                 journal.addRow(*row);
                 ++window.rows;
             }
         }
         window.status = journal.statusText();
-        const ExternalParameterTable* chosen
-            = journal.bestRow() > 0 ? combinationOf(combinations, journal.row(journal.bestRow())[ParametersColumn])
+        const ExternalParameterTable* best
+            = journal.bestRow() > 0 ? combinationOf(*combinations, journal.row(journal.bestRow())[ParametersColumn])
                                     : nullptr;
-        if (chosen != nullptr) {
-            window.parameters = chosen->journalText(true);
-            if (Result<void> ran = workers.runOne(*chosen, request.range); !ran) {
-                if (!stopRequested())
-                    return ran.error();
-                report.stopped = true;
-                break;
+        if (best != nullptr)
+            window.parameters = best->journalText(true);
+        chosen.push_back(best);
+        report.windows.push_back(std::move(window));
+    }
+
+    // 3. The chosen combinations in and out of sample (task 2w in sample, 2w + 1 out of sample);
+    // a flat window runs nothing.
+    auto ran = workers.forEach(
+        2 * report.windows.size(),
+        [&](TradingSystemSession& session, std::size_t task) -> Result<void> {
+            WalkForwardWindow& window = report.windows[task / 2];
+            const bool inSample = task % 2 == 0;
+            const ExternalParameterTable* best = chosen[task / 2];
+            TradeStatistics& statistics = inSample ? window.inSample : window.outOfSample;
+            if (best == nullptr) {
+                statistics.reset(report.startDeposit);
+                return {};
             }
-            window.inSample = main.chart().trading.statistics;
-            tick();
-            if (Result<void> ran = workers.runOne(*chosen, rangeOf(range.outFrom, range.outTo)); !ran) {
-                if (!stopRequested())
-                    return ran.error();
-                report.stopped = true;
-                break;
-            }
-            window.outOfSample = main.chart().trading.statistics;
-            window.outOfSampleDeals = closedDeals(main.chart());
-            tick();
-        } else {
-            window.inSample.reset(report.startDeposit);
-            window.outOfSample.reset(report.startDeposit);
-            tick();
-            tick();
-        }
+            const WindowRange& range = window.range;
+            workers.applyRange(session, inSample ? rangeOf(range.inFrom, range.inTo)
+                                                 : rangeOf(range.outFrom, range.outTo));
+            if (Result<void> run = session.runParameters(*best); !run)
+                return run;
+            statistics = session.chart().trading.statistics;
+            if (!inSample)
+                window.outOfSampleDeals = closedDeals(session.chart());
+            return {};
+        },
+        control);
+    if (!ran)
+        return ran.error();
+    if (*ran < 2 * report.windows.size()) {
+        report.stopped = true;
+        report.windows.resize(*ran / 2);
+    }
+
+    long long inCandles = 0;
+    long long outCandles = 0;
+    double inProfit = 0.0;
+    double outProfit = 0.0;
+    for (WalkForwardWindow& window : report.windows) {
+        const WindowRange& range = window.range;
         const long long windowIn = range.inTo - range.inFrom + 1;
         const long long windowOut = range.outTo - range.outFrom + 1;
         window.efficiency = walkForwardEfficiency(window.inSample.usdProfit, windowIn, window.outOfSample.usdProfit,
@@ -162,7 +184,6 @@ Result<WalkForwardReport> runWalkForward(SessionWorkers& workers, const WalkForw
         outProfit += window.outOfSample.usdProfit;
         report.chainedDeals.insert(report.chainedDeals.end(), window.outOfSampleDeals.begin(),
                                    window.outOfSampleDeals.end());
-        report.windows.push_back(std::move(window));
     }
     report.chained = chainedStatistics(report.chainedDeals, report.startDeposit);
     report.efficiency = walkForwardEfficiency(inProfit, inCandles, outProfit, outCandles);

@@ -5,7 +5,7 @@
 // later (rolling: the in-sample part moves on; anchored: it keeps its first candle and grows by
 // K). Only whole windows are made.
 //
-// For each window: every combination of the search (listCombinations) runs over the in-sample
+// For each window: every combination of the search (searchCombinations) runs over the in-sample
 // candles and drops its row into a fresh statistics journal; the journal's best row (its own
 // rule: comparable rows, the largest FV less one, then the largest net profit above 0) names the
 // chosen combination, which then runs from a fresh start over the out-of-sample candles. When no
@@ -16,6 +16,8 @@
 // divided by in-sample profit per candle (USDProfit; flat windows count their candles with a
 // profit of 0), none when the in-sample profit is not above 0.
 //
+// The in-sample searches of all windows run as one batch on the workers, then the chosen
+// combinations in and out of sample as a second one: the windows do not wait for each other.
 // Everything runs through SessionWorkers, so the report is the same for any number of workers.
 
 #include "core/analysis/Deals.h"

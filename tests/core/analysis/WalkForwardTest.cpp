@@ -173,5 +173,26 @@ TEST_F(WalkForwardRun, ReportDoesNotDependOnTheWorkers)
     EXPECT_EQ(one.efficiency, three.efficiency);
 }
 
+TEST_F(WalkForwardRun, SecondAnalysisOnTheSameWorkersCoversTheSameRange)
+{
+    // the first analysis leaves its last window's candles in the sessions' profiles
+    SessionOptions session;
+    session.history = folder.file("EURUSD.txt");
+    session.tradingSystem = folder.file("hold.pas");
+    SessionWorkers workers(session, 2);
+    ASSERT_TRUE(workers.open());
+    WalkForwardOptions options;
+    options.inSample = 50;
+    options.outOfSample = 50;
+    options.profitOnly = false;
+    auto first = runWalkForward(workers, options);
+    auto second = runWalkForward(workers, options);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->first, 1);
+    EXPECT_EQ(second->last, 200);
+    EXPECT_EQ(second->windows.size(), first->windows.size());
+    EXPECT_EQ(second->chainedDeals, first->chainedDeals);
+}
+
 } // namespace
 } // namespace kestrelon::core
