@@ -4,8 +4,11 @@
 #include "core/common/NumberFormat.h"
 #include "core/common/StopRequest.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 namespace kestrelon::cli {
 
@@ -15,33 +18,86 @@ std::map<std::string, Command>& commandTable()
     return table;
 }
 
-Arguments::Arguments(const std::vector<std::string>& args, const std::vector<std::string>& flags)
+Arguments::Arguments(const std::vector<std::string>& args, const std::vector<std::string>& flags,
+                     const std::vector<std::string>& values)
 {
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    const auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const auto unknown = [&](const std::string& written, const std::string& name) {
+        std::vector<std::string> known = flags;
+        known.insert(known.end(), values.begin(), values.end());
+        known.push_back("help");
+        known.push_back("time-limit");
+        std::string message = "unknown option " + written;
+        if (const std::string nearest = nearestOption(name, known); !nearest.empty())
+            message += " (did you mean " + std::string(nearest == "o" ? "-" : "--") + nearest + "?)";
+        return message;
+    };
+    for (std::size_t i = 0; i < args.size() && (m_error.empty() || m_help); ++i) {
         const std::string& arg = args[i];
-        if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
+        if (arg == "--help" || arg == "-h") {
+            m_help = true;
+            m_error = "help";
+        } else if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
             std::string name = arg.substr(2);
-            auto eq = name.find('=');
-            if (eq != std::string::npos) {
-                m_options[name.substr(0, eq)] = name.substr(eq + 1);
-                continue;
+            std::optional<std::string> given;
+            if (auto eq = name.find('='); eq != std::string::npos) {
+                given = name.substr(eq + 1);
+                name = name.substr(0, eq);
             }
-            bool isFlag = false;
-            for (const auto& flag : flags)
-                isFlag = isFlag || flag == name;
-            if (isFlag) {
-                m_options[name] = "";
-            } else if (i + 1 < args.size()) {
-                m_options[name] = args[++i];
+            if (listed(flags, name)) {
+                if (given)
+                    m_error = "option --" + name + " takes no value";
+                else
+                    m_options[name] = "";
+            } else if (listed(values, name) && name != "o") {
+                if (given)
+                    m_options[name] = *given;
+                else if (i + 1 < args.size())
+                    m_options[name] = args[++i];
+                else
+                    m_error = "option --" + name + " needs a value";
             } else {
-                m_error = "option --" + name + " needs a value";
+                m_error = unknown("--" + name, name);
             }
-        } else if (arg == "-o" && i + 1 < args.size()) {
-            m_options["o"] = args[++i];
+        } else if (arg == "-o" && listed(values, "o")) {
+            if (i + 1 < args.size())
+                m_options["o"] = args[++i];
+            else
+                m_error = "option -o needs a value";
+        } else if (arg.size() > 1 && arg[0] == '-' && std::isalpha(static_cast<unsigned char>(arg[1]))) {
+            m_error = unknown(arg, arg.substr(1));
         } else {
             m_positional.push_back(arg);
         }
     }
+}
+
+std::string nearestOption(const std::string& name, const std::vector<std::string>& known)
+{
+    std::string best;
+    std::size_t bestDistance = std::max<std::size_t>(1, name.size() / 3) + 1; // near: a third of the name
+    for (const std::string& candidate : known) {
+        // Levenshtein distance, one row at a time.
+        std::vector<std::size_t> row(candidate.size() + 1);
+        for (std::size_t j = 0; j < row.size(); ++j)
+            row[j] = j;
+        for (std::size_t i = 1; i <= name.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= candidate.size(); ++j) {
+                const std::size_t above = row[j];
+                row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (name[i - 1] == candidate[j - 1] ? 0U : 1U) });
+                diagonal = above;
+            }
+        }
+        if (row.back() < bestDistance) {
+            bestDistance = row.back();
+            best = candidate;
+        }
+    }
+    return best;
 }
 
 std::optional<std::string> Arguments::value(const std::string& option) const
@@ -57,6 +113,7 @@ static void printUsage(std::ostream& out)
     out << "usage: kestrelon-cli COMMAND [ARGS...]\n\ncommands:\n";
     for (const auto& [name, command] : commandTable())
         out << "  " << name << "  " << command.summary << "\n";
+    out << "\nEvery command takes --help (-h) and --time-limit SECONDS.\n";
 }
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -70,6 +127,20 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "unknown command: " << args[0] << "\n";
         printUsage(err);
         return 2;
+    }
+    // COMMAND --help / -h: the command answers a help request with its usage (as for any usage
+    // error); that usage goes to standard output and the status is 0.
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            std::ostringstream quiet;
+            std::ostringstream usage;
+            it->second.handler({ "--help" }, quiet, usage);
+            const std::string text = usage.str();
+            const std::size_t at = text.find("usage: ");
+            out << (at == std::string::npos ? "usage: kestrelon-cli " + args[0] + "\n" : text.substr(at));
+            out << it->second.summary << ".\n";
+            return 0;
+        }
     }
     // --time-limit SECONDS, taken by every command: the stop of Ctrl+C once the time is up.
     std::vector<std::string> rest;

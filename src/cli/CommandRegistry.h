@@ -13,10 +13,17 @@
 namespace kestrelon::cli {
 
 // Parsed command line of one subcommand: positional arguments and --options.
-// "--name value" and "--name=value" give a value; a flag listed in flags takes none.
+// "--name value" and "--name=value" give a value for an option listed in values ("o" is written
+// "-o"); a flag listed in flags takes none. Any other "--name" is an error naming it and the
+// nearest known option; a value given to a flag or missing for an option is an error too.
+// "--help" and "-h" are always known: help() is then true and error() holds "help", so that a
+// command prints its usage (runCli turns that into the answer to COMMAND --help).
 class Arguments {
 public:
-    Arguments(const std::vector<std::string>& args, const std::vector<std::string>& flags);
+    Arguments(const std::vector<std::string>& args, const std::vector<std::string>& flags,
+              const std::vector<std::string>& values);
+
+    bool help() const { return m_help; }
 
     const std::vector<std::string>& positional() const { return m_positional; }
     bool has(const std::string& option) const { return m_options.count(option) != 0; }
@@ -27,7 +34,11 @@ private:
     std::vector<std::string> m_positional;
     std::map<std::string, std::string> m_options;
     std::string m_error;
+    bool m_help = false;
 };
+
+// The known option nearest to name (edit distance within a third of it), empty when none is near.
+std::string nearestOption(const std::string& name, const std::vector<std::string>& known);
 
 using CommandHandler = std::function<int(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)>;
 

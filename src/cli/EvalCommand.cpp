@@ -24,7 +24,7 @@ int usage(std::ostream& err, const std::string& message)
 
 int runEval(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, {});
+    const Arguments args(argv, {}, { "syntax" });
     if (!args.error().empty())
         return usage(err, args.error());
     if (args.positional().size() != 1)

@@ -47,17 +47,20 @@ double localNow()
 
 int runExport(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "utf8" });
+    const Arguments args(argv, { "utf8" }, withSessionOptions({ "o" }));
     auto options = sessionOptionsFrom(args);
     if (!options)
         return usage(err, options.error().message);
     if (args.positional().size() != 1)
         return usage(err, "one history file expected");
+    if (Result<void> distinct = refuseInputAsOutput(args, "o"); !distinct)
+        return usage(err, distinct.error().message);
     auto session = TradingSystemSession::open(*options);
     if (!session) {
         err << session.error().message << "\n";
         return 1;
     }
+    printNotices(**session, err);
     Chart& chart = (*session)->chart();
     XpressAnalRequest request;
     request.systemName = (*session)->document().name();

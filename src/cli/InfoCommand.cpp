@@ -106,7 +106,7 @@ int usage(std::ostream& err, const std::string& problem)
 
 int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    const Arguments arguments(args, { "json" });
+    const Arguments arguments(args, { "json" }, { "period", "load-candles", "min-candle" });
     if (!arguments.error().empty())
         return usage(err, arguments.error());
     if (arguments.positional().size() != 1)

@@ -14,7 +14,7 @@ namespace {
 
 int runInterface(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    if (!argv.empty()) {
+    if (!argv.empty()) { // also --help: the usage
         err << "interface: no arguments expected\nusage: kestrelon-cli interface\n";
         return 2;
     }

@@ -58,7 +58,7 @@ void printJson(std::ostream& out, const StatisticsJournal& journal, std::size_t 
 
 int runMergeJournals(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json" });
+    const Arguments args(argv, { "json" }, {});
     if (!args.error().empty())
         return usage(err, args.error());
     if (args.positional().size() < 2)

@@ -131,7 +131,7 @@ std::optional<std::string> wholeOption(const Arguments& args, const char* name, 
 
 int runMonteCarloCommand(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json", "quiet" });
+    const Arguments args(argv, { "json", "quiet" }, withSessionOptions({ "runs", "seed", "method", "margin-level", "min-deals" }));
     auto options = sessionOptionsFrom(args);
     if (!options)
         return usage(err, options.error().message);
@@ -166,6 +166,7 @@ int runMonteCarloCommand(const std::vector<std::string>& argv, std::ostream& out
         err << session.error().message << "\n";
         return 1;
     }
+    printNotices(**session, err);
     const Chart& chart = (*session)->chart();
     const DeskState& desk = (*session)->workbench().desk;
     monteCarlo.startDeposit = startDepositValue(desk);

@@ -194,7 +194,7 @@ void printText(std::ostream& out, const StatisticsJournal& journal, const Optimi
 
 int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json", "all-runs", "save", "quiet" });
+    const Arguments args(argv, { "json", "all-runs", "save", "quiet" }, withSessionOptions({ "jobs", "journal", "xlsx", "shard" }));
     auto options = sessionOptionsFrom(args);
     if (!options)
         return usage(err, options.error().message);
@@ -202,6 +202,9 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
         return usage(err, "one history file expected");
     if (!options->tradingSystem)
         return usage(err, "--ts FILE expected");
+    for (const char* output : { "journal", "xlsx" })
+        if (Result<void> distinct = refuseInputAsOutput(args, output); !distinct)
+            return usage(err, distinct.error().message);
     int jobs = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     if (auto text = args.value("jobs")) {
         const auto number = parseInteger(*text);
@@ -219,6 +222,7 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
         err << first.error().message << "\n";
         return 1;
     }
+    printNotices(**first, err);
     ExternalParameterTable table = (*first)->document().settings.parameters;
 
     std::unique_ptr<TradingSystemSession> mainSession = std::move(*first);

@@ -58,7 +58,9 @@ std::vector<Figure> figures(const Chart& chart)
 
 int runReplay(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json" });
+    const Arguments args(argv, { "json" }, withSessionOptions({}));
+    if (!args.error().empty())
+        return usage(err, args.error());
     if (args.positional().size() != 2)
         return usage(err, "a history file and a report file expected");
     auto options = sessionOptionsFrom(args);
@@ -70,6 +72,7 @@ int runReplay(const std::vector<std::string>& argv, std::ostream& out, std::ostr
         err << session.error().message << "\n";
         return 1;
     }
+    printNotices(**session, err);
     TradingSystemSession& s = **session;
     Workbench& bench = s.workbench();
     Chart& chart = s.chart();

@@ -30,7 +30,7 @@
 #include "core/common/StopRequest.h"
 #include "core/common/NumberFormat.h"
 #include "core/script/ScriptHostHooks.h"
-#include "core/script/TradingSystemSession.h"
+#include "cli/TradingSystemSession.h"
 
 #include <filesystem>
 #include <vector>
@@ -48,8 +48,6 @@ int usage(std::ostream& err, const std::string& message)
            " [--min-candle N] [--last-candle N] [--json] [--dump-bytecode] [--trace] [--opposite-path] [--path-report]\n";
     return 2;
 }
-
-bool isWholeNumber(const std::string& text) { return parseInteger(text).has_value(); }
 
 void writeStatistics(JsonWriter& json, const TradeStatistics& s)
 {
@@ -111,30 +109,14 @@ void printText(std::ostream& out, const Chart& chart)
 
 int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json", "dump-bytecode", "trace", "path-report", "opposite-path" });
-    if (!args.error().empty())
-        return usage(err, args.error());
+    const Arguments args(argv, { "json", "dump-bytecode", "trace", "path-report", "opposite-path" },
+                         withSessionOptions({}));
+    auto parsed = sessionOptionsFrom(args);
+    if (!parsed)
+        return usage(err, parsed.error().message);
     if (args.positional().size() != 1)
         return usage(err, "one history file expected");
-    for (const std::string& option : { std::string("min-candle"), std::string("last-candle") })
-        if (auto text = args.value(option); text && !isWholeNumber(*text))
-            return usage(err, "--" + option + " needs a whole number, was \"" + *text + "\"");
-    if (auto deposit = args.value("deposit"); deposit && !parseReal(*deposit))
-        return usage(err, "--deposit needs a number, was \"" + *deposit + "\"");
-    // The program would take the template for a trading-system file that does not exist; a file
-    // named on the command line that is not there is a mistake of the command.
-    if (auto ts = args.value("ts"); ts && !std::filesystem::is_regular_file(*ts))
-        return usage(err, "no trading-system file \"" + *ts + "\"");
-
-    SessionOptions options;
-    options.history = args.positional().front();
-    options.tradingSystem = args.value("ts");
-    options.ini = args.value("ini");
-    options.period = args.value("period");
-    options.deposit = args.value("deposit");
-    options.lot = args.value("lot");
-    options.minCandle = args.value("min-candle");
-    options.lastCandle = args.value("last-candle");
+    SessionOptions& options = *parsed;
     // --opposite-path runs with the program setting OppositeCandlePath on; --path-report runs with
     // both paths and compares them instead of printing one run.
     if (args.has("opposite-path"))
@@ -153,6 +135,7 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         err << session.error().message << "\n";
         return 1;
     }
+    printNotices(**session, err);
     Chart& chart = (*session)->chart();
     if (dumpBytecode) {
         out << ScriptHostHooks::scriptSystemOf(chart).instance().disassemble();

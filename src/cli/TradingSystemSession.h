@@ -8,9 +8,22 @@
 namespace kestrelon::cli {
 
 // HISTORY [--ts FILE] [--ini FILE] [--period NAME] [--deposit N] [--lot TEXT] [--min-candle N]
-// [--last-candle N]; a usage error comes back as its message.
+// [--last-candle N]; a usage error comes back as its message. Checked: candle numbers of 1 or
+// more, a deposit above 0, a lot text of the lot box ("10000", "Дх2", at most 8 characters), a
+// period name, a readable INI file, an existing trading-system file.
 core::Result<core::SessionOptions> sessionOptionsFrom(const Arguments& args);
 
+// An output option (--journal, -o as "o") naming a file that is one of the inputs (the positional
+// files, --ts, --ini and extraInputs) is a usage error.
+core::Result<void> refuseInputAsOutput(const Arguments& args, const std::string& outputOption,
+                                       const std::vector<std::string>& extraInputs = {});
+
+// The value options above followed by a command's own.
+std::vector<std::string> withSessionOptions(std::vector<std::string> own);
+
 using core::TradingSystemSession;
+
+// The session's notices on standard error, one "notice: " line each.
+void printNotices(const TradingSystemSession& session, std::ostream& err);
 
 } // namespace kestrelon::cli

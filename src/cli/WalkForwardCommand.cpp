@@ -208,7 +208,7 @@ std::optional<std::string> candleCount(const Arguments& args, const char* name, 
 
 int runWalkForwardCommand(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "anchored", "all-runs", "json", "quiet" });
+    const Arguments args(argv, { "anchored", "all-runs", "json", "quiet" }, withSessionOptions({ "in-sample", "out-of-sample", "step", "jobs" }));
     auto options = sessionOptionsFrom(args);
     if (!options)
         return usage(err, options.error().message);

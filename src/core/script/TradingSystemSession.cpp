@@ -121,8 +121,13 @@ Result<void> TradingSystemSession::load(const SessionOptions& options)
     m_workbench.makeCurrent(chart);
     m_chart = &chart;
     readProfile(ini, "Config", chart.profile);
-    if (options.deposit)
+    if (options.deposit) {
+        // The deposit field's rule: below the minimum deposit, the minimum deposit.
         m_workbench.desk.startAccount = *options.deposit;
+        if (checkStartDeposit(m_workbench.desk))
+            m_notices.push_back("the deposit " + *options.deposit + " is below the minimum deposit: the run starts with "
+                                + m_workbench.desk.startAccount);
+    }
     if (options.lot)
         m_workbench.desk.lotParam = *options.lot;
     if (options.minCandle)
@@ -203,6 +208,8 @@ const std::vector<IntrabarPathDecision>& TradingSystemSession::pathDecisions() c
 void TradingSystemSession::clearPathDecisions() { m_events->pathDecisions.clear(); }
 
 const std::string& TradingSystemSession::failure() const { return m_events->failure; }
+
+const std::vector<std::string>& TradingSystemSession::notices() const { return m_notices; }
 
 TradingSystemDocument& TradingSystemSession::document() { return m_hooks->documentOf(*m_chart); }
 

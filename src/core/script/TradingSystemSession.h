@@ -68,6 +68,8 @@ public:
 
     // The message of the first failure the program would have shown in a box, empty when none.
     const std::string& failure() const;
+    // What the opening changed of the options given (a deposit below the minimum deposit).
+    const std::vector<std::string>& notices() const;
 
 private:
     TradingSystemSession();
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<Events> m_events;
     std::unique_ptr<Hooks> m_hooks;
     Chart* m_chart = nullptr;
+    std::vector<std::string> m_notices;
 };
 
 } // namespace kestrelon::core
