@@ -12,6 +12,7 @@
 #include "core/settings/SettingsKeys.h"
 #include "gui/app/Actions.h"
 #include "gui/app/MainWindow.h"
+#include "gui/app/Questions.h"
 #include "gui/chart/ChartDocument.h"
 #include "gui/chart/ChartWindow.h"
 #include "gui/chart/LogView.h"
@@ -133,12 +134,17 @@ EditorActions::EditorActions(MainWindow& window) : QObject(&window), m_window(wi
                 profile->setFiles(QString::fromStdString(chart->historyFileName), fromUtf8(fileName));
     };
     m_ui.onClearChart = [this] { m_window.driver().clearAll(); };
+    m_ui.errorSink = [this](const QString& text) { m_window.showError(text); };
+    m_ui.askSink = [this](const core::YesNoQuestion& question) {
+        return m_window.questions().askYesNo(fromUtf8(question.title), fromUtf8(question.text)) == Answer::Yes;
+    };
     m_ui.onOpenEditor = [this] { QTimer::singleShot(0, this, &EditorActions::openEditor); };
     m_ui.onStartLoop = [this](bool) { m_window.actions().action("acLoop")->trigger(); };
 
     m_settings = new SettingsDialog(workbench, window.programIni(), &window);
     m_settings->setDefaultInfoColour(ColorBox::fromColor(QApplication::palette().toolTipBase().color()));
     m_settings->setDefaultProfileEditor([this] { editDefaultProfile(); });
+    m_settings->setErrorSink([this](const QString& text) { m_window.showError(text); });
     connect(m_settings, &SettingsDialog::infoColourChanged, this, &EditorActions::applyInfoColour);
     m_settings->loadSettings();
 

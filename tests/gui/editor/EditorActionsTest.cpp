@@ -1,0 +1,207 @@
+// The main window's trading-system and settings actions: F9 and the editor, the run-time error's
+// question, acCandlesProfile, acConfig, and an optimisation from the profile stopped by "S".
+
+#include "core/common/IniFile.h"
+#include "core/history/Chart.h"
+#include "core/history/Workbench.h"
+#include "core/results/StatisticsJournal.h"
+#include "gui/app/Actions.h"
+#include "gui/app/MainWindow.h"
+#include "gui/app/Questions.h"
+#include "gui/chart/ChartDocument.h"
+#include "gui/dialogs/ProfileDialog.h"
+#include "gui/dialogs/SettingsDialog.h"
+#include "gui/editor/EditorActions.h"
+#include "gui/editor/Qsci.h"
+#include "gui/editor/ScriptEditor.h"
+
+#include "../GuiApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace kestrelon;
+using gui::MainWindow;
+
+namespace {
+
+const QString kSample = QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt");
+
+class EditorActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kestrelon::testing::guiApplication();
+        ASSERT_TRUE(m_folder.isValid());
+        m_ini = m_folder.filePath(QStringLiteral("kestrelon.ini"));
+        core::IniFile ini(m_ini.toStdString());
+        ini.writeString("Config", "ScriptsPath", m_folder.path().toStdString() + "/");
+        ASSERT_TRUE(ini.save().ok());
+    }
+
+    // The trading system of the sample history, in the scripts folder.
+    void writeSystem(const QByteArray& text)
+    {
+        QFile file(m_folder.filePath(QStringLiteral("GBPUSD.pas")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    std::unique_ptr<MainWindow> makeWindow()
+    {
+        auto window = std::make_unique<MainWindow>(m_ini);
+        window->setErrorSink([this](const QString& message) { m_errors << message; });
+        window->questions().setAsker([this](const QString&, const QString& text, QMessageBox::StandardButtons) {
+            m_asked << text;
+            return m_answer;
+        });
+        window->startUp();
+        return window;
+    }
+
+    static gui::EditorActions& editorActions(MainWindow& window) { return *window.findChild<gui::EditorActions*>(); }
+
+    // Calls what with the modal window that opens next (a dialog of the application).
+    template <typename Dialog, typename Functor>
+    void whenShown(Functor what)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, what] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible()) {
+                    timer->stop();
+                    timer->deleteLater();
+                    what(*dialog);
+                    return;
+                }
+            }
+        });
+        timer->start();
+    }
+
+    QTemporaryDir m_folder;
+    QString m_ini;
+    QStringList m_errors;
+    QStringList m_asked;
+    gui::Answer m_answer = gui::Answer::No;
+};
+
+TEST_F(EditorActionsTest, F9OpensTheEditorAndCompileAndLoopRunsTheLoop)
+{
+    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.pas"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    writeSystem(sample.readAll());
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    core::Chart& chart = *window->workbench().currentChart();
+    window->actions().action("acFirst")->trigger();
+    ASSERT_EQ(chart.num, 1);
+    QString caption;
+    whenShown<gui::ScriptEditor>([&](gui::ScriptEditor& editor) {
+        caption = editor.windowTitle();
+        editor.compileAndLoop();
+    });
+    window->actions().action("acTS")->trigger();
+    EXPECT_EQ(caption, "Редактор скрипта ТС - " + m_folder.filePath("GBPUSD.pas"));
+    EXPECT_EQ(chart.num, chart.cnt()); // the loop ran to the end
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+TEST_F(EditorActionsTest, ARunTimeErrorOffersTheEditorAtTheErrorPosition)
+{
+    writeSystem("// Ошибка на третьей свече\nvar d: integer;\nbegin\n  d := 3 - Num;\n  d := 10 div d;\nend.\n");
+    m_answer = gui::Answer::Yes;
+    int caretLine = -1;
+    whenShown<gui::ScriptEditor>([&](gui::ScriptEditor& editor) {
+        int column = 0;
+        editor.textArea()->getCursorPosition(&caretLine, &column);
+        editor.compileAndClose();
+    });
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    for (int i = 0; i < 50 && caretLine < 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(m_asked.isEmpty());
+    EXPECT_TRUE(m_asked.front().endsWith("Открыть редактор скрипта ТС?")) << m_asked.front().toStdString();
+    EXPECT_EQ(caretLine, 4); // 0-based: line 5, the division
+}
+
+TEST_F(EditorActionsTest, TheProfileActionShowsTheChartsProfileAndStaysUnchecked)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    gui::ChartDocument* document = window->currentDocument();
+    QAction* action = window->actions().action("acCandlesProfile");
+    action->trigger();
+    gui::ProfileDialog* profile = editorActions(*window).profileOf(document);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->isVisible());
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_TRUE(profile->button("O")->isVisible());
+    profile->close();
+}
+
+TEST_F(EditorActionsTest, SettingsCloseWithTheFirstCandle)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    core::Chart& chart = *window->workbench().currentChart();
+    ASSERT_EQ(chart.num, chart.cnt());
+    whenShown<gui::SettingsDialog>([](gui::SettingsDialog& dialog) { dialog.ok(); });
+    window->actions().action("acConfig")->trigger();
+    EXPECT_EQ(chart.num, chart.minCandle());
+    core::IniFile ini(m_ini.toStdString());
+    ASSERT_TRUE(ini.load().ok());
+    EXPECT_EQ(ini.readString("Config", "Marga", "?"), "100");
+}
+
+TEST_F(EditorActionsTest, AnOptimisationFromTheProfileFillsTheJournalAndStopsOnS)
+{
+    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/MABracket.pas"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    writeSystem(sample.readAll());
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    gui::EditorActions& actions = editorActions(*window);
+    core::StatisticsJournal& journal = actions.journal();
+    core::Chart& chart = *window->workbench().currentChart();
+    window->actions().action("acCandlesProfile")->trigger();
+    gui::ProfileDialog* profile = actions.profileOf(window->currentDocument());
+    ASSERT_NE(profile, nullptr);
+
+    // Fast 5..25 by 5 and Slow 50..150 by 25: 25 combinations. Stop after the third row.
+    bool stopped = false;
+    bool optimisingSeen = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        optimisingSeen = optimisingSeen || chart.optimising;
+        if (!stopped && journal.rowCount() >= 3 && journal.hasRuns()) {
+            stopped = true;
+            window->actions().action("acCandlesProfile")->trigger(); // the user opens it again
+            EXPECT_TRUE(profile->button("S")->isEnabled());
+            profile->button("S")->click();
+        }
+    });
+    watcher.start(1);
+    profile->button("O")->click();
+    watcher.stop();
+
+    EXPECT_TRUE(optimisingSeen);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(chart.optimising);
+    EXPECT_GE(journal.rowCount(), 3);
+    EXPECT_LT(journal.rowCount(), 25);
+    const std::string first = chart.log.entries().front().shownText();
+    EXPECT_NE(first.find("Оптимизация внешних параметров ТС... прервана."), std::string::npos) << first;
+    EXPECT_TRUE(profile->button("O")->isEnabled());
+    EXPECT_FALSE(profile->button("S")->isEnabled());
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+} // namespace
