@@ -30,7 +30,24 @@ ChartView::ChartView(Chart& chart) : m_chart(chart)
 
 void ChartView::changed()
 {
-    store(m_chart.window);
+    // Only what the view changed goes into the chart's keys: a desktop restore writes them while
+    // the window already exists, and reload() takes them over after the load.
+    ChartWindowState now = m_stored;
+    store(now);
+    ChartWindowState& keys = m_chart.window;
+    if (now.scale != m_stored.scale)
+        keys.scale = now.scale;
+    if (now.ratesDelim != m_stored.ratesDelim)
+        keys.ratesDelim = now.ratesDelim;
+    if (now.stepRates != m_stored.stepRates)
+        keys.stepRates = now.stepRates;
+    if (now.horzScroll != m_stored.horzScroll)
+        keys.horzScroll = now.horzScroll;
+    if (now.vertScroll != m_stored.vertScroll)
+        keys.vertScroll = now.vertScroll;
+    if (now.vertAutoCorrect != m_stored.vertAutoCorrect)
+        keys.vertAutoCorrect = now.vertAutoCorrect;
+    m_stored = now;
     if (m_hooks.controlsChanged)
         m_hooks.controlsChanged();
 }
@@ -259,6 +276,7 @@ void ChartView::load(const ChartWindowState& state)
     m_vert.maximum
         = rounded(isYenPair(m_chart.currency) ? 150 / gridStepOf(m_stepRates, true) : 5 / gridStepOf(m_stepRates, false));
     m_vert.position = clamped(m_vert, state.vertScroll);
+    store(m_stored);
     changed();
 }
 

@@ -39,7 +39,7 @@ public:
         std::function<void(const std::string&)> error; // the message of an abandoned operation
     };
 
-    // The view keeps the chart's window keys (Chart::window) up to date with its controls, so a
+    // The view writes what its controls change into the chart's window keys (Chart::window), so a
     // desktop save writes what the window shows; load() takes them back after a history load.
     explicit ChartView(Chart& chart);
 
@@ -132,6 +132,7 @@ private:
     int m_originX = 0;
     int m_originY = 0;
     int m_hoverCandle = 0;
+    ChartWindowState m_stored; // the view's values as last written into the chart's keys
 };
 
 } // namespace kestrelon::core

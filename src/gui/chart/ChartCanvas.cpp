@@ -184,7 +184,7 @@ void ChartCanvas::historyLoaded()
     // (it keeps the distance to the end, 0 for a fresh chart), from which positioning cannot bring
     // that candle to the middle: a first load starts the view from the beginning, so the
     // positioning that follows centres the current candle.
-    const bool fresh = m_view.horzScroll().maximum <= 1;
+    const bool fresh = m_view.horzScroll().maximum <= 1 && m_chart.window.horzScroll >= m_chart.cnt();
     m_view.reload();
     if (fresh)
         m_view.setHorzScroll(1);

@@ -278,3 +278,29 @@ TEST(ChartReadout, CandleUnderTheMouseStopsAtTheLastCandle)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ChartViewKeys, ARestoreWritesTheKeysAfterTheViewExists)
+{
+    Chart chart;
+    setSeries(chart, 100);
+    ChartView view(chart);
+    view.resize(600, 300);
+    // A desktop restore writes the keys while the window is already there ...
+    chart.window.scale = 250;
+    chart.window.stepRates = 2;
+    chart.window.horzScroll = 40;
+    // ... and a change of the view's own keeps the others.
+    view.setVertScroll(3000);
+    EXPECT_EQ(chart.window.vertScroll, 3000);
+    EXPECT_EQ(chart.window.scale, 250);
+    EXPECT_EQ(chart.window.stepRates, 2);
+    view.reload();
+    EXPECT_EQ(view.upDownScale(), 250);
+    EXPECT_EQ(view.scaleText(), "250");
+    EXPECT_EQ(view.stepRates(), 2);
+    EXPECT_EQ(view.horzScroll().position, 40);
+}
+
+} // namespace
