@@ -220,19 +220,25 @@ TEST_F(ShardedOptimisation, ShardsMergeToTheJournalOfOneProcess)
     EXPECT_EQ(cli({ "optimize", kHistory, "--ts", kSystem, "--shard", "1/4" }).status, 2); // no --journal
 }
 
+// Locally with four job slots, and through parallel's login list with the local machine (":") as
+// the one host of two slots, as the README's --sshlogin recipe hands shards to hosts.
 TEST_F(ShardedOptimisation, FourShardsThroughGnuParallel)
 {
     if (shell("command -v parallel > /dev/null") != 0)
         GTEST_SKIP() << "GNU parallel is not installed";
-    const std::string parts = folder.file("part-{}.tsv");
-    const std::string command = "parallel --will-cite --halt now,fail=1 -j 4 " + quoted(KESTRELON_CLI_PATH)
-        + " optimize " + quoted(kHistory) + " --ts " + quoted(kSystem) + " --jobs 1 --shard {}/4 --journal "
-        + quoted(parts) + " " + shardOptions() + " ::: 0 1 2 3 > /dev/null";
-    ASSERT_EQ(shell(command), 0) << command;
-    const std::string merge = quoted(KESTRELON_CLI_PATH) + " merge-journals " + quoted(folder.file("merged.tsv")) + " "
-        + quoted(folder.path().string()) + "/part-*.tsv > /dev/null";
-    ASSERT_EQ(shell(merge), 0) << merge;
-    EXPECT_EQ(readFile(folder.file("merged.tsv")), sequential);
+    for (const std::string slots : { "-j 4", "--sshlogin 2/:" }) {
+        const std::string name = slots == "-j 4" ? "local" : "login";
+        const std::string parts = folder.file(name + "-{}.tsv");
+        const std::string command = "parallel --will-cite --halt now,fail=1 " + slots + " " + quoted(KESTRELON_CLI_PATH)
+            + " optimize " + quoted(kHistory) + " --ts " + quoted(kSystem) + " --jobs 1 --shard {}/4 --journal "
+            + quoted(parts) + " " + shardOptions() + " ::: 0 1 2 3 > /dev/null";
+        ASSERT_EQ(shell(command), 0) << command;
+        const std::string merged = folder.file(name + ".merged");
+        const std::string merge = quoted(KESTRELON_CLI_PATH) + " merge-journals " + quoted(merged) + " "
+            + quoted(folder.path().string()) + "/" + name + "-*.tsv > /dev/null";
+        ASSERT_EQ(shell(merge), 0) << merge;
+        EXPECT_EQ(readFile(merged), sequential) << slots;
+    }
 }
 
 TEST_F(ShardedOptimisation, SlurmArrayScriptCommandLines)
