@@ -25,6 +25,15 @@ std::int64_t absLot(std::int64_t lot)
     return lot < 0 ? -lot : lot;
 }
 
+// a + b, held at the ends of the 64-bit range (lots and limits of absurd accounts).
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
 // Pip distance as a real, rounded half away from zero after taking the product to 8 decimals.
 double pipDistance(double rate1, double rate2, std::string_view pair)
 {
@@ -136,9 +145,9 @@ std::int64_t lotValid(std::int64_t lot, double account, std::int64_t openLot,
         sign = signOf(lot);
         if (openLot != 0) {
             if (signOf(openLot) == sign)
-                limit -= absLot(openLot);
+                limit = saturatingAdd(limit, -absLot(openLot));
             else
-                limit += absLot(openLot);
+                limit = saturatingAdd(limit, absLot(openLot));
         }
     }
     if (limit < conditions.minLot)

@@ -138,6 +138,9 @@ constexpr LotCase kLotCases[] = {
     // limit Round(100 x 9.995) = Round(999.5) = 1000 -> TrimLot 1000 = MinLot
     { "round_up_reaches_min_lot", 9.995, 0, 10000, 1000 },
     { "limit_below_min_lot", 9.98, 0, 1000, 0 }, // Round(998) = 998 -> 0 < 1000
+    // Limits of absurd size are held at the ends of the 64-bit range instead of overflowing.
+    { "absurd_negative_account_with_a_position", -1e300, 10000, 10000, 0 },
+    { "against_a_position_of_the_largest_lot", 1000, 9223372036854775807, -5000, -5000 },
 };
 
 class LotValidTest : public ::testing::TestWithParam<LotCase> { };
