@@ -236,4 +236,20 @@ TEST_F(ChartWindowControlsTest, PopUpMenusInRussian)
     delete log;
 }
 
+TEST_F(ChartWindowControlsTest, ALoopWithoutVisualLoopRepaintsOnceAtTheEnd)
+{
+    gui::ChartCanvas* canvas = chartWindow->canvas();
+    window->workbench().settings.visualLoop = "0";
+    settle();
+    const int before = canvas->redrawCount();
+    window->actions().action("acLoop")->trigger(); // 1500 candles
+    settle();
+    EXPECT_LE(canvas->redrawCount() - before, 2);
+    EXPECT_GE(canvas->redrawCount() - before, 1);
+    const int afterLoop = canvas->redrawCount();
+    window->actions().action("acCandlesUpdate")->trigger();
+    settle();
+    EXPECT_EQ(canvas->redrawCount(), afterLoop + 1);
+}
+
 } // namespace
