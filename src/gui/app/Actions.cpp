@@ -1,6 +1,7 @@
 #include "gui/app/Actions.h"
 
 #include "core/history/RunDriver.h"
+#include "gui/app/ActionIcons.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -133,6 +134,7 @@ Actions::Actions(QWidget* owner) : QObject(owner)
         action->setStatusTip(hint(row));
         if (row.buttonText != nullptr)
             action->setIconText(QString::fromLatin1(row.buttonText));
+        action->setIcon(actionIcon(row.id));
         if (*row.key != '\0') {
             action->setShortcut(QKeySequence(QString::fromLatin1(row.key)));
             action->setShortcutContext(Qt::ApplicationShortcut);

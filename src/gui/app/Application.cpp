@@ -88,9 +88,10 @@ int Application::run(QApplication& app, const QString& historyToOpen)
     splash->show();
     splash->repaint();
     QCoreApplication::processEvents();
+    window.applyLayout(); // as the window is first shown
     window.show();
     QTimer::singleShot(0, &window, [&window, splash, historyToOpen] {
-        window.startUp();
+        window.restoreDesktop(); // as the window first becomes active
         splash->close();
         splash->deleteLater();
         window.setSplash(nullptr);

@@ -37,6 +37,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -179,6 +180,12 @@ MainWindow::MainWindow(const QString& programIni, QWidget* parent)
     m_workbench->hooks = m_loadHooks.get();
 
     m_actions = new Actions(this);
+    // A narrow bar of the menu and the toolbars: no work area, and not resizable by the user.
+    auto* nothing = new QWidget(this);
+    nothing->setFixedHeight(0);
+    setCentralWidget(nothing);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     createMenus();
     createToolBars();
     connectActions();
@@ -771,6 +778,17 @@ void MainWindow::periodChosen(int index)
         return;
     core::setCurrentChartPeriod(*m_workbench, m_period->itemText(index).toStdString());
     m_actions->action("acHistoryUpdate")->trigger();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Expose)
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(m_framePlaced, true))
+                return;
+            WindowLayout::placeFrame(*this);
+        });
+    return QMainWindow::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -142,6 +142,7 @@ Q_SIGNALS:
     void monitorShowsStartDeposit(const QString& startAccount);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -219,6 +220,7 @@ private:
     std::vector<std::pair<int, QPointer<QWidget>>> m_companionOrder;
     int m_openOrder = 0;
     bool m_exitDone = false;
+    bool m_framePlaced = false;
     bool m_showingChart = false; // fields are being filled from the chart, not edited by the user
     std::unique_ptr<ResultsWindows> m_results;
 };

@@ -25,7 +25,11 @@ int clampedInteger(const core::IniFile& ini, const std::string& key, int fallbac
 
 void WindowLayout::loadWindow(const core::IniFile& ini, QMainWindow& window)
 {
-    window.move(clampedInteger(ini, "Left", 0), clampedInteger(ini, "Top", 0));
+    // Left and Top place the window's frame, so that at (0, 0) its title bar is on the screen. Until
+    // the window manager has framed the window its frame is unknown: the place is set again then.
+    const QPoint framePlace(clampedInteger(ini, "Left", 0), clampedInteger(ini, "Top", 0));
+    window.move(framePlace);
+    window.setProperty(kFramePlaceProperty, framePlace);
     struct Placed {
         QToolBar* bar;
         int left;
@@ -52,9 +56,16 @@ void WindowLayout::loadWindow(const core::IniFile& ini, QMainWindow& window)
     }
 }
 
+void WindowLayout::placeFrame(QMainWindow& window)
+{
+    const QVariant place = window.property(kFramePlaceProperty);
+    if (place.isValid() && window.frameGeometry().topLeft() != place.toPoint())
+        window.move(place.toPoint());
+}
+
 void WindowLayout::saveWindow(core::IniFile& ini, const QMainWindow& window)
 {
-    const QRect frame = window.geometry();
+    const QRect frame = window.frameGeometry();
     ini.writeInteger(kSection, "Left", frame.x());
     ini.writeInteger(kSection, "Top", frame.y());
     const int areaTop = window.menuBar() != nullptr && window.menuBar()->isVisible() ? window.menuBar()->geometry().bottom() + 1 : 0;

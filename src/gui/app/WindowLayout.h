@@ -1,5 +1,6 @@
 #pragma once
-// The main window's keys in section "MainForm" of the program INI file: its position, the four
+// The main window's keys in section "MainForm" of the program INI file: its position (of its
+// frame, title bar included), the four
 // toolbars' positions and the two fields StartAccount and LotParam. Missing keys give the
 // defaults of a first start: the window at (0, 0), ToolBar2 and ToolBar3 side by side in the first
 // row (0, 2 and 339, 2), ToolBar1 below (0, 28), ToolBar4 below that (339, 54), deposit "1000",
@@ -35,6 +36,9 @@ public:
     // Left, Top and the toolbar positions.
     static void loadWindow(const core::IniFile& ini, QMainWindow& window);
     static void saveWindow(core::IniFile& ini, const QMainWindow& window);
+    // Once the window is framed: its frame goes to the place loadWindow read.
+    static void placeFrame(QMainWindow& window);
+    static constexpr const char* kFramePlaceProperty = "kestrelonFramePlace";
 
     struct Fields {
         QString startAccount = QStringLiteral("1000");
