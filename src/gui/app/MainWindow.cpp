@@ -317,13 +317,15 @@ QWidget* MainWindow::createField(const char* name, QWidget* parent)
         return label(tr("Свеча № "));
     if (id == "Edit3") {
         m_candleNumber = panel(QStringLiteral("0"), tr("Номер свечи"));
-        m_candleNumber->setMinimumWidth(48);
+        // Fixed widths: a new number or pair changes no layout (the bar is re-laid out otherwise,
+        // once per frame during a loop).
+        m_candleNumber->setFixedWidth(m_candleNumber->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 8);
         m_candleNumber->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return m_candleNumber;
     }
     if (id == "Currency") {
         m_currency = panel(QString(), tr("Валюта"));
-        m_currency->setMinimumWidth(56);
+        m_currency->setFixedWidth(m_currency->fontMetrics().horizontalAdvance(QStringLiteral("GBP/USD")) + 10);
         return m_currency;
     }
     if (id == "Period") {

@@ -63,17 +63,33 @@ void LogView::append(const core::TradeLog& log, std::size_t from, IntoLastLine i
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
+    // Lines of one colour go in as one text ("\n" starts a block): a long run adds its lines in a
+    // few large inserts instead of one block and one format per line.
     QTextCharFormat format;
+    QString run;
+    core::LogColour runColour = 0;
+    const auto flushRun = [&] {
+        if (run.isEmpty())
+            return;
+        format.setForeground(colourFromPlatform(runColour));
+        cursor.insertText(run, format);
+        run.clear();
+    };
     for (std::size_t i = from; i < entries.size(); ++i) {
         const core::LogEntry& entry = entries[i];
-        format.setForeground(colourFromPlatform(entry.shownColour()));
-        if (i > 0 && (i > from || into == IntoLastLine::No))
-            cursor.insertBlock();
-        const std::string shown = entry.shownText();
-        cursor.insertText(QString::fromStdString(shown), format);
+        const core::LogColour colour = entry.shownColour();
+        const bool newLine = i > 0 && (i > from || into == IntoLastLine::No);
+        if (colour != runColour && !run.isEmpty())
+            flushRun();
+        runColour = colour;
+        if (newLine)
+            run += QLatin1Char('\n');
+        std::string shown = entry.shownText();
+        run += QString::fromStdString(shown);
         if (i + 1 == entries.size())
-            m_lastLine = shown;
+            m_lastLine = std::move(shown);
     }
+    flushRun();
     cursor.endEditBlock();
     m_shown = entries.size();
     if (atEnd)
