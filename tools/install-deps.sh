@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ clang cmake ninja-build pkg-config git
-  qt6-base-dev libqscintilla2-qt6-dev libgl-dev
+  qt6-base-dev libqscintilla2-qt6-dev libgl-dev qt6-translations-l10n
   libxlsxwriter-dev libfreexl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
