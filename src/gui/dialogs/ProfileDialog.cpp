@@ -316,7 +316,9 @@ QWidget* ProfileDialog::createConfigPage()
     m_parameters->setColumnWidth(0, core::kParameterNameWidth);
     m_parameters->setColumnWidth(1, core::kParameterDescriptionWidth);
     for (int column = 2; column < core::kParameterColumns; ++column)
-        m_parameters->setColumnWidth(column, 58);
+        m_parameters->setColumnWidth(column, column == 7 ? 68 : 56);
+    // Wide enough for all eight columns without scrolling.
+    m_parameters->setMinimumWidth(core::kParameterNameWidth + core::kParameterDescriptionWidth + 5 * 56 + 68 + 24);
     m_parameters->setMinimumHeight(150);
     m_parameters->installEventFilter(this);
     connect(m_parameters, &QTableWidget::cellChanged, this, [this](int row, int column) {

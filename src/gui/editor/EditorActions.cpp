@@ -154,8 +154,12 @@ EditorActions::EditorActions(MainWindow& window) : QObject(&window), m_window(wi
     actions.onTriggered("acConfig", this, [this] { configure(); });
     actions.onTriggered("acCandlesProfile", this, [this] { showProfile(); });
 
-    connect(&window, &MainWindow::documentOpened, this,
-            [this](ChartDocument* document, ChartWindow*) { documentOpened(document); });
+    connect(&window, &MainWindow::documentOpened, this, [this](ChartDocument* document, ChartWindow* chartWindow) {
+        documentOpened(document);
+        // ReadProfile of a chart: its toolbar follows PanelVisible.
+        if (document != nullptr && chartWindow != nullptr)
+            chartWindow->toolbarArea()->setVisible(document->chart().profile.panelVisible);
+    });
     connect(&window, &MainWindow::documentClosing, this, [this](ChartDocument* document) { documentClosing(document); });
     for (ChartDocument* document : window.documents())
         documentOpened(document);
