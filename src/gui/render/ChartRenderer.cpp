@@ -126,22 +126,22 @@ std::size_t writeStyledLines(const core::ChartScene& scene, QImage& image, bool&
             continue;
         const int low = std::max(from, horizontal ? bounds.left() : bounds.top());
         const int high = std::min(to, (horizontal ? bounds.right() : bounds.bottom()) + 1);
-        int period = 0;
-        for (const qreal length : pattern)
-            period += static_cast<int>(length);
+        // The pattern as one on/off flag per pixel of a period, walked from the line's start.
+        std::vector<char> on;
+        for (qsizetype dash = 0; dash < pattern.size(); ++dash)
+            on.insert(on.end(), static_cast<std::size_t>(pattern[dash]), dash % 2 == 0 ? 1 : 0);
+        const std::size_t period = on.size();
+        std::size_t phase = static_cast<std::size_t>(low - from) % period;
+        uchar* const bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
         for (int at = low; at < high; ++at) {
-            int phase = (at - from) % period;
-            qsizetype dash = 0;
-            while (phase >= static_cast<int>(pattern[dash])) {
-                phase -= static_cast<int>(pattern[dash]);
-                ++dash;
+            if (on[phase]) {
+                const int x = horizontal ? at : fixed;
+                const int y = horizontal ? fixed : at;
+                reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
             }
-            if (dash % 2 != 0)
-                continue;
-            if (horizontal)
-                reinterpret_cast<QRgb*>(image.scanLine(fixed))[at] = colour;
-            else
-                reinterpret_cast<QRgb*>(image.scanLine(at))[fixed] = colour;
+            if (++phase == period)
+                phase = 0;
         }
     }
     return k;

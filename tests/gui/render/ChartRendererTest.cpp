@@ -181,4 +181,22 @@ TEST(ChartRendererTest, AFallingBackgroundCandleIsHatched)
     EXPECT_GT(background, 20);
 }
 
+TEST(ChartRendererTest, TheGridIsDottedFromTheMargin)
+{
+    core::Chart chart;
+    setSeries(chart, 5);
+    const core::ChartLayout layout = layoutFor(200); // no candle in view: only grid and labels
+    const QImage image = draw(chart, layout);
+    const int y = layout.priceY(1.305);  // below the caption
+    const QColor grey(0xA0, 0xA0, 0xA4); // clMedGray
+    // Three on, three off from x = 46 (the axis covers 45 and 46).
+    EXPECT_EQ(image.pixelColor(47, y), grey);
+    EXPECT_EQ(image.pixelColor(48, y), grey);
+    EXPECT_EQ(image.pixelColor(49, y), kBackground);
+    EXPECT_EQ(image.pixelColor(51, y), kBackground);
+    EXPECT_EQ(image.pixelColor(52, y), grey);
+    EXPECT_EQ(image.pixelColor(599, y), grey); // 553 pixels from 46: phase 553 % 6 = 1, on
+    EXPECT_EQ(image.pixelColor(300, y + 1), kBackground);
+}
+
 } // namespace
