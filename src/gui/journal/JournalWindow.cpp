@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -27,11 +28,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrelon::gui {
 
 namespace {
 
 constexpr int kRowHeight = 17;
+// The average character width of the small bitmap font the default column widths were made for.
+constexpr double kDefaultWidthsCharWidth = 5.5;
 
 } // namespace
 
@@ -120,6 +126,11 @@ void JournalWindow::createGrid()
     m_grid->setObjectName(QStringLiteral("Log"));
     m_grid->setAccessibleName(tr("Журнал статистики"));
     m_grid->setModel(m_model.get());
+    // A narrow face: the default column widths were made for a small bitmap font.
+    QFont narrow = m_grid->font();
+    narrow.setStretch(QFont::SemiCondensed);
+    m_grid->setFont(narrow);
+    m_grid->horizontalHeader()->setFont(narrow);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
@@ -134,7 +145,7 @@ void JournalWindow::createGrid()
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setMinimumSectionSize(8);
     for (int column = 0; column < core::kJournalColumns; ++column)
-        header->resizeSection(column, core::kDefaultJournalWidths[static_cast<std::size_t>(column)]);
+        header->resizeSection(column, defaultWidth(column));
 
     m_gridMenu = new QMenu(this);
     m_gridMenu->addAction(tr("Отсортировать по возрастанию"), this, [this] { sortByCurrentColumn(true); });
@@ -151,6 +162,15 @@ void JournalWindow::createGrid()
                 showCellHint(current);
             });
     m_grid->setCurrentIndex(m_model->index(0, 0));
+}
+
+int JournalWindow::defaultWidth(int column) const
+{
+    // The default widths grow with the header's font, so the captions fit as they did.
+    QFont bold = m_grid->horizontalHeader()->font();
+    bold.setBold(true);
+    const double scale = std::max(1.0, QFontMetricsF(bold).averageCharWidth() / kDefaultWidthsCharWidth);
+    return static_cast<int>(std::lround(core::kDefaultJournalWidths[static_cast<std::size_t>(column)] * scale));
 }
 
 void JournalWindow::applyInfoColour()
@@ -298,9 +318,17 @@ void JournalWindow::loadState(const core::IniFile& ini)
     setGeometry(value("Left", 680), value("Top", 778), value("Width", 603), value("Height", 245));
     m_profitOnly->setChecked(ini.readBool(kSection, "ProfitOnly", true));
     m_autoClearLog->setChecked(ini.readBool(kSection, "AutoClearLog", false));
-    const auto widths = core::parseColumnWidths(ini.readString(kSection, "ColWidths", core::columnWidthsText(core::kDefaultJournalWidths)));
+    std::array<int, core::kJournalColumns> defaults {};
     for (int column = 0; column < core::kJournalColumns; ++column)
-        m_grid->horizontalHeader()->resizeSection(column, widths[static_cast<std::size_t>(column)]);
+        defaults[static_cast<std::size_t>(column)] = defaultWidth(column);
+    const std::string stored = ini.readString(kSection, "ColWidths", core::columnWidthsText(defaults));
+    const auto widths = core::parseColumnWidths(stored);
+    // Columns the stored text does not reach keep their (grown) default.
+    const auto given = stored.empty() ? 0 : std::count(stored.begin(), stored.end(), ';') + 1;
+    for (int column = 0; column < core::kJournalColumns; ++column) {
+        const auto index = static_cast<std::size_t>(column);
+        m_grid->horizontalHeader()->resizeSection(column, column < given ? widths[index] : defaults[index]);
+    }
     const bool visible = ini.readBool(kSection, "Visible", true);
     if (m_toggle)
         m_toggle->setChecked(visible);

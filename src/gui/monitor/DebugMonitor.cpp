@@ -101,6 +101,8 @@ QWidget* DebugMonitor::createPositionGroup()
     m_posInfo->setObjectName(QStringLiteral("PosInfo"));
     m_posInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_posInfo->setText({});
+    // Room for a whole position line: date, time, lot, pair and rate.
+    m_posInfo->setMinimumWidth(m_posInfo->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00 -1000000 EUR/USD 1.234567")) + 12);
     grid->addWidget(m_posInfo, 0, 0, 1, 4);
     m_todayProfit = addField(tr("Прибыль"));
     m_todayProfit->setObjectName(QStringLiteral("TodayProfit"));
