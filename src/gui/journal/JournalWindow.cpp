@@ -166,11 +166,16 @@ void JournalWindow::createGrid()
 
 int JournalWindow::defaultWidth(int column) const
 {
-    // The default widths grow with the header's font, so the captions fit as they did.
+    // The default widths grow with the header's font, and never leave a caption cut.
     QFont bold = m_grid->horizontalHeader()->font();
     bold.setBold(true);
-    const double scale = std::max(1.0, QFontMetricsF(bold).averageCharWidth() / kDefaultWidthsCharWidth);
-    return static_cast<int>(std::lround(core::kDefaultJournalWidths[static_cast<std::size_t>(column)] * scale));
+    const QFontMetricsF metrics(bold);
+    const double scale = std::max(1.0, metrics.averageCharWidth() / kDefaultWidthsCharWidth);
+    const std::string_view caption = core::kJournalHeaders[static_cast<std::size_t>(column)];
+    const double captionWidth
+        = metrics.horizontalAdvance(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()))) + 10;
+    return static_cast<int>(
+        std::lround(std::max(core::kDefaultJournalWidths[static_cast<std::size_t>(column)] * scale, captionWidth)));
 }
 
 void JournalWindow::applyInfoColour()
