@@ -139,7 +139,14 @@ EditorActions::EditorActions(MainWindow& window) : QObject(&window), m_window(wi
         return m_window.questions().askYesNo(fromUtf8(question.title), fromUtf8(question.text)) == Answer::Yes;
     };
     m_ui.onOpenEditor = [this] { QTimer::singleShot(0, this, &EditorActions::openEditor); };
-    m_ui.onStartLoop = [this](bool) { m_window.actions().action("acLoop")->trigger(); };
+    m_ui.onStartLoop = [this](bool chartJustCleared) {
+        // A chart cleared just before keeps its log: the loop runs as the loader's loop does.
+        core::Workbench& bench = m_window.workbench();
+        const bool loaderRun = bench.loaderRun;
+        bench.loaderRun = bench.loaderRun || chartJustCleared;
+        m_window.actions().action("acLoop")->trigger();
+        bench.loaderRun = loaderRun;
+    };
 
     m_settings = new SettingsDialog(workbench, window.programIni(), &window);
     m_settings->setDefaultInfoColour(ColorBox::fromColor(QApplication::palette().toolTipBase().color()));

@@ -709,7 +709,10 @@ void ScriptEditor::showInterface()
     const std::string text = core::scriptInterfaceText();
     file.write(text.data(), static_cast<qint64>(text.size()));
     file.close();
-    core::DesktopOpener().open(path.toStdString());
+    if (m_open)
+        m_open(path);
+    else
+        core::DesktopOpener().open(path.toStdString());
 }
 
 void ScriptEditor::setClassesVisible(bool visible)

@@ -66,6 +66,8 @@ public:
         QString folder;
     };
     void setFileChooser(std::function<std::optional<QString>(const FileBox&)> chooser) { m_chooseFile = std::move(chooser); }
+    // Opens a file with the desktop's viewer (the help item's "Interface.txt"); unset: xdg-open.
+    void setOpener(std::function<void(const QString&)> opener) { m_open = std::move(opener); }
     // Information boxes (the finishing message); unset: a message box.
     void setMessageSink(std::function<void(const QString&)> sink) { m_messageSink = std::move(sink); }
 
@@ -145,6 +147,7 @@ private:
     QString m_findText;
     std::function<std::optional<QString>(const FileBox&)> m_chooseFile;
     std::function<void(const QString&)> m_messageSink;
+    std::function<void(const QString&)> m_open;
 };
 
 } // namespace kestrelon::gui

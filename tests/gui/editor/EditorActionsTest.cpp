@@ -5,6 +5,7 @@
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
 #include "core/results/StatisticsJournal.h"
+#include "core/script/TradingSystemHooks.h"
 #include "gui/app/Actions.h"
 #include "gui/app/MainWindow.h"
 #include "gui/app/Questions.h"
@@ -201,6 +202,30 @@ TEST_F(EditorActionsTest, AnOptimisationFromTheProfileFillsTheJournalAndStopsOnS
     EXPECT_NE(first.find("Оптимизация внешних параметров ТС... прервана."), std::string::npos) << first;
     EXPECT_TRUE(profile->button("O")->isEnabled());
     EXPECT_FALSE(profile->button("S")->isEnabled());
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+TEST_F(EditorActionsTest, LoadingATradingSystemAttachesItWithItsSettingsAndRunsTheLoop)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    core::Chart& chart = *window->workbench().currentChart();
+    gui::EditorActions& actions = editorActions(*window);
+    const std::string chosen = KESTRELON_SOURCE_DIR "/samples/MABracket.pas";
+    actions.ui().fileSink = [&](const core::TradingSystemUi::OpenFileRequest& request) -> std::optional<std::string> {
+        EXPECT_EQ(request.title, "Выбор файла торговой системы");
+        return chosen;
+    };
+    window->actions().action("acLoadTS")->trigger();
+    EXPECT_EQ(chart.scriptFileName, chosen);
+    const core::ExternalParameterTable& table = window->tradingSystemHooks().documentOf(chart).settings.parameters;
+    ASSERT_EQ(table.parameterCount(), 2);
+    EXPECT_EQ(table.cell(1, core::ParameterColumn::Name), "Fast");
+    EXPECT_EQ(chart.num, chart.cnt()); // compiled and looped
+    bool subscribed = false;
+    for (const auto& entry : chart.log.entries())
+        subscribed = subscribed || entry.shownText().find("- Подключен скрипт ТС: ") != std::string::npos;
+    EXPECT_TRUE(subscribed);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
 }
 

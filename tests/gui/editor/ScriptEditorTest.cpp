@@ -4,6 +4,7 @@
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
 #include "core/script/ScriptHostHooks.h"
+#include "core/script/ScriptInterface.h"
 #include "gui/editor/EditorSession.h"
 #include "gui/editor/Qsci.h"
 #include "gui/editor/ScriptEditor.h"
@@ -231,6 +232,17 @@ TEST_F(ScriptEditorTest, NewTakesTheTemplateAndThePathInTheProgramFolder)
     EXPECT_EQ(editor->syntaxList()->currentText(), "PascalScript");
     EXPECT_EQ(chart->scriptFileName, dir.filePath("EURUSD.pas").toStdString());
     EXPECT_TRUE(editor->compile());
+}
+
+TEST_F(ScriptEditorTest, TheHelpItemWritesInterfaceTxtBesideTheSettingsAndOpensIt)
+{
+    auto editor = open();
+    QString opened;
+    editor->setOpener([&](const QString& path) { opened = path; });
+    editor->action("acInterface")->trigger();
+    EXPECT_EQ(opened, dir.filePath("Interface.txt"));
+    const std::string text = readFile(opened);
+    EXPECT_EQ(text, core::scriptInterfaceText());
 }
 
 } // namespace
