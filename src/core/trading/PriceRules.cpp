@@ -173,7 +173,9 @@ double marginRate(double acc, double openRate, std::int64_t lot, std::string_vie
     double step = pair == kYenPair ? 0.01 : 0.0001;
     if (rate < openRate)
         step = -step;
-    for (;;) {
+    // Each pass moves one pip away from openRate, so 2000 pips take at most 2001 passes; the cap
+    // ends the walk where a pip no longer changes a rate of absurd size.
+    for (int pass = 0; pass <= 2001; ++pass) {
         if (profit(openRate, rate, lot, pair) + acc <= 0.0)
             break;
         result = rate;

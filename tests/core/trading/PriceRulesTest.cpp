@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 
 namespace kestrelon::core {
@@ -194,6 +196,14 @@ TEST(MarginRate, UsdBasedWalkStopsAt2000Pips)
     // the loss (R - 100) x 1000 / R reaches 900 only at R = 1000, far beyond 2000 pips,
     // so the walk goes up 0.01 at a time and stops at 120.01 (2001 pips): the result is 120.00.
     EXPECT_NEAR(marginRate(900, 100.0, -1000, "USD/JPY"), 120.0, 1e-6);
+}
+
+TEST(MarginRate, AWalkAtARateWhereAPipChangesNothingEnds)
+{
+    // 1e17 + 0.0001 is 1e17: the walk would never reach 2000 pips.
+    const double rate = marginRate(1e30, 1e17, -1000, "USD/CHF");
+    EXPECT_GE(rate, 1e17);
+    EXPECT_TRUE(std::isfinite(rate));
 }
 
 struct ItemsCase {
