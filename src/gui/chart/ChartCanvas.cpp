@@ -183,8 +183,11 @@ void ChartCanvas::historyLoaded()
     // A chart that had no candles gets the scroll position of the last candle from the loader
     // (it keeps the distance to the end, 0 for a fresh chart), from which positioning cannot bring
     // that candle to the middle: a first load starts the view from the beginning, so the
-    // positioning that follows centres the current candle.
+    // positioning that follows centres the current candle. The auto-correction toggle of a new
+    // chart window starts up; a restored chart has its own from the desktop.
     const bool fresh = m_view.horzScroll().maximum <= 1 && m_chart.window.horzScroll >= m_chart.cnt();
+    if (fresh)
+        m_chart.window.vertAutoCorrect = false;
     m_view.reload();
     if (fresh)
         m_view.setHorzScroll(1);
