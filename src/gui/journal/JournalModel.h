@@ -1,10 +1,9 @@
 #pragma once
 // The statistics journal as a table model: 15 text columns with the journal's headers, one row per
-// journal row, the best row in bold red. The model owns the core journal and is the drop sink the
-// statistics drop (ClearStatistic with mode 1) writes to; whoever changes the journal (the drop, an
-// optimisation holding the journal itself, the window's commands), the model follows it through
-// the journal's change listener: rows added or removed are reported at the end of the table, and
-// every cell as changed, so views and persistent indexes stay consistent.
+// journal row, the best row in bold red. The model owns the core journal, which is the workbench's
+// drop sink; whoever changes the journal (the statistics drop, an optimisation, the window's
+// commands), the model follows it through the journal's change listener: rows added or removed are
+// reported at the end of the table, and every cell as changed, so views stay consistent.
 //
 // Cells are editable (the grid lets the user correct a cell); an edit goes to the journal.
 
@@ -14,7 +13,7 @@
 
 namespace kestrelon::gui {
 
-class JournalModel final : public QAbstractTableModel, public core::StatisticJournalSink {
+class JournalModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit JournalModel(QObject* parent = nullptr);
@@ -22,10 +21,6 @@ public:
 
     core::StatisticsJournal& journal() { return m_journal; }
     const core::StatisticsJournal& journal() const { return m_journal; }
-
-    // StatisticJournalSink
-    bool profitOnly() const override { return m_journal.profitOnly(); }
-    void appendRun(const core::JournalRow& row) override { m_journal.addRow(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

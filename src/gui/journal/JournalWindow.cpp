@@ -187,11 +187,11 @@ void JournalWindow::applyInfoColour()
             .arg(colour.name()));
 }
 
-void JournalWindow::attach() { m_workbench.desk.journal = m_model.get(); }
+void JournalWindow::attach() { m_workbench.desk.journal = &journal(); }
 
 void JournalWindow::detach()
 {
-    if (m_workbench.desk.journal == m_model.get())
+    if (m_workbench.desk.journal == &journal())
         m_workbench.desk.journal = nullptr;
 }
 

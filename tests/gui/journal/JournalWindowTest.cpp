@@ -57,10 +57,10 @@ TEST_F(JournalFixture, ModelPassesTheItemModelTesterThroughEveryOperation)
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     core::StatisticsJournal& journal = model.journal();
     EXPECT_EQ(model.rowCount(), 1);
-    model.appendRun(run("A=1", "100", "3.456"));
+    model.journal().addRow(run("A=1", "100", "3.456"));
     EXPECT_EQ(model.rowCount(), 1); // the empty row 1 is filled
-    model.appendRun(run("A=2", "150", "2.1"));
-    model.appendRun(run("A=3", "90", "1.9"));
+    model.journal().addRow(run("A=2", "150", "2.1"));
+    model.journal().addRow(run("A=3", "90", "1.9"));
     EXPECT_EQ(model.rowCount(), 3);
     journal.sort(10, core::SortOrder::Descending);
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("A=2"));
@@ -80,8 +80,8 @@ TEST_F(JournalFixture, BestRowIsBoldRedAndItsSummaryInTheStatusBar)
     JournalWindow window(workbench);
     JournalModel& model = window.model();
     // ФВ 3.456 and 2.1, profits 100 and 150: t = 2, both qualify, the row with 150 is marked.
-    model.appendRun(run("A=1", "100", "3.456"));
-    model.appendRun(run("A=2", "150", "2.1"));
+    model.journal().addRow(run("A=1", "100", "3.456"));
+    model.journal().addRow(run("A=2", "150", "2.1"));
     EXPECT_EQ(model.journal().bestRow(), 2);
     const QModelIndex best = model.index(1, 3);
     EXPECT_TRUE(best.data(Qt::FontRole).value<QFont>().bold());
@@ -90,8 +90,8 @@ TEST_F(JournalFixture, BestRowIsBoldRedAndItsSummaryInTheStatusBar)
     EXPECT_EQ(window.statusText(), QStringLiteral("ЧП: 150$, МИДД: 50$, ДПФ: 1.5, ФВ: 2.1 >> A=2"));
     // With ФВ 3.456 and 1.9 only the first qualifies.
     window.clearLog();
-    model.appendRun(run("A=1", "100", "3.456"));
-    model.appendRun(run("A=2", "150", "1.9"));
+    model.journal().addRow(run("A=1", "100", "3.456"));
+    model.journal().addRow(run("A=2", "150", "1.9"));
     EXPECT_EQ(model.journal().bestRow(), 1);
     EXPECT_TRUE(model.index(0, 0).data(Qt::FontRole).value<QFont>().bold());
 }
@@ -100,9 +100,9 @@ TEST_F(JournalFixture, SortByTheCurrentColumnKeepsTheBestRowAndSelection)
 {
     JournalWindow window(workbench);
     JournalModel& model = window.model();
-    model.appendRun(run("A=1", "100", "3"));
-    model.appendRun(run("A=2", "300", "3"));
-    model.appendRun(run("A=3", "200", "3"));
+    model.journal().addRow(run("A=1", "100", "3"));
+    model.journal().addRow(run("A=2", "300", "3"));
+    model.journal().addRow(run("A=3", "200", "3"));
     ASSERT_EQ(model.journal().bestRow(), 2);
     window.grid().setCurrentIndex(model.index(0, 10)); // row A=1, column "ПРИБЫЛЬ, $"
     window.sortByCurrentColumn(false);
@@ -120,8 +120,8 @@ TEST_F(JournalFixture, DeleteRemovesTheSelectedRowAndTheLastOneIsEmptied)
 {
     JournalWindow window(workbench);
     JournalModel& model = window.model();
-    model.appendRun(run("A=1", "100", "3"));
-    model.appendRun(run("A=2", "300", "3"));
+    model.journal().addRow(run("A=1", "100", "3"));
+    model.journal().addRow(run("A=2", "300", "3"));
     window.grid().setCurrentIndex(model.index(1, 2));
     window.deleteRecord();
     EXPECT_EQ(model.rowCount(), 1);
@@ -136,8 +136,8 @@ TEST_F(JournalFixture, DeleteRemovesTheSelectedRowAndTheLastOneIsEmptied)
 TEST_F(JournalFixture, CopyPutsTheTitleHeaderAndRowsOnTheClipboard)
 {
     JournalWindow window(workbench);
-    window.model().appendRun(run("A=1", "100", "3"));
-    window.model().appendRun(run("A=2", "300", "3"));
+    window.journal().addRow(run("A=1", "100", "3"));
+    window.journal().addRow(run("A=2", "300", "3"));
     window.copyToClipboard();
     const QString text = QApplication::clipboard()->text();
     const QStringList lines = text.split(QStringLiteral("\r\n"));
@@ -152,8 +152,8 @@ TEST_F(JournalFixture, SpreadsheetExportWritesTheWorkbookAndOpensIt)
 {
     QTemporaryDir folder;
     JournalWindow window(workbench);
-    window.model().appendRun(run("A=1", "100", "3"));
-    window.model().appendRun(run("A=2", "300", "3"));
+    window.journal().addRow(run("A=1", "100", "3"));
+    window.journal().addRow(run("A=2", "300", "3"));
     RecordingOpener opener;
     window.setOpener(&opener);
     QString proposed;
@@ -339,7 +339,7 @@ TEST_F(JournalFixture, CellHintIsTheCurrentCellsText)
     JournalWindow window(workbench);
     window.resize(900, 300);
     window.show();
-    window.model().appendRun(run("Period=14; Level=2; Stop=50", "100", "3"));
+    window.journal().addRow(run("Period=14; Level=2; Stop=50", "100", "3"));
     EXPECT_EQ(window.grid().toolTip(), QStringLiteral("Period=14; Level=2; Stop=50"));
     QTableView& grid = window.grid();
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(window.model().index(0, 1)).center());

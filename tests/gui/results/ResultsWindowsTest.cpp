@@ -70,7 +70,7 @@ protected:
 TEST_F(ResultsFixture, JournalIsTheDropSinkAndTheTogglesShowTheWindows)
 {
     ResultsWindows& results = window->results();
-    EXPECT_EQ(window->workbench().desk.journal, &results.journal().model());
+    EXPECT_EQ(window->workbench().desk.journal, &results.journal().journal());
     EXPECT_TRUE(results.journal().isVisible());
     QAction* statisticLog = window->actions().action("acStatisticLog");
     EXPECT_TRUE(statisticLog->isChecked());
