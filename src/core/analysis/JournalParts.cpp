@@ -57,18 +57,19 @@ std::vector<std::string_view> split(std::string_view line, char separator)
 std::string shardText(Shard shard) { return intToStr(shard.index) + "/" + intToStr(shard.count); }
 
 // FNV-1a, 64 bits: a stable hash of the inputs, the same on every machine.
+void hashBytes(std::uint64_t& hash, std::string_view bytes)
+{
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3ULL;
+    }
+}
+
 void hashInto(std::uint64_t& hash, std::string_view piece)
 {
-    for (unsigned char c : piece) {
-        hash ^= c;
-        hash *= 0x100000001B3ULL;
-    }
+    hashBytes(hash, piece);
     // the length ends every piece, so that the pieces "ab","c" and "a","bc" differ
-    const std::string length = std::to_string(piece.size()) + ";";
-    for (unsigned char c : length) {
-        hash ^= c;
-        hash *= 0x100000001B3ULL;
-    }
+    hashBytes(hash, std::to_string(piece.size()) + ";");
 }
 
 } // namespace
