@@ -12,8 +12,8 @@
 // Parallel efficiency = time(1) / (N x time(N)).
 
 #include "core/analysis/MonteCarlo.h"
-#include "core/analysis/SeededRandom.h"
 #include "core/analysis/WalkForward.h"
+#include "core/history/RandomHistory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ using namespace kestrelon::core;
 
 std::vector<Deal> syntheticDeals(std::size_t count)
 {
-    SeededRandom random(2026);
+    RandomGenerator random(2026);
     std::vector<Deal> deals;
     for (std::size_t i = 0; i < count; ++i) {
         const double pips = static_cast<double>(random.below(101)) - 40.0;
@@ -53,8 +53,14 @@ void monteCarlo(benchmark::State& state, ResamplingMethod method)
     state.counters["deals/s"] = benchmark::Counter(1000.0 * 10000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_MonteCarloShuffle(benchmark::State& state) { monteCarlo(state, ResamplingMethod::Shuffle); }
-void BM_MonteCarloBootstrap(benchmark::State& state) { monteCarlo(state, ResamplingMethod::Bootstrap); }
+void BM_MonteCarloShuffle(benchmark::State& state)
+{
+    monteCarlo(state, ResamplingMethod::Shuffle);
+}
+void BM_MonteCarloBootstrap(benchmark::State& state)
+{
+    monteCarlo(state, ResamplingMethod::Bootstrap);
+}
 BENCHMARK(BM_MonteCarloShuffle)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonteCarloBootstrap)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include "cli/JsonWriter.h"
 
+#include "core/trading/TradeStatistics.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -168,6 +170,21 @@ std::string JsonWriter::quoted(std::string_view text)
     }
     result += '"';
     return result;
+}
+
+} // namespace kestrelon::cli
+
+namespace kestrelon::cli {
+
+void writeMeasures(JsonWriter& json, const core::TradeStatistics& statistics)
+{
+    for (const core::NamedMeasure& measure : core::namedMeasures(statistics)) {
+        json.key(measure.name);
+        if (measure.whole)
+            json.value(static_cast<std::int64_t>(measure.value));
+        else
+            json.value(measure.value);
+    }
 }
 
 } // namespace kestrelon::cli

@@ -38,3 +38,15 @@ private:
 };
 
 } // namespace kestrelon::cli
+
+namespace kestrelon::core {
+struct TradeStatistics;
+}
+
+namespace kestrelon::cli {
+
+// Every measure of the statistics as a key of the open object, under its name (namedMeasures):
+// counts as whole numbers, the others as reals.
+void writeMeasures(JsonWriter& json, const core::TradeStatistics& statistics);
+
+} // namespace kestrelon::cli

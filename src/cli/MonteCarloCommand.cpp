@@ -39,13 +39,17 @@ using namespace kestrelon::core;
 int usage(std::ostream& err, const std::string& message)
 {
     err << "monte-carlo: " << message << "\n"
-        << "usage: kestrelon-cli monte-carlo HISTORY [--ts FILE] [--ini FILE] [--period NAME] [--deposit N] [--lot TEXT]"
+        << "usage: kestrelon-cli monte-carlo HISTORY [--ts FILE] [--ini FILE] [--period NAME] [--deposit N] [--lot "
+           "TEXT]"
            " [--min-candle N] [--last-candle N] [--runs N] [--seed S] [--method shuffle|bootstrap]"
            " [--margin-level N] [--min-deals N] [--json] [--quiet]\n";
     return 2;
 }
 
-std::string money(double value) { return formatFloat("0.##", value); }
+std::string money(double value)
+{
+    return formatFloat("0.##", value);
+}
 
 struct Row {
     const char* name;
@@ -61,14 +65,17 @@ std::vector<Row> rows(const MonteCarloResult& result)
              { "MaxLossStreak", static_cast<double>(result.actual.maxLossStreak), &result.maxLossStreak } };
 }
 
-std::string percent(double share) { return formatFloat("0.##", share * 100.0) + "%"; }
+std::string percent(double share)
+{
+    return formatFloat("0.##", share * 100.0) + "%";
+}
 
 void printText(std::ostream& out, const MonteCarloResult& result, const MonteCarloOptions& options)
 {
     out << "Monte Carlo of deals: " << result.deals << " deals, " << result.runs << " runs, "
         << resamplingName(options.method) << ", seed " << options.seed << "\n";
-    out << "Start deposit: " << money(options.startDeposit) << "$, margin-call level: "
-        << money(options.marginCallLevel) << "$\n\n";
+    out << "Start deposit: " << money(options.startDeposit)
+        << "$, margin-call level: " << money(options.marginCallLevel) << "$\n\n";
     std::ostringstream table;
     table << std::left << std::setw(14) << "" << std::right << std::setw(10) << "actual" << std::setw(10) << "mean";
     for (int p : kMonteCarloPercentiles)
@@ -124,14 +131,15 @@ std::optional<std::string> wholeOption(const Arguments& args, const char* name, 
     const auto number = parseInteger(*text);
     if (!number || *number < low || *number > high)
         return "--" + std::string(name) + " needs a whole number from " + std::to_string(low) + " to "
-            + std::to_string(high) + ", was \"" + *text + "\"";
+               + std::to_string(high) + ", was \"" + *text + "\"";
     target = *number;
     return std::nullopt;
 }
 
 int runMonteCarloCommand(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json", "quiet" }, withSessionOptions({ "runs", "seed", "method", "margin-level", "min-deals" }));
+    const Arguments args(argv, { "json", "quiet" },
+                         withSessionOptions({ "runs", "seed", "method", "margin-level", "min-deals" }));
     auto options = sessionOptionsFrom(args);
     if (!options)
         return usage(err, options.error().message);
@@ -141,9 +149,9 @@ int runMonteCarloCommand(const std::vector<std::string>& argv, std::ostream& out
     std::int64_t runs = monteCarlo.runs;
     std::int64_t seed = 1;
     std::int64_t minimumDeals = static_cast<std::int64_t>(monteCarlo.minimumDeals);
-    for (const auto& problem : { wholeOption(args, "runs", 1, 10000000, runs),
-                                 wholeOption(args, "seed", 0, INT64_MAX, seed),
-                                 wholeOption(args, "min-deals", 1, 1000000, minimumDeals) })
+    for (const auto& problem :
+         { wholeOption(args, "runs", 1, 10000000, runs), wholeOption(args, "seed", 0, INT64_MAX, seed),
+           wholeOption(args, "min-deals", 1, 1000000, minimumDeals) })
         if (problem)
             return usage(err, *problem);
     monteCarlo.runs = static_cast<int>(runs);
@@ -188,7 +196,8 @@ int runMonteCarloCommand(const std::vector<std::string>& argv, std::ostream& out
 
 } // namespace
 
-KESTRELON_CLI_COMMAND_NAMED(monteCarlo, "monte-carlo", "Replay a run's deals in many orders: the distribution of account and drawdown",
+KESTRELON_CLI_COMMAND_NAMED(monteCarlo, "monte-carlo",
+                            "Replay a run's deals in many orders: the distribution of account and drawdown",
                             runMonteCarloCommand);
 
 } // namespace kestrelon::cli

@@ -205,13 +205,10 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
     for (const char* output : { "journal", "xlsx" })
         if (Result<void> distinct = refuseInputAsOutput(args, output); !distinct)
             return usage(err, distinct.error().message);
-    int jobs = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    if (auto text = args.value("jobs")) {
-        const auto number = parseInteger(*text);
-        if (!number || *number < 1 || *number > 1024)
-            return usage(err, "--jobs needs a whole number from 1, was \"" + *text + "\"");
-        jobs = static_cast<int>(*number);
-    }
+    const auto jobsOrError = jobsOption(args);
+    if (!jobsOrError)
+        return usage(err, jobsOrError.error().message);
+    const int jobs = *jobsOrError;
     options->runAfterLoad = false;
     const bool profitOnly = !args.has("all-runs");
     if (args.value("shard"))

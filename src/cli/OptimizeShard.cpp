@@ -11,8 +11,8 @@ namespace kestrelon::cli {
 
 using namespace kestrelon::core;
 
-int runOptimizeShard(const Arguments& args, const SessionOptions& options, int jobs, bool profitOnly,
-                     std::ostream& out, std::ostream& err)
+int runOptimizeShard(const Arguments& args, const SessionOptions& options, int jobs, bool profitOnly, std::ostream& out,
+                     std::ostream& err)
 {
     auto shard = parseShard(*args.value("shard"));
     if (!shard) {

@@ -26,15 +26,15 @@ std::string moment(double date, double time)
 std::string decisionText(const PathDecisionLine& line)
 {
     return intToStr(line.decision.candle) + " " + moment(line.date, line.time) + ": order "
-        + intToStr(line.decision.order) + " linked to " + intToStr(line.decision.parent)
-        + (line.decision.executes ? " executes" : " does not execute");
+           + intToStr(line.decision.order) + " linked to " + intToStr(line.decision.parent)
+           + (line.decision.executes ? " executes" : " does not execute");
 }
 
 std::string dealText(const Deal& deal)
 {
     return "open " + intToStr(deal.openCandle) + " at " + formatFloat("0.0000####", deal.openPrice) + ", close "
-        + intToStr(deal.closeCandle) + " at " + formatFloat("0.0000####", deal.closePrice) + ", "
-        + formatFloat("0.##", deal.pips) + " pips, " + formatFloat("0.##", deal.dollars) + "$";
+           + intToStr(deal.closeCandle) + " at " + formatFloat("0.0000####", deal.closePrice) + ", "
+           + formatFloat("0.##", deal.pips) + " pips, " + formatFloat("0.##", deal.dollars) + "$";
 }
 
 void printDecisions(std::ostream& out, const char* title, const PathRun& run)
@@ -63,14 +63,13 @@ void printText(std::ostream& out, const PathReport& report)
     out << "\n";
     // Two decimals here; --json has every value in full.
     std::ostringstream table;
-    table << std::left << std::setw(18) << "" << std::right << std::setw(18) << "program" << std::setw(18)
-          << "opposite" << "\n";
+    table << std::left << std::setw(18) << "" << std::right << std::setw(18) << "program" << std::setw(18) << "opposite"
+          << "\n";
     const std::vector<NamedMeasure> program = namedMeasures(report.program.statistics);
     const std::vector<NamedMeasure> opposite = namedMeasures(report.opposite.statistics);
     for (std::size_t i = 0; i < program.size(); ++i)
         table << std::left << std::setw(18) << program[i].name << std::right << std::setw(18)
-              << formatFloat("0.##", program[i].value) << std::setw(18) << formatFloat("0.##", opposite[i].value)
-              << "\n";
+              << formatFloat("0.##", program[i].value) << std::setw(18) << formatFloat("0.##", opposite[i].value) << "\n";
     table << std::left << std::setw(18) << "Account" << std::right << std::setw(18)
           << formatFloat("0.##", report.program.account) << std::setw(18)
           << formatFloat("0.##", report.opposite.account) << "\n";
@@ -111,13 +110,7 @@ void writeRun(JsonWriter& json, const PathRun& run)
     }
     json.endArray();
     json.key("statistics").beginObject();
-    for (const NamedMeasure& measure : namedMeasures(run.statistics)) {
-        json.key(measure.name);
-        if (measure.whole)
-            json.value(static_cast<std::int64_t>(measure.value));
-        else
-            json.value(measure.value);
-    }
+    writeMeasures(json, run.statistics);
     json.endObject();
     json.key("Account").value(run.account);
     json.key("OpenLot").value(run.openLot);

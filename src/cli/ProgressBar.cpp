@@ -47,7 +47,7 @@ std::string ProgressBar::line(const std::string& label, std::size_t done, std::s
 {
     const std::size_t filled = total == 0 ? kWidth : std::min(kWidth, done * kWidth / total);
     std::string text = label + " [" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] "
-        + std::to_string(done) + "/" + std::to_string(total);
+                       + std::to_string(done) + "/" + std::to_string(total);
     if (total > 0)
         text += "  " + std::to_string(done * 100 / total) + "%";
     if (done > 0 && total >= done)

@@ -49,24 +49,13 @@ int usage(std::ostream& err, const std::string& message)
     return 2;
 }
 
-void writeStatistics(JsonWriter& json, const TradeStatistics& s)
-{
-    for (const NamedMeasure& measure : namedMeasures(s)) {
-        json.key(measure.name);
-        if (measure.whole)
-            json.value(static_cast<std::int64_t>(measure.value));
-        else
-            json.value(measure.value);
-    }
-}
-
 void printJson(std::ostream& out, const Chart& chart)
 {
     JsonWriter json(out);
     json.beginObject();
     json.key("Num").value(chart.num);
     json.key("Cnt").value(chart.cnt());
-    writeStatistics(json, chart.trading.statistics);
+    writeMeasures(json, chart.trading.statistics);
     json.key("Account").value(chart.trading.account.account);
     json.key("Removal").value(chart.trading.account.removal);
     json.key("Payment").value(chart.trading.account.payment);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace kestrelon::cli {
 
@@ -120,6 +121,17 @@ Result<void> refuseInputAsOutput(const Arguments& args, const std::string& outpu
                               + "\" is one of the inputs");
     }
     return {};
+}
+
+Result<int> jobsOption(const Arguments& args)
+{
+    const auto text = args.value("jobs");
+    if (!text)
+        return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    const auto number = parseInteger(*text);
+    if (!number || *number < 1 || *number > 1024)
+        return makeError("usage", "--jobs needs a whole number from 1, was \"" + *text + "\"");
+    return static_cast<int>(*number);
 }
 
 } // namespace kestrelon::cli

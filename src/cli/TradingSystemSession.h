@@ -18,6 +18,9 @@ core::Result<core::SessionOptions> sessionOptionsFrom(const Arguments& args);
 core::Result<void> refuseInputAsOutput(const Arguments& args, const std::string& outputOption,
                                        const std::vector<std::string>& extraInputs = {});
 
+// --jobs N, 1 .. 1024; without it the number of cores.
+core::Result<int> jobsOption(const Arguments& args);
+
 // The value options above followed by a command's own.
 std::vector<std::string> withSessionOptions(std::vector<std::string> own);
 

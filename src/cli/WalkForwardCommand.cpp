@@ -32,14 +32,12 @@
 #include "core/trading/Dealer.h"
 
 #include <atomic>
-#include <thread>
 
 namespace kestrelon::cli {
 
 namespace {
 
 using namespace kestrelon::core;
-
 
 int usage(std::ostream& err, const std::string& message)
 {
@@ -78,7 +76,9 @@ std::string efficiencyText(const std::optional<double>& efficiency)
 
 class Dates {
 public:
-    explicit Dates(TradingSystemSession& session) : m_chart(session.chart()), m_format(session.workbench().desk.dates) { }
+    explicit Dates(TradingSystemSession& session) : m_chart(session.chart()), m_format(session.workbench().desk.dates)
+    {
+    }
     std::string of(int candle) const
     {
         const TCandleRec& rec = m_chart.candle(candle);
@@ -94,13 +94,12 @@ private:
     const DateTimeFormat& m_format;
 };
 
-void printText(std::ostream& out, const WalkForwardReport& report, const WalkForwardOptions& options,
-               const Dates& dates)
+void printText(std::ostream& out, const WalkForwardReport& report, const WalkForwardOptions& options, const Dates& dates)
 {
     out << "Walk-forward: candles " << report.first << ".." << report.last << ", in-sample " << options.inSample
-        << ", out-of-sample " << options.outOfSample << ", step " << (options.step == 0 ? options.outOfSample : options.step)
-        << ", " << (options.anchored ? "anchored" : "rolling") << "; " << report.windows.size() << " windows of "
-        << report.combinations << " combinations\n\n";
+        << ", out-of-sample " << options.outOfSample << ", step "
+        << (options.step == 0 ? options.outOfSample : options.step) << ", " << (options.anchored ? "anchored" : "rolling")
+        << "; " << report.windows.size() << " windows of " << report.combinations << " combinations\n\n";
     int number = 0;
     for (const WalkForwardWindow& window : report.windows) {
         out << "Window " << ++number << ": in-sample " << dates.range(window.range.inFrom, window.range.inTo)
@@ -127,13 +126,7 @@ void printText(std::ostream& out, const WalkForwardReport& report, const WalkFor
 void writeStatistics(JsonWriter& json, const TradeStatistics& statistics)
 {
     json.beginObject();
-    for (const NamedMeasure& measure : namedMeasures(statistics)) {
-        json.key(measure.name);
-        if (measure.whole)
-            json.value(static_cast<std::int64_t>(measure.value));
-        else
-            json.value(measure.value);
-    }
+    writeMeasures(json, statistics);
     json.endObject();
 }
 
@@ -145,8 +138,7 @@ void writeEfficiency(JsonWriter& json, const std::optional<double>& efficiency)
         json.null();
 }
 
-void printJson(std::ostream& out, const WalkForwardReport& report, const WalkForwardOptions& options,
-               const Dates& dates)
+void printJson(std::ostream& out, const WalkForwardReport& report, const WalkForwardOptions& options, const Dates& dates)
 {
     JsonWriter json(out);
     json.beginObject();
@@ -208,7 +200,8 @@ std::optional<std::string> candleCount(const Arguments& args, const char* name, 
 
 int runWalkForwardCommand(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "anchored", "all-runs", "json", "quiet" }, withSessionOptions({ "in-sample", "out-of-sample", "step", "jobs" }));
+    const Arguments args(argv, { "anchored", "all-runs", "json", "quiet" },
+                         withSessionOptions({ "in-sample", "out-of-sample", "step", "jobs" }));
     auto options = sessionOptionsFrom(args);
     if (!options)
         return usage(err, options.error().message);
@@ -224,15 +217,11 @@ int runWalkForwardCommand(const std::vector<std::string>& argv, std::ostream& ou
             return usage(err, *problem);
     walkForward.anchored = args.has("anchored");
     walkForward.profitOnly = !args.has("all-runs");
-    int jobs = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    if (auto text = args.value("jobs")) {
-        const auto number = parseInteger(*text);
-        if (!number || *number < 1 || *number > 1024)
-            return usage(err, "--jobs needs a whole number from 1, was \"" + *text + "\"");
-        jobs = static_cast<int>(*number);
-    }
+    const auto jobs = jobsOption(args);
+    if (!jobs)
+        return usage(err, jobs.error().message);
 
-    SessionWorkers workers(*options, jobs);
+    SessionWorkers workers(*options, *jobs);
     if (Result<void> opened = workers.open(); !opened) {
         err << opened.error().message << "\n";
         return 1;

@@ -44,7 +44,7 @@ public:
     {
         static int counter = 0;
         m_path = fs::temp_directory_path()
-            / ("kestrelon-analysis-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+                 / ("kestrelon-analysis-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(m_path);
     }
     ~Folder() { fs::remove_all(m_path); }
@@ -70,12 +70,15 @@ int shell(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
 
 TEST(WalkForwardCommand, ParallelReportIsTheSequentialOne)
 {
-    const std::vector<std::string> args { "walk-forward", kHistory, "--ts", kSystem, "--deposit", "10000",
-                                          "--last-candle", "4000", "--in-sample", "1000", "--out-of-sample", "500" };
+    const std::vector<std::string> args { "walk-forward",  kHistory, "--ts",        kSystem, "--deposit",       "10000",
+                                          "--last-candle", "4000",   "--in-sample", "1000",  "--out-of-sample", "500" };
     auto with = [&](const char* jobs, bool json) {
         std::vector<std::string> line = args;
         line.insert(line.end(), { "--jobs", jobs });
@@ -114,8 +117,8 @@ TEST(WalkForwardCommand, AnchoredWindowsGrowAndUsageIsChecked)
 
 TEST(MonteCarloCommand, SeedFixesTheReport)
 {
-    const std::vector<std::string> args { "monte-carlo", kHistory, "--ts", kSystem, "--deposit", "10000", "--runs",
-                                          "2000", "--method", "bootstrap" };
+    const std::vector<std::string> args { "monte-carlo", kHistory, "--ts", kSystem,    "--deposit",
+                                          "10000",       "--runs", "2000", "--method", "bootstrap" };
     auto with = [&](const char* seed) {
         std::vector<std::string> line = args;
         line.insert(line.end(), { "--seed", seed });
@@ -194,9 +197,9 @@ TEST_F(ShardedOptimisation, ShardsMergeToTheJournalOfOneProcess)
     std::vector<std::string> parts;
     for (int k = 0; k < 4; ++k) {
         parts.push_back(folder.file("part-" + std::to_string(k) + ".tsv"));
-        const CliRun shard = cli({ "optimize", kHistory, "--ts", kSystem, "--deposit", "10000", "--last-candle", "6000",
-                                   "--all-runs", "--jobs", "2", "--shard", std::to_string(k) + "/4", "--journal",
-                                   parts.back() });
+        const CliRun shard
+            = cli({ "optimize", kHistory, "--ts", kSystem, "--deposit", "10000", "--last-candle", "6000", "--all-runs",
+                    "--jobs", "2", "--shard", std::to_string(k) + "/4", "--journal", parts.back() });
         ASSERT_EQ(shard.status, 0) << shard.err;
     }
     std::vector<std::string> merge { "merge-journals", folder.file("merged.tsv") };
@@ -213,8 +216,8 @@ TEST_F(ShardedOptimisation, ShardsMergeToTheJournalOfOneProcess)
     const CliRun other = cli({ "optimize", kHistory, "--ts", kSystem, "--deposit", "5000", "--last-candle", "6000",
                                "--all-runs", "--shard", "3/4", "--journal", folder.file("other.tsv") });
     ASSERT_EQ(other.status, 0) << other.err;
-    const CliRun foreign = cli({ "merge-journals", folder.file("bad.tsv"), parts[0], parts[1], parts[2],
-                                 folder.file("other.tsv") });
+    const CliRun foreign
+        = cli({ "merge-journals", folder.file("bad.tsv"), parts[0], parts[1], parts[2], folder.file("other.tsv") });
     EXPECT_EQ(foreign.status, 1);
     EXPECT_NE(foreign.err.find("comes from another search"), std::string::npos) << foreign.err;
     EXPECT_EQ(cli({ "optimize", kHistory, "--ts", kSystem, "--shard", "1/4" }).status, 2); // no --journal
@@ -230,12 +233,13 @@ TEST_F(ShardedOptimisation, FourShardsThroughGnuParallel)
         const std::string name = slots == "-j 4" ? "local" : "login";
         const std::string parts = folder.file(name + "-{}.tsv");
         const std::string command = "parallel --will-cite --halt now,fail=1 " + slots + " " + quoted(KESTRELON_CLI_PATH)
-            + " optimize " + quoted(kHistory) + " --ts " + quoted(kSystem) + " --jobs 1 --shard {}/4 --journal "
-            + quoted(parts) + " " + shardOptions() + " ::: 0 1 2 3 > /dev/null";
+                                    + " optimize " + quoted(kHistory) + " --ts " + quoted(kSystem)
+                                    + " --jobs 1 --shard {}/4 --journal " + quoted(parts) + " " + shardOptions()
+                                    + " ::: 0 1 2 3 > /dev/null";
         ASSERT_EQ(shell(command), 0) << command;
         const std::string merged = folder.file(name + ".merged");
         const std::string merge = quoted(KESTRELON_CLI_PATH) + " merge-journals " + quoted(merged) + " "
-            + quoted(folder.path().string()) + "/" + name + "-*.tsv > /dev/null";
+                                  + quoted(folder.path().string()) + "/" + name + "-*.tsv > /dev/null";
         ASSERT_EQ(shell(merge), 0) << merge;
         EXPECT_EQ(readFile(merged), sequential) << slots;
     }
@@ -247,14 +251,15 @@ TEST_F(ShardedOptimisation, SlurmArrayScriptCommandLines)
     // environment, the script's arguments as in the README; then the merge line of the script.
     const std::string partsDir = folder.file("parts");
     for (int task = 0; task < 4; ++task) {
-        const std::string command = "SLURM_ARRAY_TASK_ID=" + std::to_string(task)
-            + " SLURM_ARRAY_TASK_COUNT=4 SLURM_ARRAY_TASK_MIN=0 SLURM_CPUS_PER_TASK=2 KESTRELON_CLI="
-            + quoted(KESTRELON_CLI_PATH) + " bash " + quoted(kSlurmScript) + " " + quoted(kHistory) + " "
-            + quoted(kSystem) + " " + quoted(partsDir) + " " + shardOptions() + " > /dev/null";
+        const std::string command
+            = "SLURM_ARRAY_TASK_ID=" + std::to_string(task)
+              + " SLURM_ARRAY_TASK_COUNT=4 SLURM_ARRAY_TASK_MIN=0 SLURM_CPUS_PER_TASK=2 KESTRELON_CLI="
+              + quoted(KESTRELON_CLI_PATH) + " bash " + quoted(kSlurmScript) + " " + quoted(kHistory) + " "
+              + quoted(kSystem) + " " + quoted(partsDir) + " " + shardOptions() + " > /dev/null";
         ASSERT_EQ(shell(command), 0) << command;
     }
     const std::string merge = quoted(KESTRELON_CLI_PATH) + " merge-journals " + quoted(partsDir + "/journal.tsv") + " "
-        + quoted(partsDir) + "/part-*.tsv > /dev/null";
+                              + quoted(partsDir) + "/part-*.tsv > /dev/null";
     ASSERT_EQ(shell(merge), 0) << merge;
     EXPECT_EQ(readFile(partsDir + "/journal.tsv"), sequential);
     // outside a job array the script refuses to run

@@ -4,7 +4,10 @@ namespace kestrelon::core {
 
 namespace {
 
-bool isClosedSegment(const TPositionMarkRec& mark) { return mark.openPrice != -1.0 && mark.closeCandle != 0.0; }
+bool isClosedSegment(const TPositionMarkRec& mark)
+{
+    return mark.openPrice != -1.0 && mark.closeCandle != 0.0;
+}
 
 } // namespace
 

@@ -22,7 +22,7 @@ namespace kestrelon::core {
 struct Deal {
     int openCandle = 0;
     int closeCandle = 0;
-    double openPrice = 0.0;  // OpenRate when the segment began, moved by the swaps
+    double openPrice = 0.0; // OpenRate when the segment began, moved by the swaps
     double closePrice = 0.0;
     double pips = 0.0;
     double dollars = 0.0;

@@ -54,7 +54,10 @@ std::vector<std::string_view> split(std::string_view line, char separator)
     }
 }
 
-std::string shardText(Shard shard) { return intToStr(shard.index) + "/" + intToStr(shard.count); }
+std::string shardText(Shard shard)
+{
+    return intToStr(shard.index) + "/" + intToStr(shard.count);
+}
 
 // FNV-1a, 64 bits: a stable hash of the inputs, the same on every machine.
 void hashBytes(std::uint64_t& hash, std::string_view bytes)
@@ -217,8 +220,8 @@ Result<std::string> searchFingerprint(const SessionOptions& options, bool profit
             return bytes.error();
         hashInto(hash, *bytes);
     }
-    for (const std::optional<std::string>* option : { &options.period, &options.deposit, &options.lot,
-                                                      &options.minCandle, &options.lastCandle })
+    for (const std::optional<std::string>* option :
+         { &options.period, &options.deposit, &options.lot, &options.minCandle, &options.lastCandle })
         hashInto(hash, *option ? "=" + **option : "-");
     hashInto(hash, options.oppositeCandlePath ? (*options.oppositeCandlePath ? "opposite" : "program") : "-");
     hashInto(hash, profitOnly ? "profit-only" : "all-runs");

@@ -1,7 +1,7 @@
 #include "core/analysis/MonteCarlo.h"
 
-#include "core/analysis/SeededRandom.h"
 #include "core/common/StopRequest.h"
+#include "core/history/RandomHistory.h"
 
 #include <algorithm>
 #include <string>
@@ -48,6 +48,11 @@ DealReplay replay(const Outcome* deals, std::size_t count, double startDeposit, 
     result.usdMIDD = drawdown;
     result.percMIDD = drawdown / (startDeposit / 100.0);
     return result;
+}
+
+std::size_t draw(RandomGenerator& random, std::size_t bound)
+{
+    return static_cast<std::size_t>(random.below(static_cast<std::int64_t>(bound)));
 }
 
 MonteCarloDistribution distributionOf(std::vector<double>& values)
@@ -112,7 +117,7 @@ Result<MonteCarloResult> runMonteCarlo(std::span<const Deal> deals, const MonteC
     std::vector<double> streaks(runs);
     std::size_t zero = 0;
     std::size_t called = 0;
-    SeededRandom random(options.seed);
+    RandomGenerator random(options.seed);
     // Shuffling goes on from the previous run's order: a uniform permutation of any order is
     // again uniform, and no copy is needed.
     std::vector<Outcome> sequence = original;
@@ -120,10 +125,10 @@ Result<MonteCarloResult> runMonteCarlo(std::span<const Deal> deals, const MonteC
     for (std::size_t run = 0; run < runs; ++run) {
         if (options.method == ResamplingMethod::Shuffle) {
             for (std::size_t i = n - 1; i > 0; --i)
-                std::swap(sequence[i], sequence[static_cast<std::size_t>(random.below(i + 1))]);
+                std::swap(sequence[i], sequence[draw(random, i + 1)]);
         } else {
             for (std::size_t i = 0; i < n; ++i)
-                sequence[i] = original[static_cast<std::size_t>(random.below(n))];
+                sequence[i] = original[draw(random, n)];
         }
         const DealReplay one = replay(sequence.data(), n, options.startDeposit, options.marginCallLevel);
         finals[run] = one.finalAccount;

@@ -13,8 +13,11 @@
 // below, or below the margin-call level (the account that still carries the minimum lot,
 // MinDeposit). The final account of a stopped sequence is the account at that deal.
 //
-// Deterministic: the sequences come from SeededRandom, so one seed gives the same report on every
-// machine; percentiles are values of the sorted runs (nearest rank), never interpolated.
+// Deterministic: the sequences come from the core's seeded generator (RandomGenerator: xoshiro256**
+// seeded through SplitMix64, integer arithmetic and an unbiased bounded draw of its own; none of
+// the distributions of <random>, whose results differ between library implementations), so one
+// seed gives the same report on every machine; percentiles are values of the sorted runs (nearest
+// rank), never interpolated.
 // Fewer deals than minimumDeals give no distribution but an error that says so.
 
 #include "core/analysis/Deals.h"
@@ -56,8 +59,8 @@ struct DealReplay {
     double usdMIDD = 0.0;
     double percMIDD = 0.0;
     std::int64_t maxLossStreak = 0;
-    bool reachedZero = false;      // the account came to 0 or below
-    bool marginCalled = false;     // it fell below the margin-call level (or to 0)
+    bool reachedZero = false;  // the account came to 0 or below
+    bool marginCalled = false; // it fell below the margin-call level (or to 0)
 };
 
 struct MonteCarloResult {

@@ -43,7 +43,7 @@ struct PathRun {
 struct PathReport {
     PathRun program;
     PathRun opposite;
-    std::vector<Deal> onlyProgram;  // deals of the program's run that the opposite run did not make
+    std::vector<Deal> onlyProgram; // deals of the program's run that the opposite run did not make
     std::vector<Deal> onlyOpposite;
     // The decisive candles of both runs, in candle order, each number once.
     std::vector<int> candles;

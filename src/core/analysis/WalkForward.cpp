@@ -1,10 +1,10 @@
 #include "core/analysis/WalkForward.h"
 
+#include "core/analysis/JournalParts.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/StopRequest.h"
-#include "core/settings/HistoryProfile.h"
 #include "core/results/StatisticsJournal.h"
-#include "core/analysis/JournalParts.h"
+#include "core/settings/HistoryProfile.h"
 #include "core/trading/Dealer.h"
 
 #include <algorithm>
@@ -13,11 +13,13 @@ namespace kestrelon::core {
 
 namespace {
 
-RunRange rangeOf(int from, int to) { return RunRange { intToStr(from), intToStr(to) }; }
+RunRange rangeOf(int from, int to)
+{
+    return RunRange { intToStr(from), intToStr(to) };
+}
 
 // The combination whose journal text is the best row's parameter column.
-const ExternalParameterTable* combinationOf(const std::vector<ExternalParameterTable>& combinations,
-                                            const std::string& text)
+const ExternalParameterTable* combinationOf(const std::vector<ExternalParameterTable>& combinations, const std::string& text)
 {
     for (const ExternalParameterTable& table : combinations)
         if (table.journalText(true) == text)
@@ -49,9 +51,9 @@ Result<std::vector<WindowRange>> planWindows(int first, int last, const WalkForw
     }
     if (windows.empty())
         return makeError("walkforward.range", "the candles " + intToStr(first) + ".." + intToStr(last) + " ("
-                                                  + intToStr(std::max(last - first + 1, 0))
-                                                  + ") hold no window of " + intToStr(options.inSample) + " + "
-                                                  + intToStr(options.outOfSample) + " candles");
+                                                  + intToStr(std::max(last - first + 1, 0)) + ") hold no window of "
+                                                  + intToStr(options.inSample) + " + " + intToStr(options.outOfSample)
+                                                  + " candles");
     return windows;
 }
 
@@ -61,7 +63,7 @@ std::optional<double> walkForwardEfficiency(double inSampleProfit, long long inS
     if (inSampleProfit <= 0.0 || inSampleCandles <= 0 || outOfSampleCandles <= 0)
         return std::nullopt;
     return (outOfSampleProfit / static_cast<double>(outOfSampleCandles))
-        / (inSampleProfit / static_cast<double>(inSampleCandles));
+           / (inSampleProfit / static_cast<double>(inSampleCandles));
 }
 
 Result<WalkForwardReport> runWalkForward(SessionWorkers& workers, const WalkForwardOptions& options,
@@ -151,8 +153,7 @@ Result<WalkForwardReport> runWalkForward(SessionWorkers& workers, const WalkForw
                 return {};
             }
             const WindowRange& range = window.range;
-            workers.applyRange(session, inSample ? rangeOf(range.inFrom, range.inTo)
-                                                 : rangeOf(range.outFrom, range.outTo));
+            workers.applyRange(session, inSample ? rangeOf(range.inFrom, range.inTo) : rangeOf(range.outFrom, range.outTo));
             if (Result<void> run = session.runParameters(*best); !run)
                 return run;
             statistics = session.chart().trading.statistics;
@@ -176,8 +177,8 @@ Result<WalkForwardReport> runWalkForward(SessionWorkers& workers, const WalkForw
         const WindowRange& range = window.range;
         const long long windowIn = range.inTo - range.inFrom + 1;
         const long long windowOut = range.outTo - range.outFrom + 1;
-        window.efficiency = walkForwardEfficiency(window.inSample.usdProfit, windowIn, window.outOfSample.usdProfit,
-                                                  windowOut);
+        window.efficiency
+            = walkForwardEfficiency(window.inSample.usdProfit, windowIn, window.outOfSample.usdProfit, windowOut);
         inCandles += windowIn;
         outCandles += windowOut;
         inProfit += window.inSample.usdProfit;

@@ -35,9 +35,9 @@
 namespace kestrelon::core {
 
 struct WalkForwardOptions {
-    int inSample = 0;     // N candles
-    int outOfSample = 0;  // M candles
-    int step = 0;         // K candles; 0 means M
+    int inSample = 0;    // N candles
+    int outOfSample = 0; // M candles
+    int step = 0;        // K candles; 0 means M
     bool anchored = false;
     bool profitOnly = true; // the journal's ProfitOnly
 };

@@ -16,7 +16,7 @@ public:
     {
         static int counter = 0;
         m_path = std::filesystem::temp_directory_path()
-            / ("kestrelon-analysis-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+                 / ("kestrelon-analysis-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(m_path);
     }
     ~TempFolder() { std::filesystem::remove_all(m_path); }

@@ -16,11 +16,11 @@ TPositionMarkRec segment(double open, double close, double pips, double dollars)
 TEST(ClosedDeals, OnlySegmentsEndedByAFullCloseAreDeals)
 {
     const std::vector<TPositionMarkRec> marks {
-        segment(1, 3, 0, 0),             // ended by an addition
-        segment(3, 5, 25, 25),           // the full close of the position
+        segment(1, 3, 0, 0),                       // ended by an addition
+        segment(3, 5, 25, 25),                     // the full close of the position
         TPositionMarkRec { 6, -1, 6, -1, 0, 500 }, // a deposit
         segment(7, 9, -12, -12.5),
-        segment(10, 0, 0, 0),            // still open
+        segment(10, 0, 0, 0), // still open
     };
     const std::vector<Deal> deals = closedDeals(marks, 2);
     ASSERT_EQ(deals.size(), 2U);

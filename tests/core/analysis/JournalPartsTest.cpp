@@ -15,9 +15,9 @@ struct ShardCase {
 };
 
 constexpr ShardCase kShardCases[] = {
-    { "first_of_four", "0/4", true }, { "last_of_four", "3/4", true }, { "alone", "0/1", true },
-    { "index_too_big", "4/4", false }, { "negative", "-1/4", false }, { "no_count", "2", false },
-    { "zero_shards", "0/0", false }, { "words", "a/b", false },
+    { "first_of_four", "0/4", true },  { "last_of_four", "3/4", true }, { "alone", "0/1", true },
+    { "index_too_big", "4/4", false }, { "negative", "-1/4", false },   { "no_count", "2", false },
+    { "zero_shards", "0/0", false },   { "words", "a/b", false },
 };
 
 class ShardOptionTest : public ::testing::TestWithParam<ShardCase> { };
@@ -39,8 +39,21 @@ TEST(ShardIndices, EveryCombinationBelongsToExactlyOneShard)
 
 JournalRow row(const std::string& parameters, const std::string& profit, const std::string& fv)
 {
-    return JournalRow { parameters, "EUR/USD", "1 час", "04.01.2021 00:00:00", "08.04.2026 02:00:00", "10000", "10000",
-                        "12", "2", profit, profit, "1", "100", "1.2", fv };
+    return JournalRow { parameters,
+                        "EUR/USD",
+                        "1 час",
+                        "04.01.2021 00:00:00",
+                        "08.04.2026 02:00:00",
+                        "10000",
+                        "10000",
+                        "12",
+                        "2",
+                        profit,
+                        profit,
+                        "1",
+                        "100",
+                        "1.2",
+                        fv };
 }
 
 JournalPart part(Shard shard, std::vector<std::pair<std::size_t, std::optional<JournalRow>>> runs)

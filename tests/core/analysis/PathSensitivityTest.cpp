@@ -5,8 +5,8 @@
 // the take profit executes (+50 pips); on the opposite path O-H-L-C it rises through 1.1050 and
 // 1.1110 first and falls to 1.1000 after, so the stop loss executes (-50 pips).
 
-#include "AnalysisTestFiles.h"
 #include "core/analysis/PathSensitivity.h"
+#include "AnalysisTestFiles.h"
 
 #include <gtest/gtest.h>
 

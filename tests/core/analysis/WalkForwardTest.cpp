@@ -3,8 +3,8 @@
 // row that qualifies, so those windows stay flat; the window that learns on the rise trades the
 // rest of it. The report must not depend on the number of workers.
 
-#include "AnalysisTestFiles.h"
 #include "core/analysis/WalkForward.h"
+#include "AnalysisTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,9 @@ struct PlanCase {
 };
 
 const PlanCase kPlanCases[] = {
-    { "rolling_step_is_the_out_of_sample", 1, 100, 40, 20, 0, false,
-      { { 1, 40, 41, 60 }, { 21, 60, 61, 80 }, { 41, 80, 81, 100 } } },
-    { "anchored_keeps_the_first_candle", 1, 100, 40, 20, 0, true,
-      { { 1, 40, 41, 60 }, { 1, 60, 61, 80 }, { 1, 80, 81, 100 } } },
-    { "rolling_with_a_step", 11, 80, 30, 20, 10, false,
-      { { 11, 40, 41, 60 }, { 21, 50, 51, 70 }, { 31, 60, 61, 80 } } },
+    { "rolling_step_is_the_out_of_sample", 1, 100, 40, 20, 0, false, { { 1, 40, 41, 60 }, { 21, 60, 61, 80 }, { 41, 80, 81, 100 } } },
+    { "anchored_keeps_the_first_candle", 1, 100, 40, 20, 0, true, { { 1, 40, 41, 60 }, { 1, 60, 61, 80 }, { 1, 80, 81, 100 } } },
+    { "rolling_with_a_step", 11, 80, 30, 20, 10, false, { { 11, 40, 41, 60 }, { 21, 50, 51, 70 }, { 31, 60, 61, 80 } } },
     // 95 candles: the fourth window would end at 110; only whole windows are made
     { "remainder_is_left_out", 1, 95, 40, 20, 0, false, { { 1, 40, 41, 60 }, { 21, 60, 61, 80 } } },
     { "exactly_one_window", 5, 64, 40, 20, 0, true, { { 5, 44, 45, 64 } } },

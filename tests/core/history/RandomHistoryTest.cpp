@@ -202,6 +202,18 @@ TEST(RandomGeneratorTest, StaysInRangeAndCoversIt)
     EXPECT_EQ(random.below(0), 0);
 }
 
+// The draws of a seed are fixed on every machine (the Monte Carlo of deals relies on it); the
+// values come from an independent implementation of xoshiro256** seeded through SplitMix64.
+TEST(RandomGeneratorTest, DrawsOfASeedAreFixed)
+{
+    RandomGenerator random(12345);
+    for (std::int64_t expected : { 3, 8, 6, 5, 4, 6, 9, 0, 4, 1, 8, 6 })
+        EXPECT_EQ(random.below(10), expected);
+    RandomGenerator one(1);
+    // 0xb3f2af6d0fc710c5, the first output of seed 1, lies below the rejection limit 3 x (2^62 + 1)
+    EXPECT_EQ(one.below(std::int64_t { 1 } << 62 | 1), static_cast<std::int64_t>(0xb3f2af6d0fc710c5ULL % ((1ULL << 62) | 1)));
+}
+
 TEST(RandomHistoryTest, MinCandleAndEarlierPricesAreKept)
 {
     Chart chart = chartWith(10);
