@@ -199,4 +199,22 @@ TEST(ChartRendererTest, TheGridIsDottedFromTheMargin)
     EXPECT_EQ(image.pixelColor(300, y + 1), kBackground);
 }
 
+TEST(ChartRendererTest, AThinLineLeavesOutItsEndPoint)
+{
+    core::Chart chart;
+    setSeries(chart, 10);
+    chart.candle(3).close = chart.candle(3).open; // a doji: a dash across the body
+    const core::ChartLayout layout = layoutFor();
+    const QImage image = draw(chart, layout);
+    // e = 66: the dash runs from e + 1 = 67 to e + 2 x 4 = 74, which is left out: 67 ... 73.
+    const int y = layout.priceY(chart.candle(3).open);
+    int black = 0;
+    for (int x = 62; x < 76; ++x) // between the wick of candle 2 (61) and the body of candle 4 (76)
+        black += image.pixelColor(x, y) == QColor(0, 0, 0);
+    EXPECT_EQ(black, 7);
+    EXPECT_EQ(image.pixelColor(67, y), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(73, y), QColor(0, 0, 0));
+    EXPECT_NE(image.pixelColor(74, y), QColor(0, 0, 0));
+}
+
 } // namespace
