@@ -155,6 +155,7 @@ EditorActions::EditorActions(MainWindow& window) : QObject(&window), m_window(wi
     connect(m_settings, &SettingsDialog::infoColourChanged, this, &EditorActions::applyInfoColour);
     m_settings->loadSettings();
 
+    window.setScriptEditorOpen([this] { return m_editorOpen; });
     Actions& actions = window.actions();
     actions.onTriggered("acTS", this, [this] { openEditor(); });
     actions.onTriggered("acLoadTS", this, [this] { loadTradingSystem(); });
@@ -398,10 +399,6 @@ void EditorActions::documentClosing(ChartDocument* document)
         profile->deleteLater();
     }
     m_profiles.erase(document);
-    if (auto it = m_timers.find(document); it != m_timers.end()) {
-        it->second->deleteLater();
-        m_timers.erase(it);
-    }
 }
 
 void EditorActions::showProfile()
@@ -478,26 +475,13 @@ void EditorActions::generate(ChartDocument& document)
     document.markChanged(ChartDocument::All);
 }
 
+// InitTimer: the chart's auto-update period from its profile; the main window runs the timers.
 void EditorActions::initTimer(ChartDocument& document)
 {
-    core::Chart& chart = document.chart();
-    core::RunDriver::startAutoUpdate(chart);
-    QTimer*& timer = m_timers[&document];
-    if (timer == nullptr) {
-        timer = new QTimer(this);
-        ChartDocument* doc = &document;
-        connect(timer, &QTimer::timeout, this, [this, doc] {
-            if (doc->detached())
-                return;
-            core::Chart& c = doc->chart();
-            m_window.runAction([&] { (void)m_window.driver().autoUpdateFired(c, m_editorOpen); });
-            initTimer(*doc);
-        });
-    }
-    if (chart.autoUpdateEnabled)
-        timer->start(chart.autoUpdateIntervalMs);
-    else
-        timer->stop();
+    if (document.detached())
+        return;
+    core::RunDriver::startAutoUpdate(document.chart());
+    m_window.syncAutoUpdateTimers();
 }
 
 } // namespace kestrelon::gui

@@ -3,8 +3,9 @@
 // editor on the current chart, then the loop or a reset), "Загрузить торговую систему..."
 // (acLoadTS), "Параметры..." (acConfig: the settings dialog, then "В начало истории") and
 // "Профиль истории" (acCandlesProfile: the current chart's profile dialog; the action's own check
-// mark stays off). It owns the settings dialog, one profile dialog per chart, each chart's
-// auto-update timer, and the profile's optimisation and random-history buttons.
+// mark stays off). It owns the settings dialog and one profile dialog per chart (whose closing sets
+// the chart's auto-update period, InitTimer), and runs the profile's optimisation and
+// random-history buttons.
 //
 // acTS during a run (a run-time error's question answered Yes, or F9 in a loop) stops the run and
 // opens the editor once the run has unwound, so the editor never compiles under a running step.
@@ -17,8 +18,6 @@
 
 #include <map>
 #include <memory>
-
-class QTimer;
 
 namespace kestrelon::core {
 class Chart;
@@ -66,7 +65,6 @@ private:
     WidgetTradingSystemUi m_ui;
     SettingsDialog* m_settings = nullptr;
     std::map<ChartDocument*, QPointer<ProfileDialog>> m_profiles;
-    std::map<ChartDocument*, QTimer*> m_timers;
     std::unique_ptr<core::StatisticsJournal> m_ownJournal;
     bool m_editorOpen = false;
     bool m_editorPending = false;

@@ -10,6 +10,7 @@
 #include "gui/app/MainWindow.h"
 #include "gui/app/Questions.h"
 #include "gui/chart/ChartDocument.h"
+#include "gui/dialogs/NumberField.h"
 #include "gui/dialogs/ProfileDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "gui/editor/EditorActions.h"
@@ -227,6 +228,24 @@ TEST_F(EditorActionsTest, LoadingATradingSystemAttachesItWithItsSettingsAndRunsT
         subscribed = subscribed || entry.shownText().find("- Подключен скрипт ТС: ") != std::string::npos;
     EXPECT_TRUE(subscribed);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+TEST_F(EditorActionsTest, ClosingTheProfileStartsOrStopsTheAutoUpdate)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    core::Chart& chart = *window->workbench().currentChart();
+    window->actions().action("acCandlesProfile")->trigger();
+    gui::ProfileDialog* profile = editorActions(*window).profileOf(window->currentDocument());
+    ASSERT_NE(profile, nullptr);
+    profile->field("AutoUpdateSeconds")->setText("30");
+    profile->close();
+    EXPECT_TRUE(chart.autoUpdateEnabled);
+    EXPECT_EQ(chart.autoUpdateIntervalMs, 30000);
+    window->actions().action("acCandlesProfile")->trigger();
+    profile->field("AutoUpdateSeconds")->clear();
+    profile->close();
+    EXPECT_FALSE(chart.autoUpdateEnabled);
 }
 
 } // namespace
