@@ -1,5 +1,5 @@
 // The candle chart's full redraw (RepaintCandles) at 1920 x 1080, offscreen:
-// - BM_ChartRedraw: scene and painting of 2000 candles at scale 100 (213 candles in view) with
+// - BM_ChartRedraw: scene and painting of 2000 candles at scale 100 (208 candles in view) with
 //   5 drawing layers on every candle (two lines, a dotted line, a dash layer, a thick line), one
 //   live order mark per candle (linked pairs at two prices), a position every 10 candles with its
 //   result label, the price grid and its labels, separators and date labels; the picture is
