@@ -10,6 +10,11 @@
 // 2 000 candles plus the chosen combination in and out of sample. Timed with 1, 4 and 8 jobs;
 // not timed: opening the sessions (an untimed warm-up analysis opens every worker's).
 // Parallel efficiency = time(1) / (N x time(N)).
+//
+// Measured (Release, the 15-core build machine shared with seven other builds, load 26 to 46):
+// Monte Carlo 140-170 ms for shuffle and bootstrap alike (about 70 million replayed deals a
+// second); walk-forward 374-608 ms with 1 job, 163-267 ms with 4, 131-287 ms with 8 (the
+// optimiser's own benchmark on the same machine at the same time: 1.69 s, 0.53 s, 0.59 s).
 
 #include "core/analysis/MonteCarlo.h"
 #include "core/analysis/WalkForward.h"

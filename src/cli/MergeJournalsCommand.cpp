@@ -8,12 +8,14 @@
 //
 // Exit status: 0 after writing; 1 when a part does not read, the parts come from different
 // searches (history, trading system, settings or options), a combination is missing or in two
-// parts, or OUT.tsv cannot be written; 2 for a usage error.
+// parts, or OUT.tsv cannot be written; 2 for a usage error (also OUT.tsv naming one of the parts).
 
 #include "cli/CommandRegistry.h"
 #include "cli/JsonWriter.h"
 #include "core/analysis/JournalParts.h"
 #include "core/common/TextEncoding.h"
+
+#include <filesystem>
 
 namespace kestrelon::cli {
 
@@ -63,6 +65,12 @@ int runMergeJournals(const std::vector<std::string>& argv, std::ostream& out, st
         return usage(err, args.error());
     if (args.positional().size() < 2)
         return usage(err, "the journal to write and at least one part expected");
+    const std::string& target = args.positional().front();
+    for (std::size_t i = 1; i < args.positional().size(); ++i) {
+        std::error_code error;
+        if (target == args.positional()[i] || std::filesystem::equivalent(target, args.positional()[i], error))
+            return usage(err, "the journal to write \"" + target + "\" is one of the parts");
+    }
     std::vector<JournalPart> parts;
     for (std::size_t i = 1; i < args.positional().size(); ++i) {
         const std::string& path = args.positional()[i];
@@ -83,7 +91,6 @@ int runMergeJournals(const std::vector<std::string>& argv, std::ostream& out, st
         err << "merge-journals: " << journal.error().message << "\n";
         return 1;
     }
-    const std::string& target = args.positional().front();
     if (Result<void> written = writeTextFile(target, journal->clipboardText("kestrelon-cli"), TextEncoding::Utf8);
         !written) {
         err << written.error().message << "\n";

@@ -221,6 +221,10 @@ TEST_F(ShardedOptimisation, ShardsMergeToTheJournalOfOneProcess)
     EXPECT_EQ(foreign.status, 1);
     EXPECT_NE(foreign.err.find("comes from another search"), std::string::npos) << foreign.err;
     EXPECT_EQ(cli({ "optimize", kHistory, "--ts", kSystem, "--shard", "1/4" }).status, 2); // no --journal
+    // the merged journal never overwrites a part
+    const CliRun ontoAPart = cli({ "merge-journals", parts[1], parts[0], parts[1], parts[2], parts[3] });
+    EXPECT_EQ(ontoAPart.status, 2);
+    EXPECT_NE(ontoAPart.err.find("is one of the parts"), std::string::npos) << ontoAPart.err;
 }
 
 // Locally with four job slots, and through parallel's login list with the local machine (":") as
