@@ -60,6 +60,11 @@ QString fromUtf8(std::string_view text)
 
 const QDate kOleEpoch(1899, 12, 30);
 
+// During a run: the status texts and the log follow once a frame, the picture and the debug
+// monitor four times a second.
+constexpr int kFrameMs = 16;
+constexpr int kSlowViewsMs = 250;
+
 QDate dateFromOle(double date)
 {
     return kOleEpoch.addDays(static_cast<qint64>(std::floor(date)));
@@ -610,8 +615,10 @@ void MainWindow::runAction(const std::function<void()>& action)
 {
     if (m_runDepth == 0) {
         m_pump->beginRun();
-        for (ChartDocument* document : documents())
-            document->setFrameInterval(16);
+        for (ChartDocument* document : documents()) {
+            document->setFrameInterval(kFrameMs);
+            document->setSlowInterval(kSlowViewsMs);
+        }
     }
     ++m_runDepth;
     action();
@@ -623,8 +630,10 @@ void MainWindow::runAction(const std::function<void()>& action)
 void MainWindow::afterRun()
 {
     m_pump->endRun();
-    for (ChartDocument* document : documents())
+    for (ChartDocument* document : documents()) {
         document->setFrameInterval(0);
+        document->setSlowInterval(0);
+    }
     if (ChartDocument* document = currentDocument()) {
         document->markChanged(ChartDocument::Candles | ChartDocument::Status | ChartDocument::Monitor);
         document->flush();

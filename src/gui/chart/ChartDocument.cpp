@@ -52,7 +52,17 @@ void ChartDocument::flush()
     if (m_chart == nullptr)
         return;
     poll();
-    const unsigned dirty = std::exchange(m_dirty, 0u);
+    unsigned dirty = std::exchange(m_dirty, 0u);
+    constexpr unsigned kHeavy = Candles | Monitor | Orders;
+    if (m_slowInterval > 0 && (dirty & kHeavy) != 0) {
+        if (m_sinceSlow.isValid() && m_sinceSlow.elapsed() < m_slowInterval) {
+            m_dirty = dirty & kHeavy; // kept for a later turn
+            dirty &= ~kHeavy;
+            m_timer.start();
+        } else {
+            m_sinceSlow.start();
+        }
+    }
     m_seenLogSize = m_chart->log.size();
     m_seenLogClears = m_chart->log.clears();
     m_seenNum = m_chart->num;
@@ -66,6 +76,15 @@ void ChartDocument::flush()
         if ((dirty & bit) != 0 && m_chart != nullptr)
             Q_EMIT(this->*signal)();
     }
+}
+
+void ChartDocument::setSlowInterval(int milliseconds)
+{
+    m_slowInterval = milliseconds;
+    if (milliseconds > 0)
+        m_sinceSlow.start();
+    else
+        m_sinceSlow.invalidate();
 }
 
 void ChartDocument::setFrameInterval(int milliseconds)

@@ -14,6 +14,7 @@
 // emitted any more.
 
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstddef>
@@ -53,6 +54,10 @@ public:
     void flush();
     // 0 outside a loop; the loop sets a frame interval so that emissions are at most one per frame.
     void setFrameInterval(int milliseconds);
+    // During a loop the heavy views (the picture, the debug monitor with its graph, the order
+    // list) follow at most every slowInterval; the status texts and the log every frame. 0 ends
+    // it: the next emission carries everything.
+    void setSlowInterval(int milliseconds);
     unsigned pendingChanges() const { return m_dirty; }
 
 Q_SIGNALS:
@@ -73,6 +78,8 @@ Q_SIGNALS:
 private:
     core::Chart* m_chart; // not owned; null once detached
     QTimer m_timer;
+    QElapsedTimer m_sinceSlow; // since the last emission of the heavy changes
+    int m_slowInterval = 0;
     unsigned m_dirty = 0;
     std::size_t m_seenLogSize = 0;
     std::uint64_t m_seenLogClears = 0;

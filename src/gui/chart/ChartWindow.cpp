@@ -64,6 +64,7 @@ ChartWindow::ChartWindow(ChartDocument& document, QWidget* parent)
 
     connect(&document, &ChartDocument::candlesChanged, this, &ChartWindow::refreshCandles);
     connect(&document, &ChartDocument::logAppended, this, &ChartWindow::refreshLog);
+    connect(&document, &ChartDocument::detaching, m_log, &LogView::detach); // it paints from the chart's log
 
     applyWindowState();
     refreshCandles();

@@ -166,7 +166,7 @@ void ChartWindowControls::connectActions()
         if (window == nullptr || window->document().detached())
             return;
         // The selected text, as the log's own copy gives it (lines joined by line breaks).
-        if (window->logView()->textCursor().hasSelection())
+        if (window->logView()->hasSelection())
             window->logView()->copy();
     });
 }

@@ -231,7 +231,7 @@ TEST_F(ChartWindowControlsTest, PopUpMenusInRussian)
     EXPECT_EQ(log->actions()[2]->text(), "Выделить все");
     EXPECT_TRUE(log->actions()[2]->isEnabled());
     log->actions()[2]->trigger();
-    EXPECT_TRUE(chartWindow->logView()->textCursor().hasSelection());
+    EXPECT_TRUE(chartWindow->logView()->hasSelection());
     delete picture;
     delete log;
 }

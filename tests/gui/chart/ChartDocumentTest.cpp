@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace kestrelon;
 using gui::ChartDocument;
@@ -123,6 +128,73 @@ TEST(LogViewTest, FollowsAClearAndALineThatGrew)
     log.clear();
     view.sync(log);
     EXPECT_EQ(view.lineCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LogViewTest, SelectsWithTheMouseAndCopiesTheSelectedText)
+{
+    guiApplication();
+    core::TradeLog log;
+    core::LogPrefix prefix;
+    for (int i = 0; i < 50; ++i)
+        log.append("line " + std::to_string(i), false, core::kLogBlack, false, prefix);
+    gui::LogView view;
+    view.resize(300, 200);
+    view.show();
+    view.sync(log);
+    // A new log follows its end: the last line is on the screen.
+    EXPECT_TRUE(view.visibleText().endsWith(QStringLiteral("line 49")));
+    view.verticalScrollBar()->setValue(0);
+    const int height = view.fontMetrics().lineSpacing();
+    // From the start of line 1 to after "li" of line 3.
+    const QPoint start(1, 3 + height + height / 2);
+    const QPoint end(3 + view.fontMetrics().horizontalAdvance(QStringLiteral("li")), 3 + 3 * height + height / 2);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(view.viewport(), end);
+    QMouseEvent move(QEvent::MouseMove, QPointF(end), view.viewport()->mapToGlobal(QPointF(end)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &move);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, end);
+    ASSERT_TRUE(view.hasSelection());
+    EXPECT_EQ(view.selectedText(), QStringLiteral("line 1\nline 2\nli"));
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("line 1\nline 2\nli"));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.selectedText(), QString::fromStdString(log.shownText()));
+    // A clear drops the selection.
+    log.clear();
+    view.sync(log);
+    EXPECT_FALSE(view.hasSelection());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChartDocumentTest, DuringALoopTheMonitorFollowsLessOftenThanTheStatus)
+{
+    guiApplication();
+    core::Chart chart;
+    ChartDocument document(chart);
+    QSignalSpy status(&document, &ChartDocument::statusChanged);
+    QSignalSpy monitor(&document, &ChartDocument::monitorChanged);
+    document.setSlowInterval(60000);
+    document.markChanged(ChartDocument::Status | ChartDocument::Monitor);
+    document.flush();
+    EXPECT_EQ(status.count(), 1);
+    EXPECT_EQ(monitor.count(), 0); // the loop has only just begun
+    document.markChanged(ChartDocument::Status | ChartDocument::Monitor);
+    document.flush();
+    EXPECT_EQ(status.count(), 2);
+    EXPECT_EQ(monitor.count(), 0);
+    // The loop ends: everything that waited is emitted.
+    document.setSlowInterval(0);
+    document.flush();
+    EXPECT_EQ(monitor.count(), 1);
+    EXPECT_EQ(status.count(), 2);
 }
 
 } // namespace
