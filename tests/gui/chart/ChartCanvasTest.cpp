@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QThread>
 #include <QToolButton>
@@ -109,6 +110,43 @@ TEST(ChartCanvasTest, ADetachedCanvasDrawsNothing)
     canvas.requestRepaint();
     canvas.positionChart(false, true);
     SUCCEED();
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint point, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(point), widget->mapToGlobal(QPointF(point)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+TEST(ChartCanvasTest, TheMouseShowsTheReadoutAndDragsTheChart)
+{
+    gui::test::application();
+    core::Chart chart;
+    setSeries(chart, 300);
+    gui::ChartCanvas canvas(chart);
+    canvas.resize(600, 300);
+    canvas.show();
+    settle();
+    canvas.view().setHorzScroll(100);
+    canvas.view().setVertScroll(3600);
+    QWidget* picture = canvas.pictureWidget();
+    sendMouse(picture, QEvent::MouseMove, QPoint(46 + 9, 100), Qt::NoButton);
+    EXPECT_TRUE(picture->toolTip().startsWith(QStringLiteral("Дата ")));
+    EXPECT_EQ(picture->toolTip().count(QLatin1Char('\n')), 16);
+    EXPECT_EQ(canvas.view().hoverCandle(), 101);
+    sendMouse(picture, QEvent::MouseMove, QPoint(20, 100), Qt::NoButton); // the label column
+    EXPECT_TRUE(picture->toolTip().isEmpty());
+    // Dragging 25 pixels to the left scrolls Round(2.5) = 3 candles on.
+    sendMouse(picture, QEvent::MouseButtonPress, QPoint(300, 150), Qt::LeftButton);
+    sendMouse(picture, QEvent::MouseMove, QPoint(275, 150), Qt::LeftButton);
+    sendMouse(picture, QEvent::MouseButtonRelease, QPoint(275, 150), Qt::NoButton);
+    EXPECT_EQ(canvas.view().horzScroll().position, 103);
+    EXPECT_EQ(canvas.horzScroll()->value(), 103);
+    // Another chart than the current one ignores the mouse.
+    canvas.setCurrent(false);
+    sendMouse(picture, QEvent::MouseMove, QPoint(46 + 30, 100), Qt::NoButton);
+    EXPECT_EQ(canvas.view().hoverCandle(), 101);
 }
 
 TEST(ChartToolbarTest, ControlsShowAndChangeTheView)
