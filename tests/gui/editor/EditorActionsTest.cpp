@@ -248,4 +248,72 @@ TEST_F(EditorActionsTest, ClosingTheProfileStartsOrStopsTheAutoUpdate)
     EXPECT_FALSE(chart.autoUpdateEnabled);
 }
 
+TEST_F(EditorActionsTest, TheRandomHistoryButtonReplacesThePricesOrReportsBadParameters)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    core::Chart& chart = *window->workbench().currentChart();
+    const std::vector<core::TCandleRec> before = chart.candles();
+    window->actions().action("acCandlesProfile")->trigger();
+    gui::ProfileDialog* profile = editorActions(*window).profileOf(window->currentDocument());
+    ASSERT_NE(profile, nullptr);
+    profile->field("RndShadowDelim")->setText("0");
+    profile->button("Generate")->click();
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_EQ(m_errors.front(), "Параметры заданы некорректно...");
+    EXPECT_EQ(chart.candles()[100].close, before[100].close); // untouched
+
+    m_errors.clear();
+    profile->field("RndShadowDelim")->setText("1.3");
+    profile->button("Generate")->click();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+    int changed = 0;
+    for (int i = 2; i <= chart.cnt(); ++i)
+        changed += chart.candles()[static_cast<std::size_t>(i)].close != before[static_cast<std::size_t>(i)].close;
+    EXPECT_GT(changed, chart.cnt() / 2);
+    EXPECT_EQ(chart.candles()[1].close, before[1].close); // MinCandle keeps its prices
+    EXPECT_EQ(chart.candles()[50].date, before[50].date);
+    EXPECT_EQ(chart.num, chart.cnt()); // LoopAfterHistoryGenerated
+}
+
+TEST_F(EditorActionsTest, MakeDefaultProfileWritesTheProfileAndTheParametersAsTheDefaults)
+{
+    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/MABracket.pas"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    writeSystem(sample.readAll());
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    window->actions().action("acCandlesProfile")->trigger();
+    gui::ProfileDialog* profile = editorActions(*window).profileOf(window->currentDocument());
+    ASSERT_NE(profile, nullptr);
+    profile->field("DebugScale")->setText("33");
+    for (QPushButton* button : profile->findChildren<QPushButton*>())
+        if (button->text() == "Сделать профилем по умолчанию")
+            button->click();
+    core::IniFile ini(m_ini.toStdString());
+    ASSERT_TRUE(ini.load().ok());
+    EXPECT_EQ(ini.readString("Config", "DebugScale", "?"), "33");
+    EXPECT_EQ(ini.readString("ForeignParams", "Fast", "?"), "15, 1, 5, 25, 5, 5 // Быстрая средняя, свечей");
+    EXPECT_FALSE(ini.valueExists("Config", "SyntaxType")); // the default settings carry no chart keys
+    EXPECT_EQ(window->workbench().defaultProfile.debugScale, "33");
+}
+
+TEST_F(EditorActionsTest, SettingsDefaultsWithAChartOpenMakeItsProfileTheDefault)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    core::Chart& chart = *window->workbench().currentChart();
+    chart.profile.candleWidth = "4";
+    whenShown<gui::SettingsDialog>([](gui::SettingsDialog& dialog) { dialog.restoreDefaults(); });
+    window->actions().action("acConfig")->trigger();
+    core::IniFile ini(m_ini.toStdString());
+    ASSERT_TRUE(ini.load().ok());
+    EXPECT_EQ(ini.readString("Config", "CandleWidth", "?"), "4");
+    // The scripts folder of the test's INI is gone: the built-in one is back.
+    const std::string scripts = ini.readString("Config", "ScriptsPath", "?");
+    EXPECT_NE(scripts, m_folder.path().toStdString() + "/");
+    EXPECT_TRUE(scripts.ends_with("Scripts")) << scripts;
+    EXPECT_EQ(chart.num, chart.minCandle()); // "В начало истории" after the dialog
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "gui/editor/EditorSession.h"
 #include "gui/editor/Qsci.h"
 #include "gui/editor/ScriptEditor.h"
+#include "gui/editor/ScriptLexers.h"
 #include "gui/editor/WidgetTradingSystemUi.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,51 @@ TEST_F(ScriptEditorTest, TheHelpItemWritesInterfaceTxtBesideTheSettingsAndOpensI
     EXPECT_EQ(opened, dir.filePath("Interface.txt"));
     const std::string text = readFile(opened);
     EXPECT_EQ(text, core::scriptInterfaceText());
+}
+
+TEST_F(ScriptEditorTest, EverySyntaxGetsItsHighlighting)
+{
+    auto editor = open();
+    const char* languages[] = { "Pascal", "C++", "JavaScript", "Basic" };
+    for (int index = 0; index < 4; ++index) {
+        editor->syntaxList()->setCurrentIndex(index);
+        ASSERT_NE(editor->textArea()->lexer(), nullptr);
+        EXPECT_STREQ(editor->textArea()->lexer()->language(), languages[index]);
+        // Comments navy italic, keywords bold, in every lexer.
+        QsciLexer* lexer = editor->textArea()->lexer();
+        bool comment = false;
+        bool keyword = false;
+        for (int style = 0; style < 128; ++style) {
+            const QString description = lexer->description(style).toLower();
+            if (description.contains("comment")) {
+                comment = true;
+                EXPECT_TRUE(lexer->font(style).italic()) << languages[index];
+                EXPECT_EQ(lexer->color(style), QColor(0, 0, 128)) << languages[index];
+            }
+            if (description == "keyword") {
+                keyword = true;
+                EXPECT_TRUE(lexer->font(style).bold()) << languages[index];
+            }
+        }
+        EXPECT_TRUE(comment && keyword) << languages[index];
+    }
+}
+
+TEST(BasicScriptLexerTest, StylesCommentsKeywordsStringsAndNumbers)
+{
+    using L = gui::BasicScriptLexer;
+    const QByteArray text = "Dim n ' note\nn = \"If\" & 12 /\\ block\nend /\\ Rem x\nremark = 1";
+    const std::vector<int> styles = L::styles(text);
+    auto styleAt = [&](const char* needle) { return styles[static_cast<std::size_t>(text.indexOf(needle))]; };
+    EXPECT_EQ(styleAt("Dim"), L::Keyword);
+    EXPECT_EQ(styleAt(" n "), L::Default);
+    EXPECT_EQ(styleAt("' note"), L::Comment);
+    EXPECT_EQ(styleAt("\"If\""), L::String);
+    EXPECT_EQ(styleAt("12"), L::Number);
+    EXPECT_EQ(styleAt("block"), L::Comment);
+    EXPECT_EQ(styleAt("end /"), L::Comment); // still inside the block comment
+    EXPECT_EQ(styleAt("Rem x"), L::Comment);
+    EXPECT_EQ(styleAt("remark"), L::Default); // a name that starts with "rem"
 }
 
 } // namespace
