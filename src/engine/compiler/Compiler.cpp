@@ -1189,9 +1189,45 @@ void Compiler::storeTo(const Expr& target, std::uint32_t valueReg, TypeKind valu
     error(target.pos, "Left side cannot be assigned to");
 }
 
+namespace {
+
+// A comparison, or and/or of comparisons: always a Boolean, so its short-circuit evaluation can
+// be compiled as jumps without computing the value.
+bool isBooleanTest(const Expr& e)
+{
+    if (e.kind != ExprKind::Binary)
+        return false;
+    const auto& b = static_cast<const BinaryExpr&>(e);
+    if (isComparison(b.op))
+        return true;
+    return (b.op == BinaryOp::And || b.op == BinaryOp::Or) && isBooleanTest(*b.left) && isBooleanTest(*b.right);
+}
+
+} // namespace
+
 // Emits jumps taken when the condition's truth equals jumpWhen.
 void Compiler::condition(const Expr& e, bool jumpWhen, std::vector<std::size_t>& jumps)
 {
+    // (a < b) and (c > d): one compare-and-jump per comparison, in the order and with the short
+    // circuit of the value's evaluation (the right side only when the left does not decide).
+    if (e.kind == ExprKind::Binary) {
+        const auto& b = static_cast<const BinaryExpr&>(e);
+        if ((b.op == BinaryOp::And || b.op == BinaryOp::Or) && isBooleanTest(e)) {
+            const bool isAnd = b.op == BinaryOp::And;
+            if (jumpWhen != isAnd) {
+                // and, jumping when false / or, jumping when true: either side decides alone.
+                condition(*b.left, jumpWhen, jumps);
+                condition(*b.right, jumpWhen, jumps);
+            } else {
+                std::vector<std::size_t> decided;
+                condition(*b.left, !jumpWhen, decided);
+                condition(*b.right, jumpWhen, jumps);
+                for (std::size_t j : decided)
+                    patch(j, here());
+            }
+            return;
+        }
+    }
     std::uint32_t mark = m_fs->tempTop;
     Operand c = expr(e);
     // A comparison computed by the last instruction becomes one compare-and-jump.
