@@ -58,7 +58,7 @@ int usage(std::ostream& err, const std::string& message)
     err << "optimize: " << message << "\n"
         << "usage: kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--xlsx OUT.xlsx]"
            " [--json] [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--all-runs] [--save] [--quiet]"
-           " [--shard K/N]\n";
+           " [--shard K/N] [--no-cache]\n";
     return 2;
 }
 
@@ -194,10 +194,12 @@ void printText(std::ostream& out, const StatisticsJournal& journal, const Optimi
 
 int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json", "all-runs", "save", "quiet" }, withSessionOptions({ "jobs", "journal", "xlsx", "shard" }));
+    const Arguments args(argv, { "json", "all-runs", "save", "quiet", "no-cache" },
+                         withSessionOptions({ "jobs", "journal", "xlsx", "shard" }));
     auto options = sessionOptionsFrom(args);
     if (!options)
         return usage(err, options.error().message);
+    options->historyCache = !args.has("no-cache"); // the binary history cache, as for run
     if (args.positional().size() != 1)
         return usage(err, "one history file expected");
     if (!options->tradingSystem)

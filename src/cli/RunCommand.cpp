@@ -18,6 +18,11 @@
 // one candle. --path-report runs with both paths and prints the candles where the assumption
 // decided an execution, the deals only one of the runs made and both runs' statistics.
 //
+// The candles of a text history are kept in the binary history cache after the first load
+// (core/history/HistoryCache.h); --no-cache reads and writes no cache. --timing prints on standard
+// error the seconds spent loading the history, compiling, running and printing, and the candles
+// run per second.
+//
 // Exit status: 0 after the run (also when the run met its end through Terminate or LastCandle),
 // 1 when the history cannot be loaded, the script does not compile
 // ("Ошибка компиляции в ..."), a run of the script fails (the question the program would ask) or a
@@ -32,6 +37,9 @@
 #include "core/script/ScriptHostHooks.h"
 #include "cli/TradingSystemSession.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -45,7 +53,8 @@ int usage(std::ostream& err, const std::string& message)
 {
     err << "run: " << message << "\n"
         << "usage: kestrelon-cli run HISTORY [--ts FILE] [--ini FILE] [--period NAME] [--deposit N] [--lot TEXT]"
-           " [--min-candle N] [--last-candle N] [--json] [--dump-bytecode] [--trace] [--opposite-path] [--path-report]\n";
+           " [--min-candle N] [--last-candle N] [--json] [--dump-bytecode] [--trace] [--opposite-path] [--path-report]"
+           " [--no-cache] [--timing]\n";
     return 2;
 }
 
@@ -98,7 +107,8 @@ void printText(std::ostream& out, const Chart& chart)
 
 int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err)
 {
-    const Arguments args(argv, { "json", "dump-bytecode", "trace", "path-report", "opposite-path" },
+    using Clock = std::chrono::steady_clock;
+    const Arguments args(argv, { "json", "dump-bytecode", "trace", "path-report", "opposite-path", "no-cache", "timing" },
                          withSessionOptions({}));
     auto parsed = sessionOptionsFrom(args);
     if (!parsed)
@@ -106,6 +116,7 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     if (args.positional().size() != 1)
         return usage(err, "one history file expected");
     SessionOptions& options = *parsed;
+    options.historyCache = !args.has("no-cache");
     // --opposite-path runs with the program setting OppositeCandlePath on; --path-report runs with
     // both paths and compares them instead of printing one run.
     if (args.has("opposite-path"))
@@ -141,10 +152,21 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
             return 1;
         }
     }
+    const Clock::time_point outputStart = Clock::now();
     if (args.has("json"))
         printJson(out, chart);
     else
         printText(out, chart);
+    out.flush();
+    if (args.has("timing")) {
+        const Workbench::LoadTimes& times = (*session)->workbench().loadTimes;
+        const double output = std::chrono::duration<double>(Clock::now() - outputStart).count();
+        const int candles = std::max(0, chart.num - chart.minCandle() + 1);
+        char line[160];
+        std::snprintf(line, sizeof line, "load %.3f s, compile %.3f s, run %.3f s, output %.3f s, %.0f candles/s\n",
+                      times.load, times.compile, times.run, output, times.run > 0 ? candles / times.run : 0.0);
+        err << line;
+    }
     if (stopRequested()) {
         err << engine::kInterruptedMessage << "\n";
         return kStoppedStatus;

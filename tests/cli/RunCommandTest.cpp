@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -203,6 +204,39 @@ TEST_F(RunCommandTest, DumpsBytecodeAndTracesInstructions)
     ASSERT_EQ(run({ history, "--ts", system, "--trace", "--last-candle", "2" }), 0) << err.str();
     EXPECT_TRUE(contains(err.str(), "(main)"));
     EXPECT_TRUE(contains(out.str(), "Num: 2"));
+}
+
+} // namespace
+
+namespace {
+
+// The second run of a history reads its cached candles: the same output to the byte; --no-cache
+// neither reads nor writes the cache; --timing reports on standard error only.
+TEST_F(RunCommandTest, CachedHistoryGivesTheSameOutput)
+{
+    const char* previous = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = previous ? previous : "";
+    const fs::path cache = folder / "cache";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::string history = write("EURUSD_240.txt", [] {
+        std::ifstream in(kData + "/EURUSD_240.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }());
+    const std::string ts = kSystems + "/ma_cross.pas";
+    ASSERT_EQ(run({ history, "--ts", ts, "--no-cache" }), 0) << err.str();
+    const std::string uncached = out.str();
+    EXPECT_FALSE(fs::exists(cache / "kestrelon"));
+    ASSERT_EQ(run({ history, "--ts", ts }), 0) << err.str();
+    EXPECT_EQ(out.str(), uncached);
+    ASSERT_TRUE(fs::exists(cache / "kestrelon"));
+    EXPECT_FALSE(fs::is_empty(cache / "kestrelon"));
+    ASSERT_EQ(run({ history, "--ts", ts, "--timing" }), 0) << err.str();
+    EXPECT_EQ(out.str(), uncached);
+    EXPECT_TRUE(contains(err.str(), "candles/s")) << err.str();
+    EXPECT_TRUE(contains(err.str(), "load ")) << err.str();
+    ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    if (!previous)
+        ::unsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 
 #include "core/common/NumberFormat.h"
 #include "core/history/CandleParams.h"
+#include "core/history/HistoryCache.h"
 #include "core/history/HistoryFile.h"
 #include "core/history/PeriodConversion.h"
 #include "core/history/Periods.h"
 #include "core/history/Workbench.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace kestrelon::core {
@@ -131,14 +133,27 @@ Result<void> loadHistory(Workbench& workbench, LoadMode mode, const std::string&
 
     // The lines are converted into a new series first: a file that cannot be read or a line that
     // does not convert leaves the chart's series, files, profile and caption as they were.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point loadStart = Clock::now();
+    auto secondsSince = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+    // With the binary cache on, a valid cached copy of the file stands in for the text (the same
+    // candles, so the same log and results); the text is parsed otherwise and cached afterwards.
+    std::optional<ParsedHistory> cached;
+    if (workbench.historyCache)
+        cached = loadCachedHistory(historyFile, chart.loadCandles());
     HistoryFileText file;
-    Result<void> opened = file.open(historyFile);
-    if (!opened)
-        return opened.error();
+    if (!cached) {
+        Result<void> opened = file.open(historyFile);
+        if (!opened)
+            return opened.error();
+    }
     programMessage(workbench, "- Загрузка данных истории: " + historyFile + "...");
-    Result<ParsedHistory> parsed = parseHistoryText(file.text(), historyFile, chart.loadCandles());
+    Result<ParsedHistory> parsed = cached ? Result<ParsedHistory>(std::move(*cached))
+                                          : parseHistoryText(file.text(), historyFile, chart.loadCandles());
     if (!parsed)
         return parsed.error();
+    if (workbench.historyCache && !cached)
+        storeCachedHistory(historyFile, file.text(), *parsed);
 
     if (parsed->limitAboveCount)
         chart.profile.loadCandles = intToStr(parsed->fileCandles);
@@ -191,10 +206,13 @@ Result<void> loadHistory(Workbench& workbench, LoadMode mode, const std::string&
     hooks.chartLoaded(chart);
     workbench.periodChanged = false;
 
+    workbench.loadTimes.load += secondsSince(loadStart);
     if (!hooks.attachesTradingSystems())
         return {};
     programMessage(workbench, "- Компиляция скрипта ТС...");
+    const Clock::time_point compileStart = Clock::now();
     const bool compiled = hooks.compileScript(chart);
+    workbench.loadTimes.compile += secondsSince(compileStart);
     appendOk(chart);
     if (!compiled) {
         hooks.openScriptEditor(chart);
@@ -202,10 +220,12 @@ Result<void> loadHistory(Workbench& workbench, LoadMode mode, const std::string&
     }
     chart.num = std::min(chart.minCandle(), chart.cnt());
     workbench.loaderRun = true;
+    const Clock::time_point runStart = Clock::now();
     if (chart.profile.loopAfterHistoryLoaded)
         hooks.runLoop(chart);
     else
         hooks.stepToCandle(chart, chart.num);
+    workbench.loadTimes.run += secondsSince(runStart);
     workbench.loaderRun = false;
     return {};
 }

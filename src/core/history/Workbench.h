@@ -42,6 +42,16 @@ public:
     bool loopRunning = false;
     bool loaderRun = false;
     bool startupComplete = false;
+    // Loads read and write the binary history cache (core/history/HistoryCache.h).
+    bool historyCache = false;
+    // Seconds spent by the history loads since the counters were last zeroed: reading the
+    // candles (text or cache, and a period conversion), compiling the trading system, and the
+    // run the load starts.
+    struct LoadTimes {
+        double load = 0;
+        double compile = 0;
+        double run = 0;
+    } loadTimes;
     bool periodChanged = false;
     bool closing = false;   // the program is being closed ("Закрытие программы...")
 

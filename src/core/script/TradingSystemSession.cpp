@@ -109,6 +109,7 @@ Result<void> TradingSystemSession::load(const SessionOptions& options)
     m_workbench.hooks = m_hooks.get();
     m_workbench.desk.events = m_events.get();
     m_workbench.startupComplete = true;
+    m_workbench.historyCache = options.historyCache;
     m_workbench.programFolder = environment.programFolder;
     LoadedSettings loadedSettings = loadSettings(ini, environment);
     m_workbench.settings = loadedSettings.settings;

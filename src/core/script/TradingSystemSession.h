@@ -34,6 +34,7 @@ struct SessionOptions {
     std::optional<std::string> lastCandle;    // the profile's LastCandle
     std::optional<bool> oppositeCandlePath;   // the program setting OppositeCandlePath
     bool runAfterLoad = true;                 // the loop the loader starts
+    bool historyCache = false;                // loads use the binary history cache
 };
 
 class TradingSystemSession {
