@@ -166,7 +166,7 @@ void JournalWindow::createGrid()
 
 int JournalWindow::defaultWidth(int column) const
 {
-    // The default widths grow with the header's font, and never leave a caption cut.
+    // The default widths grow with the header's font, and never leave a caption or a usual cell cut.
     QFont bold = m_grid->horizontalHeader()->font();
     bold.setBold(true);
     const QFontMetricsF metrics(bold);
@@ -174,8 +174,17 @@ int JournalWindow::defaultWidth(int column) const
     const std::string_view caption = core::kJournalHeaders[static_cast<std::size_t>(column)];
     const double captionWidth
         = metrics.horizontalAdvance(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()))) + 10;
-    return static_cast<int>(
-        std::lround(std::max(core::kDefaultJournalWidths[static_cast<std::size_t>(column)] * scale, captionWidth)));
+    // Cells as they are usually written, in bold as the best row shows them.
+    static const std::array<const char*, core::kJournalColumns> samples {
+        "", "EUR/USD", "", "00.00.0000 00:00:00", "00.00.0000 00:00:00", "10000", "100000", "0000", "-000",
+        "-0000.0", "-000.00", "-00.00", "000.00", "0.00", "-0.00",
+    };
+    QFont cellFont = m_grid->font();
+    cellFont.setBold(true);
+    const double sampleWidth
+        = QFontMetricsF(cellFont).horizontalAdvance(QString::fromLatin1(samples[static_cast<std::size_t>(column)])) + 8;
+    return static_cast<int>(std::lround(
+        std::max({ core::kDefaultJournalWidths[static_cast<std::size_t>(column)] * scale, captionWidth, sampleWidth })));
 }
 
 void JournalWindow::applyInfoColour()
