@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace kestrelon::core {
 
@@ -349,7 +350,9 @@ std::size_t countTextLines(std::string_view text)
     return lines;
 }
 
-Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view fileName, long long loadCandles)
+namespace {
+
+Result<ParsedHistory> parseLines(std::string_view text, std::string_view fileName, long long loadCandles)
 {
     ParsedHistory out;
     const Breaks breaks = detectBreaks(text);
@@ -397,6 +400,8 @@ Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view f
     return out;
 }
 
+} // namespace
+
 HistoryFileText::~HistoryFileText()
 {
     if (m_mapped)
@@ -413,7 +418,8 @@ Result<void> HistoryFileText::open(const std::string& path)
 
 std::string HistoryFileText::openFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO without a writer would wait for ever; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::strerror(errno);
     struct stat info {};
@@ -426,8 +432,13 @@ std::string HistoryFileText::openFile(const std::string& path)
         ::close(fd);
         return "это каталог";
     }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return "это не обычный файл";
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::string reason;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (info.st_size > 0) {
         m_size = static_cast<std::size_t>(info.st_size);
         void* mapped = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (mapped != MAP_FAILED) {
@@ -438,18 +449,25 @@ std::string HistoryFileText::openFile(const std::string& path)
         }
         m_size = 0;
     }
+    // A file that cannot be mapped (or reports no size, as some virtual files do) is read; one
+    // larger than memory is an error, not an abort.
     char buffer[1 << 14];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            reason = std::strerror(errno);
-            break;
+    try {
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got == 0)
+                break;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                reason = std::strerror(errno);
+                break;
+            }
+            m_buffer.append(buffer, static_cast<std::size_t>(got));
         }
-        m_buffer.append(buffer, static_cast<std::size_t>(got));
+    } catch (const std::bad_alloc&) {
+        m_buffer = std::string();
+        reason = "файл не помещается в памяти";
     }
     ::close(fd);
     return reason;
@@ -458,6 +476,16 @@ std::string HistoryFileText::openFile(const std::string& path)
 std::string_view HistoryFileText::text() const
 {
     return m_mapped ? std::string_view(static_cast<const char*>(m_mapped), m_size) : std::string_view(m_buffer);
+}
+
+Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view fileName, long long loadCandles)
+{
+    try {
+        return parseLines(text, fileName, loadCandles);
+    } catch (const std::bad_alloc&) {
+        return makeError("history.too-large",
+                         "Файл истории \"" + std::string(fileName) + "\" не помещается в памяти.");
+    }
 }
 
 Result<ParsedHistory> readHistoryFile(const std::string& path, long long loadCandles)

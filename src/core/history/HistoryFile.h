@@ -43,8 +43,9 @@ struct ParsedHistory {
 // Number of lines as the program's line list counts them (a final line break adds none).
 std::size_t countTextLines(std::string_view text);
 
-// The whole text of a history file: mapped when it is a regular file (no copy, no zero fill),
-// read into memory otherwise (a pipe). The text lives as long as the object.
+// The whole text of a history file, mapped (no copy, no zero fill). Only a regular file is a
+// history: a directory, a FIFO or a device is refused with a message (a FIFO would wait for a
+// writer, /dev/zero would never end). The text lives as long as the object.
 class HistoryFileText {
 public:
     HistoryFileText() = default;

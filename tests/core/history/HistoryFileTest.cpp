@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrelon::core {
 namespace {
@@ -216,6 +218,24 @@ TEST(HistoryFileTest, ABadFieldIsEchoedWithAtMostEightyCharacters)
     const Result<ParsedHistory> cut = parseHistoryText(cyrillic, "h.txt", 0);
     ASSERT_FALSE(cut.ok());
     EXPECT_NE(cut.error().message.find("\"" + std::string(79, 'x') + "я…\""), std::string::npos) << cut.error().message;
+}
+
+TEST(HistoryFileTest, OnlyARegularFileIsAHistory)
+{
+    const std::string fifo = ::testing::TempDir() + "kestrelon-history-fifo-" + std::to_string(::getpid());
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : { Case { fifo, "это не обычный файл" }, Case { "/dev/zero", "это не обычный файл" },
+                           Case { "/dev/null", "это не обычный файл" }, Case { "/tmp", "это каталог" } }) {
+        const Result<ParsedHistory> parsed = readHistoryFile(c.path, 0); // returns at once, no writer needed
+        ASSERT_FALSE(parsed.ok()) << c.path;
+        EXPECT_EQ(parsed.error().message, "Не удается открыть файл истории \"" + c.path + "\": " + c.reason + ".");
+    }
+    ::unlink(fifo.c_str());
 }
 
 TEST(HistoryFileTest, MissingFileIsNamed)
