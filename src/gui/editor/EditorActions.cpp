@@ -312,8 +312,10 @@ void EditorActions::applyInfoColour()
     for (auto& [document, profile] : m_profiles)
         if (profile)
             profile->setInfoColour(value);
-    if (ChartDocument* current = m_window.currentDocument())
-        current->markChanged(ChartDocument::Candles);
+    // Every chart takes the colour with its next picture (its log, rate-step and compression
+    // fields and the canvas follow the settings on a repaint).
+    for (ChartDocument* document : m_window.documents())
+        document->markChanged(ChartDocument::Candles);
 }
 
 // ---- the profile dialogs

@@ -352,14 +352,8 @@ void ScriptEditor::createToolbars()
     connect(m_layers, &QLineEdit::textEdited, this, [this](const QString& text) { layersEdited(text); });
     tools->addWidget(m_layers);
     m_frame->addToolBar(Qt::TopToolBarArea, tools);
-    // A floating toolbar is a tool window titled with the toolbar's hint, without a close button.
-    connect(tools, &QToolBar::topLevelChanged, tools, [tools](bool floating) {
-        if (floating) {
-            tools->setWindowTitle(QStringLiteral("Панель инструментов"));
-            tools->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-            tools->show();
-        }
-    });
+    // A floating toolbar (a tool window without a close button) is titled with the toolbar's hint.
+    tools->setWindowTitle(QStringLiteral("Панель инструментов"));
 
     m_frame->addToolBarBreak();
     QToolBar* evaluation = new QToolBar(QStringLiteral("Панель вычислений"));
