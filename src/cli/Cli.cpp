@@ -2,6 +2,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/StopSignals.h"
 #include "core/common/NumberFormat.h"
+#include "core/common/ProgramVersion.h"
 #include "core/common/StopRequest.h"
 
 #include <algorithm>
@@ -110,7 +111,8 @@ std::optional<std::string> Arguments::value(const std::string& option) const
 
 static void printUsage(std::ostream& out)
 {
-    out << "usage: kestrelon-cli COMMAND [ARGS...]\n\ncommands:\n";
+    out << "usage: kestrelon-cli COMMAND [ARGS...]\n"
+           "       kestrelon-cli --version\n\ncommands:\n";
     for (const auto& [name, command] : commandTable())
         out << "  " << name << "  " << command.summary << "\n";
     out << "\nEvery command takes --help (-h) and --time-limit SECONDS.\n";
@@ -121,6 +123,10 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printUsage(args.empty() ? err : out);
         return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "--version") {
+        out << core::versionLine("kestrelon-cli") << "\n";
+        return 0;
     }
     auto it = commandTable().find(args[0]);
     if (it == commandTable().end()) {
