@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqscintilla2-qt6-dev libgl-dev qt6-translations-l10n
   libxlsxwriter-dev libfreexl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdotool desktop-file-utils man-db
 )
 
 missing=()
