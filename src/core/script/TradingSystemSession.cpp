@@ -189,6 +189,7 @@ Result<void> TradingSystemSession::runParameters(const ExternalParameterTable& t
     DeskState& desk = m_workbench.desk;
     setParameters(table);
     chart.optimising = true;
+    m_events->pathDecisions.clear(); // the decisions of this run only
     // Every combination starts from the state right after compilation.
     desk.setLot = 0;
     desk.singleCourse = false;
@@ -205,8 +206,6 @@ Result<void> TradingSystemSession::runParameters(const ExternalParameterTable& t
 }
 
 const std::vector<IntrabarPathDecision>& TradingSystemSession::pathDecisions() const { return m_events->pathDecisions; }
-
-void TradingSystemSession::clearPathDecisions() { m_events->pathDecisions.clear(); }
 
 const std::string& TradingSystemSession::failure() const { return m_events->failure; }
 

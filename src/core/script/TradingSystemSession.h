@@ -63,9 +63,8 @@ public:
     Result<void> runParameters(const ExternalParameterTable& table);
 
     // The linked orders on which the assumed path inside a candle decided, in the order they
-    // were tested since the session opened or since clearPathDecisions.
+    // were tested: in the last run (runParameters, runCombination), or since the session opened.
     const std::vector<IntrabarPathDecision>& pathDecisions() const;
-    void clearPathDecisions();
 
     // The message of the first failure the program would have shown in a box, empty when none.
     const std::string& failure() const;

@@ -86,6 +86,19 @@ TEST_F(PathReportTest, ProgramPathRunIsThePlainRun)
     EXPECT_EQ(report->program.account, (*plain)->chart().trading.account.account);
 }
 
+TEST_F(PathReportTest, DecisionsAreThoseOfTheLastRun)
+{
+    // a worker session runs combination after combination: the decisions do not pile up
+    options.runAfterLoad = false;
+    auto session = TradingSystemSession::open(options);
+    ASSERT_TRUE(session) << session.error().message;
+    const ExternalParameterTable table = (*session)->document().settings.parameters;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE((*session)->runParameters(table));
+        EXPECT_EQ((*session)->pathDecisions().size(), 1U) << run;
+    }
+}
+
 TEST(DealsMissingFrom, EachDealMatchesOnce)
 {
     const Deal a { 1, 2, 1.1, 1.2, 10, 10 };
