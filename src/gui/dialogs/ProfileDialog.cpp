@@ -113,6 +113,19 @@ ProfileDialog::ProfileDialog(ProfileTarget target, QWidget* parent) : QDialog(pa
     fill();
 }
 
+void ProfileDialog::detach()
+{
+    onRepaintChart = onRefreshMonitor = onTradingSystemModified = onFirstCandle = onActivated = nullptr;
+    onOptimise = onStopOptimisation = onGenerate = onMakeDefault = onParametersChanged = nullptr;
+    onPanelVisible = nullptr;
+    m_filling = true; // no control writes into the target any more
+    m_target.parameters = nullptr;
+    m_target.coding = nullptr;
+    m_target.signals = nullptr;
+    disconnect(this, &ProfileDialog::closed, nullptr, nullptr);
+    hide();
+}
+
 // ---- binding
 
 bool ProfileDialog::live() const { return !m_filling && belongsToChart() && isVisible(); }

@@ -67,6 +67,8 @@ public:
     // The optimisation state: "S" enabled, "O" and the parameter buttons disabled while it runs.
     void setOptimising(bool optimising);
     bool belongsToChart() const { return m_target.chart != nullptr; }
+    // The chart is going: every reaction is dropped and the dialog no longer touches the target.
+    void detach();
 
     // Reactions (unset: nothing).
     std::function<void()> onRepaintChart;

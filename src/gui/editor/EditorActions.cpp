@@ -397,7 +397,7 @@ void EditorActions::documentClosing(ChartDocument* document)
     if (m_optimisation && &m_optimisation->document() == document)
         m_optimisation->stop();
     if (ProfileDialog* profile = profileOf(document)) {
-        profile->onRepaintChart = nullptr;
+        profile->detach();
         profile->deleteLater();
     }
     m_profiles.erase(document);

@@ -10,6 +10,7 @@
 #include "gui/app/MainWindow.h"
 #include "gui/app/Questions.h"
 #include "gui/chart/ChartDocument.h"
+#include "gui/chart/ChartWindow.h"
 #include "gui/dialogs/NumberField.h"
 #include "gui/dialogs/ProfileDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -314,6 +316,21 @@ TEST_F(EditorActionsTest, SettingsDefaultsWithAChartOpenMakeItsProfileTheDefault
     EXPECT_NE(scripts, m_folder.path().toStdString() + "/");
     EXPECT_TRUE(scripts.ends_with("Scripts")) << scripts;
     EXPECT_EQ(chart.num, chart.minCandle()); // "В начало истории" after the dialog
+}
+
+TEST_F(EditorActionsTest, ClosingAChartWithItsProfileOpenTakesTheProfileAlong)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    gui::ChartDocument* document = window->currentDocument();
+    window->actions().action("acCandlesProfile")->trigger();
+    QPointer<gui::ProfileDialog> profile = editorActions(*window).profileOf(document);
+    ASSERT_TRUE(profile);
+    window->currentChartWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->workbench().charts().empty());
+    EXPECT_FALSE(profile);
 }
 
 } // namespace
