@@ -123,6 +123,9 @@ Result<JournalPart> readPart(std::string_view text, std::string_view name)
     std::vector<std::string_view> lines = split(text, '\n');
     if (!lines.empty() && lines.back().empty())
         lines.pop_back();
+    for (std::string_view& line : lines) // a part that passed through a Windows editor
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
     if (lines.size() < 5 || split(lines[0], '\t')[0] != kMagic)
         return fail(1, "not a journal part of kestrelon-cli optimize --shard");
     JournalPart part;

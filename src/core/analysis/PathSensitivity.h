@@ -28,7 +28,7 @@ struct PathDecisionLine {
     IntrabarPathDecision decision;
     double date = 0.0; // of the candle
     double time = 0.0;
-    std::string order; // the linked order's line after the step
+    std::string order; // the linked order's line at the end of the run (empty when deleted since)
 };
 
 struct PathRun {

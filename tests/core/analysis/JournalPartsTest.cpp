@@ -78,6 +78,17 @@ TEST(JournalPart, ReadsBackWhatWasWrittenWithTabsAndBreaksInACell)
     EXPECT_EQ(read->runs, written.runs);
 }
 
+TEST(JournalPart, ReadsAPartWithWindowsLineEnds)
+{
+    const JournalPart written = part(Shard { 0, 2 }, { { 0, row("A=1", "10", "1") }, { 2, std::nullopt } });
+    std::string text;
+    for (char c : partText(written))
+        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    auto read = readPart(text, "part-0.tsv");
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read->runs, written.runs);
+}
+
 TEST(JournalPart, DamagedLineIsNamed)
 {
     std::string text = partText(part(Shard { 0, 2 }, { { 0, std::nullopt } }));
