@@ -189,7 +189,10 @@ int JournalWindow::defaultWidth(int column) const
 
 void JournalWindow::applyInfoColour()
 {
-    const QColor colour = colourOfPlatformValue(m_workbench.settings.infoBkColor);
+    if (m_infoColour == m_workbench.settings.infoBkColor)
+        return;
+    m_infoColour = m_workbench.settings.infoBkColor;
+    const QColor colour = colourOfPlatformValue(m_infoColour);
     m_grid->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: %1; color: black; font-weight: bold; padding: 1px 3px;"
                        " border: none; border-right: 1px solid #a0a0a0; border-bottom: 1px solid #a0a0a0; }")

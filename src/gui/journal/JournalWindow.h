@@ -21,6 +21,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -79,7 +80,7 @@ public:
     // INI keys of section StatisticLog (Visible is applied through the toggle action when set).
     void loadState(const core::IniFile& ini);
     void saveState(core::IniFile& ini) const;
-    // InfoBkColor changed: the header takes the new colour.
+    // The header on the current InfoBkColor (nothing when it has not changed).
     void applyInfoColour();
 
     // The program's name in the clipboard title line: the executable's name without folder and extension.
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<core::ShellOpener> m_desktopOpener;
     ErrorSink m_errorSink;
     bool m_syncingSelection = false;
+    std::int64_t m_infoColour = -1; // the InfoBkColor the header was drawn with
 };
 
 } // namespace kestrelon::gui

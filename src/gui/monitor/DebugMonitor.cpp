@@ -249,7 +249,8 @@ void DebugMonitor::setCopyAction(QAction* action) { m_graph->setCopyAction(actio
 
 void DebugMonitor::applyInfoColour()
 {
-    const QColor colour = colourOfPlatformValue(m_workbench.settings.infoBkColor);
+    m_infoColour = m_workbench.settings.infoBkColor;
+    const QColor colour = colourOfPlatformValue(m_infoColour);
     for (QLineEdit* field : m_fields) {
         QPalette palette = field->palette();
         palette.setColor(QPalette::Base, colour);
@@ -279,6 +280,8 @@ void DebugMonitor::updateMonitor()
     }
     if (chart != m_shownChart || chart->positionMarks().size() < m_shownMarks)
         resetScrollPositions();
+    if (m_infoColour != m_workbench.settings.infoBkColor)
+        applyInfoColour(); // the settings dialog changed InfoBkColor
     m_shownChart = chart;
     m_shownMarks = chart->positionMarks().size();
     showTexts(core::monitorTexts(*chart, m_workbench.desk.dates));

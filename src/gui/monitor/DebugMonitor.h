@@ -111,6 +111,7 @@ private:
     // cleared), starts the graph again at its first deal.
     const core::Chart* m_shownChart = nullptr;
     std::size_t m_shownMarks = 0;
+    std::int64_t m_infoColour = -1; // the InfoBkColor the fields were coloured with
 
     QLineEdit* m_posInfo = nullptr;
     QLineEdit* m_todayProfit = nullptr;

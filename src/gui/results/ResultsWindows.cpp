@@ -87,6 +87,8 @@ ResultsWindows::ResultsWindows(MainWindow& window)
     actions.onTriggered("acCalcExcelStatistic", this, [this] { replayReport(); });
 
     connect(&window, &MainWindow::documentChanged, this, &ResultsWindows::documentChanged);
+    // The settings dialog may have changed InfoBkColor; the monitor checks it at every refresh.
+    connect(&window, &MainWindow::actionsUpdated, m_journal.get(), &JournalWindow::applyInfoColour);
     connect(&window, &MainWindow::monitorShowsStartDeposit, this, [this] {
         if (DebugMonitor* shown = monitor())
             shown->showStartDeposit();

@@ -227,5 +227,15 @@ TEST_F(MonitorFixture, ToggleCreatesWithStoredGeometryAndTheCloseBoxUnchecks)
     EXPECT_TRUE(saved.readBool("DebugMonitor", "Visible", false));
 }
 
+TEST_F(MonitorFixture, FieldsFollowANewInfoColour)
+{
+    DebugMonitor monitor(workbench);
+    workbench.settings.infoBkColor = 0x00FF00; // green
+    monitor.updateMonitor();
+    QLineEdit* account = field(monitor, QStringLiteral("Итоговый депозит"));
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->palette().color(QPalette::Base), QColor(0, 255, 0));
+}
+
 } // namespace
 } // namespace kestrelon::gui
