@@ -1,6 +1,5 @@
 #include "core/history/Chart.h"
 
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -189,8 +188,13 @@ void Chart::setLayerRows(int candle, std::span<const std::array<double, kLayerAt
     for (int layer = 1; layer <= allocated; ++layer)
         storeLayerRow(&m_layerColumns[columnIndex(layer, LayerAttribute::Rate)], index,
                       rows[static_cast<std::size_t>(layer - 1)].data());
-    for (int layer = allocated + 1; layer <= layers; ++layer)
-        setLayerRow(candle, layer, rows[static_cast<std::size_t>(layer - 1)]);
+    for (int layer = allocated + 1; layer <= layers; ++layer) {
+        const std::array<double, kLayerAttributes>& row = rows[static_cast<std::size_t>(layer - 1)];
+        // A row of zeros for a layer not allocated yet writes nothing (it reads 0 already).
+        if (std::all_of(row.begin(), row.end(), [](double value) { return value == 0; }))
+            continue;
+        setLayerRow(candle, layer, row);
+    }
 }
 
 void Chart::clearLayerRates(int layers)
