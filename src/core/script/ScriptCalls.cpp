@@ -147,8 +147,12 @@ Value dispatchScriptCall(ScriptFunction function, CallContext& call)
         return Value(static_cast<int>(crossMA(seriesOf(dealer), dealer.pair(), intArg(call, 0), intArg(call, 1),
                                               intArg(call, 2), intArg(call, 3), intArg(call, 4))));
     }
-    case ScriptFunction::Move:
-        return Value(moveAverage(seriesOf(dealerFor(call)), intArg(call, 0), intArg(call, 1), intArg(call, 2)));
+    case ScriptFunction::Move: {
+        const CandleSeriesView series = seriesOf(dealerFor(call));
+        if (MoveSums* sums = ScriptTradingSystem::currentMoveSums())
+            return Value(sums->average(series, intArg(call, 0), intArg(call, 1), intArg(call, 2)));
+        return Value(moveAverage(series, intArg(call, 0), intArg(call, 1), intArg(call, 2)));
+    }
     case ScriptFunction::PriceChannel:
         return Value(priceChannel(seriesOf(dealerFor(call)), intArg(call, 0), intArg(call, 1), intArg(call, 2)));
     case ScriptFunction::Fibo:

@@ -33,17 +33,27 @@ constexpr std::array<std::string_view, VarCount> kHostVariables { "Terminate", "
     "PipsMIDD", "USDMIDD", "PercMIDD", "PF", "DPF", "FV", "SetLot", "Layers", "LayersCount", "CandleColor" };
 
 thread_local Dealer* t_currentDealer = nullptr;
+thread_local MoveSums* t_currentMoveSums = nullptr;
 
-// Makes dealer the current chart's for the lifetime of the guard.
+// Makes dealer the current chart's (and sums the running script's) for the lifetime of the guard.
 class CurrentDealer {
 public:
-    explicit CurrentDealer(Dealer* dealer) : m_previous(t_currentDealer) { t_currentDealer = dealer; }
-    ~CurrentDealer() { t_currentDealer = m_previous; }
+    CurrentDealer(Dealer* dealer, MoveSums* sums) : m_previous(t_currentDealer), m_previousSums(t_currentMoveSums)
+    {
+        t_currentDealer = dealer;
+        t_currentMoveSums = sums;
+    }
+    ~CurrentDealer()
+    {
+        t_currentDealer = m_previous;
+        t_currentMoveSums = m_previousSums;
+    }
     CurrentDealer(const CurrentDealer&) = delete;
     CurrentDealer& operator=(const CurrentDealer&) = delete;
 
 private:
     Dealer* m_previous;
+    MoveSums* m_previousSums;
 };
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
@@ -120,6 +130,8 @@ ScriptTradingSystem::~ScriptTradingSystem() = default;
 
 Dealer* ScriptTradingSystem::currentDealer() { return t_currentDealer; }
 
+MoveSums* ScriptTradingSystem::currentMoveSums() { return t_currentMoveSums; }
+
 void ScriptTradingSystem::setLines(std::vector<std::string> lines) { m_instance.setLines(std::move(lines)); }
 
 void ScriptTradingSystem::clear()
@@ -129,6 +141,7 @@ void ScriptTradingSystem::clear()
     m_bound = false;
     m_texts = {};
     m_parameterHandles.clear();
+    m_moveSums.clear();
     m_useBound = false;
     m_usedSlots.clear();
     m_unused = 0;
@@ -372,7 +385,7 @@ Result<void> ScriptTradingSystem::run(Dealer& dealer)
 {
     if (stopRequested())
         return makeError("script.runtime", std::string(engine::kInterruptedMessage));
-    CurrentDealer current(&dealer);
+    CurrentDealer current(&dealer, &m_moveSums);
     const engine::RunResult result = m_instance.run();
     if (result.ok())
         return {};
@@ -477,7 +490,7 @@ Result<std::int64_t> ScriptTradingSystem::readSetLot()
 
 engine::EvaluationResult ScriptTradingSystem::evaluate(std::string_view expression, Dealer* dealer)
 {
-    CurrentDealer current(dealer);
+    CurrentDealer current(dealer, &m_moveSums);
     return m_instance.evaluate(expression);
 }
 

@@ -39,6 +39,7 @@
 
 #include "core/common/Result.h"
 #include "core/script/ScriptApi.h"
+#include "core/script/ScriptIndicators.h"
 #include "core/trading/TradingSystem.h"
 #include "engine/host/ScriptInstance.h"
 
@@ -110,6 +111,8 @@ public:
 
     // The dealer of the run in progress on this thread, or null outside a run.
     static Dealer* currentDealer();
+    // The running Move sums of that run's script (kept until the script is compiled again).
+    static MoveSums* currentMoveSums();
 
 private:
     static constexpr std::size_t kVariableCount = 39;
@@ -147,6 +150,7 @@ private:
     ScriptVariables m_pending;
     std::array<std::string, 4> m_pendingTexts;
     LayersArray m_pendingLayers;
+    MoveSums m_moveSums;
 };
 
 // CompileTS for a chart whose trading system is a ScriptTradingSystem: recreates the workbench's

@@ -3,6 +3,7 @@
 #include "core/trading/PriceRules.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace kestrelon::core {
 
@@ -59,17 +60,104 @@ std::int8_t scriptSign(double value)
     return 0;
 }
 
+namespace {
+
+// The value Move averages: the median price for _Time, else the field.
+double moveValue(const TCandleRec& rec, int param)
+{
+    return param == 2 ? (rec.high + rec.low) / 2.0 : field(rec, param);
+}
+
+// The window's sum, newest candle first.
+double windowSum(const CandleSeriesView& series, int candles, int param, int last)
+{
+    double sum = 0.0;
+    for (int k = last; k > last - candles; --k)
+        sum += moveValue(at(series, k), param);
+    return sum;
+}
+
+} // namespace
+
 double moveAverage(const CandleSeriesView& series, int candles, int param, int candle)
 {
     const int last = windowEnd(series, candles, candle);
     if (last == 0 || param < 1 || param > 7)
         return 0.0;
-    double sum = 0.0;
-    for (int k = last; k > last - candles; --k) {
-        const TCandleRec& rec = at(series, k);
-        sum += param == 2 ? (rec.high + rec.low) / 2.0 : field(rec, param);
+    return roundTo4(windowSum(series, candles, param, last) / candles);
+}
+
+double MoveSums::average(const CandleSeriesView& series, int candles, int param, int candle)
+{
+    const int last = windowEnd(series, candles, candle);
+    if (last == 0 || param < 1 || param > 7)
+        return 0.0;
+    Entry* entry = nullptr;
+    for (Entry& e : m_entries) {
+        if (e.last != 0 && e.data == series.candles.data() && e.size == series.candles.size() && e.candles == candles
+            && e.param == param) {
+            entry = &e;
+            break;
+        }
     }
-    return roundTo4(sum / candles);
+    // The series is checked at the window's newest candle (bitwise: NaN and -0 included).
+    auto sameNewest = [&](const Entry& e) {
+        const double value = moveValue(at(series, e.last), param);
+        return std::memcmp(&value, &e.newest, sizeof value) == 0;
+    };
+    if (entry != nullptr && !sameNewest(*entry)) {
+        entry->last = 0;
+        entry = nullptr;
+    }
+    if (entry != nullptr && entry->last == last)
+        return entry->result;
+    constexpr double u = 0x1p-53; // unit roundoff
+    constexpr int kResumAfter = 4096; // updates before the window is summed whole again
+    // Bound of the error of the window's own sum (newest first, candles - 1 additions) relative
+    // to the exact sum, from the sum of magnitudes (itself bounded generously).
+    const double gamma = 1.01 * candles * u;
+    if (entry != nullptr && entry->last + 1 == last && entry->steps < kResumAfter) {
+        const double added = moveValue(at(series, last), param);
+        const double dropped = moveValue(at(series, last - candles), param);
+        const double grown = entry->sum + added;
+        const double sum = grown - dropped;
+        entry->sum = sum;
+        entry->error += 1.01 * u * (std::fabs(grown) + std::fabs(sum));
+        entry->last = last;
+        entry->newest = added;
+        ++entry->steps;
+        entry->negatives += (added < 0 ? 1 : 0) - (dropped < 0 ? 1 : 0);
+        // Without negative values the sum of magnitudes is the exact sum, within error of sum.
+        const double magnitudes = std::fabs(sum) + 2.0 * entry->error;
+        const double distance = entry->error + gamma * magnitudes; // |running - window's sum|
+        const double margin = 2.0 * distance + 4.0 * u * std::fabs(sum);
+        if (entry->negatives == 0 && std::isfinite(sum) && std::isfinite(margin)) {
+            const double low = roundTo4((sum - margin) / candles);
+            const double high = roundTo4((sum + margin) / candles);
+            if (low == high && low != 0.0) {
+                entry->result = low;
+                return low;
+            }
+        }
+        // At a rounding edge: the window's own sum decides (and restarts the running one).
+    }
+    if (entry == nullptr) {
+        entry = &m_entries[m_next];
+        m_next = (m_next + 1) % m_entries.size();
+    }
+    const double sum = windowSum(series, candles, param, last);
+    double magnitudes = 0.0;
+    int negatives = 0;
+    for (int k = last; k > last - candles; --k) {
+        const double value = moveValue(at(series, k), param);
+        magnitudes += std::fabs(value);
+        negatives += value < 0 ? 1 : 0;
+    }
+    // The running sum starts as this window's own sum: off the exact sum by its summation error.
+    *entry = Entry { series.candles.data(), series.candles.size(), candles, param, last, sum,
+                     1.01 * gamma * magnitudes, 0, negatives, roundTo4(sum / candles),
+                     moveValue(at(series, last), param) };
+    return entry->result;
 }
 
 double priceChannel(const CandleSeriesView& series, int candles, int param, int candle)

@@ -10,6 +10,8 @@
 
 #include "core/history/Candle.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -31,6 +33,37 @@ std::int8_t scriptSign(double value);
 // median price (high + low) / 2) over the window, rounded to four decimals. Codes outside 1..7
 // give 0.
 double moveAverage(const CandleSeriesView& series, int candles, int param, int candle);
+
+// Move over a window that advances one candle at a time (a script calling Move on every candle),
+// from running sums: the same result as moveAverage to the bit, without reading the whole window
+// each time. The running sum differs from the window's sum in its last bits; both are within a
+// bound of the exact sum, and the rounding to four decimals is monotonic, so when both ends of
+// that interval round alike the window's sum rounds alike too. Otherwise (a sum at a rounding
+// edge, a window that jumped, a value that is no finite number) the window is summed as
+// moveAverage sums it. One per chart's running script; the series must not change while it is
+// used (clear() when it may have).
+class MoveSums {
+public:
+    double average(const CandleSeriesView& series, int candles, int param, int candle);
+    void clear() { m_entries = {}; }
+
+private:
+    struct Entry {
+        const TCandleRec* data = nullptr;
+        std::size_t size = 0;
+        int candles = 0;
+        int param = 0;
+        int last = 0;      // last candle of the window summed, 0 = none
+        double sum = 0;    // the running sum
+        double error = 0;  // bound of |sum - exact sum of the window|
+        int steps = 0;     // running updates since the window was last summed whole
+        int negatives = 0; // values below 0 in the window
+        double result = 0; // the average of the window ending at last
+        double newest = 0; // the value of candle last (a check that the series is the same)
+    };
+    std::array<Entry, 8> m_entries {};
+    std::size_t m_next = 0;
+};
 
 // PriceChannel(Candles, Param, Candle): the highest high (_High) or lowest low (_Low) of the
 // window; for any other field code 1..7 that field of the window's last candle; 0 for codes
