@@ -55,6 +55,28 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
+// Whether the process has installed a handler for the signal (the SigCgt mask of /proc/PID/status):
+// a signal sent before that would end it at once, which under a slow sanitizer build can happen
+// well after any fixed delay.
+bool catchesSignal(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (signal - 1)) & 1U;
+        }
+    }
+    return false;
+}
+
+void waitUntilCatches(pid_t pid, int signal)
+{
+    for (int waited = 0; waited < 1000 && !catchesSignal(pid, signal); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 struct Child {
     int status = -1; // exit status, or 1000 + signal number when killed by one
     std::string out;
@@ -62,8 +84,9 @@ struct Child {
     double seconds = 0; // from the first signal to the end
 };
 
-// Starts kestrelon-cli with args, sends the signals after the delays given (each from the
-// previous one) and waits at most 20 s for the end.
+// Starts kestrelon-cli with args, sends the signals after the delays given (the first counted from
+// the moment the child catches it, each next one from the previous one) and waits at most 20 s for
+// the end.
 Child runChild(const Folder& folder, const std::vector<std::string>& args,
                const std::vector<std::pair<std::chrono::milliseconds, int>>& signals)
 {
@@ -87,6 +110,8 @@ Child runChild(const Folder& folder, const std::vector<std::string>& args,
     auto start = std::chrono::steady_clock::now();
     bool first = true;
     for (const auto& [delay, signal] : signals) {
+        if (first)
+            waitUntilCatches(pid, signal);
         std::this_thread::sleep_for(delay);
         if (first)
             start = std::chrono::steady_clock::now();
