@@ -2,6 +2,8 @@
 #include "core/history/Workbench.h"
 #include "core/results/ShellOpen.h"
 #include "core/results/StatisticsJournal.h"
+#include "core/script/ChartOptimization.h"
+#include "core/script/ExternalParameters.h"
 #include "core/trading/Dealer.h"
 #include "gui/app/Actions.h"
 #include "gui/app/MainWindow.h"
@@ -100,8 +102,10 @@ TEST_F(ResultsFixture, MonitorFollowsALoopAndTheDropFillsTheJournal)
     EXPECT_EQ(fieldText(*monitor, QStringLiteral("Всего сделок")), QString::number(statistics.tradeCount));
     EXPECT_GT(monitor->dealCount(), 0);
     // F2: the run becomes a journal row.
-    core::Dealer(*chart, window->workbench().desk, window->workbench().logPrefix, window->workbench().loopRunning)
-        .clearStatistic(1);
+    window->updateActions();
+    QAction* drop = window->actions().action("acDropStatistic");
+    ASSERT_TRUE(drop->isEnabled());
+    drop->trigger();
     const core::StatisticsJournal& journal = window->results().journal().journal();
     ASSERT_TRUE(journal.hasRuns());
     EXPECT_EQ(journal.row(1)[core::CurrencyColumn], "GBP/USD");
@@ -151,6 +155,27 @@ TEST_F(ResultsFixture, ReportReplayFillsTheStatisticsAndRefreshesTheMonitor)
     ASSERT_NE(monitor, nullptr);
     EXPECT_EQ(fieldText(*monitor, QStringLiteral("Всего сделок")), QString::number(chart->trading.statistics.tradeCount));
     EXPECT_EQ(window->startAccountField()->text(), QString::fromStdString(window->workbench().desk.startAccount));
+}
+
+TEST_F(ResultsFixture, AnOptimisationOfTheChartFillsTheJournalWindow)
+{
+    ASSERT_TRUE(window->openHistory(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt")));
+    core::Workbench& workbench = window->workbench();
+    // The optimisation finds the journal as the editor's profile dialog does: the workbench's sink.
+    // (The sample's averages are constants of its script, so every combination runs alike.)
+    auto* journal = dynamic_cast<core::StatisticsJournal*>(workbench.desk.journal);
+    ASSERT_EQ(journal, &window->results().journal().journal());
+    core::ExternalParameterTable table;
+    table.setParameters({ { "FastCandles", "", "8", "1", "6", "10", "2", "6" } });
+    core::ChartOptimization optimization(workbench, window->driver(), *journal);
+    window->runAction([&] { optimization.run(table); });
+    const JournalModel& model = window->results().journal().model();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("FastCandles=6"));
+    EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("FastCandles=10"));
+    // The status bar shows the best row's summary exactly when there is one.
+    EXPECT_EQ(journal->bestRow() != 0, !window->results().journal().statusText().isEmpty());
+    EXPECT_EQ(window->results().journal().statusText().toStdString(), journal->statusText());
 }
 
 } // namespace
