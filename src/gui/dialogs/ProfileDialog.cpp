@@ -542,6 +542,9 @@ QWidget* ProfileDialog::createHistoryPage()
     };
     volatility->setLeaveRule([periodDefault](const QString& text) { return text.isEmpty() ? periodDefault(true) : text; });
     gap->setLeaveRule([periodDefault](const QString& text) { return text.isEmpty() ? periodDefault(false) : text; });
+    // Entering an empty field fills it with the period's default as well.
+    volatility->installEventFilter(this);
+    gap->installEventFilter(this);
     delim->setLeaveRule(NumberField::emptyBecomes(QStringLiteral("1.3")));
     balWhite->setLeaveRule(NumberField::emptyBecomes(QStringLiteral("3")));
     balBlack->setLeaveRule(NumberField::emptyBecomes(QStringLiteral("2")));
@@ -902,6 +905,12 @@ bool ProfileDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_parameters && event->type() == QEvent::FocusOut)
         completeParameters();
+    if (event->type() == QEvent::FocusIn) {
+        auto* field = qobject_cast<NumberField*>(watched);
+        if (field != nullptr && field->text().isEmpty()
+            && (field->objectName() == QLatin1String("RndVolatile") || field->objectName() == QLatin1String("RndGap")))
+            field->applyLeaveRule();
+    }
     if (watched == m_bgPeriod && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {

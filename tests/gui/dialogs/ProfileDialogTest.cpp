@@ -5,6 +5,7 @@
 
 #include "core/common/IniFile.h"
 #include "core/history/Chart.h"
+#include "core/history/Periods.h"
 #include "core/script/TradingSystemFile.h"
 #include "gui/dialogs/ColorBox.h"
 #include "gui/dialogs/NumberField.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QTest>
 
 using namespace kestrelon;
@@ -206,6 +209,27 @@ TEST_F(ProfileDialogTest, TheDefaultProfileHasNoRandomGroupNoOptimisationAndNoDe
     EXPECT_TRUE(dialog.button("+")->isVisible());
     dialog.field("DebugScale")->setText("9");
     EXPECT_EQ(profile.debugScale, "9");
+}
+
+TEST_F(ProfileDialogTest, EmptyRandomHistoryFieldsTakeTheirDefaults)
+{
+    chart.period = "день";
+    ProfileDialog dialog(chartTarget());
+    dialog.show();
+    gui::NumberField* volatility = dialog.field("RndVolatile");
+    ASSERT_TRUE(volatility->text().isEmpty());
+    QFocusEvent entering(QEvent::FocusIn);
+    QCoreApplication::sendEvent(volatility, &entering);
+    EXPECT_EQ(volatility->text().toStdString(), core::periodVolatilityDefault("день")); // on entering
+    EXPECT_FALSE(volatility->text().isEmpty());
+    gui::NumberField* gap = dialog.field("RndGap");
+    gap->applyLeaveRule();
+    EXPECT_EQ(gap->text().toStdString(), core::periodGapDefault("день"));
+    EXPECT_EQ(chart.profile.rndGap, core::periodGapDefault("день"));
+    gui::NumberField* balance = dialog.field("RndBalBlack");
+    balance->clear();
+    balance->applyLeaveRule();
+    EXPECT_EQ(balance->text(), "2");
 }
 
 } // namespace
