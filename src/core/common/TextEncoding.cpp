@@ -1,5 +1,6 @@
 #include "core/common/TextEncoding.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -187,45 +188,118 @@ Result<DecodedText> readTextFile(const std::string& path)
     return decodeText(*bytes);
 }
 
-Result<void> writeFileAtomically(const std::string& path, std::string_view bytes)
+std::string followLinks(const std::string& path)
 {
-    std::string temporary = path + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return fileError("file.write", "Не удалось записать файл", path, errno);
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info { };
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0)
+            return current;
+        target.resize(static_cast<std::size_t>(length));
+        if (!target.empty() && target.front() != '/') {
+            const auto slash = current.find_last_of('/');
+            if (slash != std::string::npos)
+                target = current.substr(0, slash + 1) + target;
+        }
+        current = target;
+    }
+    return current;
+}
+
+void syncFolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int saved = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return fileError("file.write", "Не удалось записать файл", path, saved);
+            return false;
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        return fileError("file.write", "Не удалось записать файл", path, saved);
-    }
-    // mkstemp creates the file with mode 0600: keep the mode of the file being replaced, or give a
-    // new file the usual mode for documents under the process's umask.
+    return true;
+}
+
+mode_t modeFor(const std::string& target)
+{
     struct stat existing { };
-    if (::stat(path.c_str(), &existing) == 0) {
-        ::chmod(temporary.c_str(), existing.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temporary.c_str(), 0666 & ~mask);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
+    if (::stat(target.c_str(), &existing) == 0)
+        return existing.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+Result<void> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                 const std::function<Result<void>(const std::string& target)>& beforeReplace)
+{
+    const std::string target = followLinks(path);
+    const auto failed = [&](int errorNumber) { return fileError("file.write", "Не удалось записать файл", path, errorNumber); };
+    const mode_t mode = modeFor(target);
+    // The unnamed temporary; its name exists only from the link below to the rename.
+    static std::atomic<unsigned> counter { 0 };
+    const std::string temporary
+        = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const bool unnamed = fd >= 0;
+    if (!unnamed)
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return failed(errno);
+    const auto discard = [&](int errorNumber) {
+        if (fd >= 0)
+            ::close(fd);
         ::unlink(temporary.c_str());
-        return fileError("file.write", "Не удалось записать файл", path, saved);
+        return failed(errorNumber);
+    };
+    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        return discard(errno);
+    if (beforeReplace) {
+        if (Result<void> ready = beforeReplace(target); !ready) {
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(temporary.c_str());
+            return ready.error();
+        }
     }
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return discard(errno);
+    }
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return discard(errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return discard(errno);
+    syncFolderOf(target);
     return {};
 }
 

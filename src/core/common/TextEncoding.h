@@ -6,6 +6,7 @@
 
 #include "core/common/Result.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,24 @@ std::string utf8ToWindows1251(std::string_view utf8);
 Result<std::string> readFileBytes(const std::string& path);
 Result<DecodedText> readTextFile(const std::string& path);
 
-// Writes through a temporary file in the same folder and renames it over the target, so a failed
-// write leaves the previous file untouched. The error message names the file and the system's reason.
-Result<void> writeFileAtomically(const std::string& path, std::string_view bytes);
+// Writes bytes as the new content of path, never leaving it half written:
+//  - a symbolic link is followed to the file it names (the link stays a link), and that file is
+//    replaced in its own folder;
+//  - the bytes go into an unnamed temporary file (O_TMPFILE) in that folder, synced, then given
+//    a name only for the instant of the rename over the target, so a failure, a signal or kill -9
+//    leaves no temporary file behind (file systems without O_TMPFILE get a named one);
+//  - the new file keeps the mode of the one it replaces (a new file: 0666 under the umask);
+//  - beforeReplace(target), when given, runs after the bytes are safe and before the rename; an
+//    error from it cancels the save;
+//  - the folder is synced after the rename.
+// The error message names the file and the system's reason.
+Result<void> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                 const std::function<Result<void>(const std::string& target)>& beforeReplace = {});
+// The file a path names once its symbolic links are followed (the path itself when it is none; a
+// dangling link gives the file it would create).
+std::string followLinks(const std::string& path);
+// Syncs the folder that holds path, so a rename in it survives a crash.
+void syncFolderOf(const std::string& path);
 Result<void> writeTextFile(const std::string& path, std::string_view utf8, TextEncoding encoding);
 
 } // namespace kestrelon::core

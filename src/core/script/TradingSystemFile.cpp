@@ -293,49 +293,54 @@ Result<void> loadTSFile(TradingSystemDocument& document)
     return {};
 }
 
-// The save, step by step: (1) the new text into a temporary file beside the target; (2) with
-// CreateBackup and an existing file, a second name for the current file; (3) the temporary file
-// renamed over the target; (4) the second name renamed to ".bak". Until (3) succeeds nothing the
-// user had is touched; a failure of (4) leaves the new file saved and the old ".bak" in place.
+// The save, step by step: (1) the new text into an unnamed temporary file beside the target (a
+// symbolic link is followed: the file it names is the target); (2) with CreateBackup and an
+// existing file, a second name for the current file; (3) the temporary file renamed over the
+// target and the folder synced; (4) the second name renamed to ".bak" beside the target. Until
+// (3) succeeds nothing the user had is touched; a failure of (4) leaves the new file saved and
+// the old ".bak" in place; no temporary name is left behind.
 Result<void> saveTS(TradingSystemDocument& document, bool createBackup)
 {
     const std::string& path = document.fileName;
+    const std::string target = followLinks(path);
     struct stat existing { };
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
     // A read-only file is not replaced (the Windows program could not overwrite it either).
     if (exists && (existing.st_mode & 0222) == 0)
         return saveError(path, EACCES);
     if (exists && S_ISDIR(existing.st_mode))
         return saveError(path, EISDIR);
 
-    auto temporary = writeTemporary(path, encodeText(tradingSystemFileText(document), document.encoding), ".tmp");
-    if (!temporary)
-        return temporary.error();
-    giveModeOf(*temporary, path);
-
     std::string previous;
-    if (createBackup && exists) {
-        auto kept = keepPreviousFile(path);
-        if (!kept) {
-            ::unlink(temporary->c_str());
+    const auto keepPrevious = [&](const std::string& file) -> Result<void> {
+        if (!createBackup || !exists)
+            return {};
+        auto kept = keepPreviousFile(file);
+        if (!kept)
             return kept.error();
-        }
         previous = *kept;
-    }
-    if (std::rename(temporary->c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(temporary->c_str());
+        return {};
+    };
+    if (Result<void> written
+        = writeFileAtomically(path, encodeText(tradingSystemFileText(document), document.encoding), keepPrevious);
+        !written) {
         if (!previous.empty())
             ::unlink(previous.c_str());
-        return saveError(path, saved);
+        std::string message = written.error().message;
+        static constexpr std::string_view kWrite = "Не удалось записать файл";
+        if (message.rfind(kWrite, 0) == 0)
+            message.replace(0, kWrite.size(), "Не удалось сохранить файл");
+        return makeError("tsfile.save", message, path);
     }
     if (!previous.empty()) {
-        const std::string backup = changeExtension(path, ".bak");
-        if (std::rename(previous.c_str(), backup.c_str()) != 0) {
-            const int saved = errno;
-            ::unlink(previous.c_str());
+        const std::string backup = changeExtension(target, ".bak");
+        const int renamed = std::rename(previous.c_str(), backup.c_str());
+        const int saved = errno;
+        // A rename onto a name of the same file (a concurrent save made it) does nothing.
+        ::unlink(previous.c_str());
+        if (renamed != 0)
             return saveError(backup, saved);
-        }
+        syncFolderOf(backup);
     }
     document.modified = false;
     return {};

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iconv.h>
+#include <iterator>
+#include <unistd.h>
+#include <vector>
 
 using namespace kestrelon::core;
 
@@ -55,6 +61,74 @@ TEST(TextEncodingTest, RejectsOverlongAndSurrogates)
     EXPECT_FALSE(isValidUtf8("\xE2\x82"));
     EXPECT_TRUE(isValidUtf8("\xF0\x9F\x98\x80"));
     EXPECT_EQ(utf8ToWindows1251("a\xF0\x9F\x98\x80"), "a?");
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class AtomicWriteTest : public ::testing::Test {
+protected:
+    AtomicWriteTest()
+        : folder(fs::temp_directory_path() / ("kestrelon-atomic-" + std::to_string(::getpid())))
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder / "real");
+    }
+    ~AtomicWriteTest() override { fs::remove_all(folder); }
+    fs::path folder;
+};
+
+TEST_F(AtomicWriteTest, FollowsSymbolicLinksAndKeepsTheLinkAndTheMode)
+{
+    std::ofstream(folder / "real" / "journal.tsv") << "old";
+    fs::permissions(folder / "real" / "journal.tsv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real/journal.tsv", folder / "link.tsv");
+    fs::create_symlink(folder / "link.tsv", folder / "chain.tsv"); // a link to a link
+    ASSERT_TRUE(writeFileAtomically((folder / "chain.tsv").string(), "new").ok());
+    EXPECT_TRUE(fs::is_symlink(folder / "link.tsv"));
+    EXPECT_TRUE(fs::is_symlink(folder / "chain.tsv"));
+    EXPECT_EQ(readAll(folder / "real" / "journal.tsv"), "new");
+    EXPECT_EQ(fs::status(folder / "real" / "journal.tsv").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(namesIn(folder / "real"), std::vector<std::string> { "journal.tsv" });
+    // A dangling link creates the file it names.
+    fs::create_symlink("real/new.tsv", folder / "dangling.tsv");
+    ASSERT_TRUE(writeFileAtomically((folder / "dangling.tsv").string(), "made").ok());
+    EXPECT_EQ(readAll(folder / "real" / "new.tsv"), "made");
+    EXPECT_TRUE(fs::is_symlink(folder / "dangling.tsv"));
+}
+
+TEST_F(AtomicWriteTest, ACancelledOrFailedWriteLeavesNoTemporaryFile)
+{
+    const fs::path file = folder / "real" / "a.ini";
+    std::ofstream(file) << "kept";
+    const auto refused = writeFileAtomically(file.string(), "never", [](const std::string&) -> Result<void> {
+        return makeError("test.refused", "refused");
+    });
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(readAll(file), "kept");
+    EXPECT_EQ(namesIn(folder / "real"), std::vector<std::string> { "a.ini" });
+    const auto missing = writeFileAtomically((folder / "nowhere" / "b.ini").string(), "x");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().message.find("nowhere/b.ini"), std::string::npos);
 }
 
 } // namespace

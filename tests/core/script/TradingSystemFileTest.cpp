@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace kestrelon::core {
 namespace {
@@ -306,6 +309,49 @@ TEST(TradingSystemFile, FailedSaveLeavesFileAndBackupIntactAndReportsTheSystemMe
     const auto missing = saveTS(nowhere, true);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().message.find("No such file or directory"), std::string::npos);
+}
+
+TEST(TradingSystemFile, SavingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink)
+{
+    TempFolder folder;
+    fs::create_directories(folder.file("systems"));
+    const std::string target = folder.file("systems/GBPUSD.pas");
+    writeBytes(target, "old target");
+    fs::create_symlink("systems/GBPUSD.pas", folder.file("link.pas")); // relative, as users make them
+    TradingSystemDocument document = sampleDocument(folder.file("link.pas"));
+    ASSERT_TRUE(saveTS(document, true).ok());
+    EXPECT_TRUE(fs::is_symlink(folder.file("link.pas")));
+    EXPECT_EQ(readBytes(target), readBytes(folder.file("link.pas")));
+    EXPECT_NE(readBytes(target), "old target");
+    // The backup is beside the target and holds its old bytes; it is a file, not a link.
+    EXPECT_EQ(readBytes(folder.file("systems/GBPUSD.bak")), "old target");
+    EXPECT_FALSE(fs::is_symlink(folder.file("systems/GBPUSD.bak")));
+    EXPECT_FALSE(fs::exists(folder.file("link.bak")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.file("systems")), fs::directory_iterator()), 2);
+}
+
+TEST(TradingSystemFile, ConcurrentSavesLeaveOnlyTheFileAndItsBackup)
+{
+    TempFolder folder;
+    const std::string path = folder.file("busy.pas");
+    writeBytes(path, "first");
+    std::vector<std::thread> savers;
+    for (int i = 0; i < 8; ++i) {
+        savers.emplace_back([&, i] {
+            TradingSystemDocument document = sampleDocument(path);
+            document.script[0] = "// версия " + std::to_string(i);
+            for (int round = 0; round < 20; ++round)
+                (void)saveTS(document, true);
+        });
+    }
+    for (auto& saver : savers)
+        saver.join();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.file("")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "busy.bak", "busy.pas" }));
+    EXPECT_EQ(readBytes(path).rfind("// версия ", 0), 0U);
 }
 
 TEST(TradingSystemFile, NewFilesAreUtf8)
