@@ -300,6 +300,10 @@ std::string formatText(std::u32string_view format, std::span<const Value> args)
                 if (next >= args.size())
                     formatError(format);
                 valueOut = static_cast<int>(args[next++].toInt32());
+                // The same bound as a width written in the format ('%*d' with 2000000000 would
+                // ask for gigabytes of blanks).
+                if (valueOut > 10000)
+                    formatError(format);
                 ++i;
                 return true;
             }
@@ -409,6 +413,8 @@ std::string formatText(std::u32string_view format, std::span<const Value> args)
             text = left ? text + pad : pad + text;
         }
         out += text;
+        if (out.size() > kMaxStringLength)
+            throw ScriptError("Out of memory: string too long");
     }
     return out;
 }
