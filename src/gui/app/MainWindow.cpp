@@ -409,7 +409,8 @@ QWidget* MainWindow::createField(const char* name, QWidget* parent)
         image->setFixedSize(22, 22);
         image->setToolTip(tr("Синхронное перемещение окон с залипанием"));
         image->setAccessibleName(image->toolTip());
-        image->setPixmap(style()->standardIcon(QStyle::SP_TitleBarNormalButton).pixmap(20, 20));
+        image->setPixmap(AboutBox::picture(20));
+        image->setCursor(Qt::SizeAllCursor);
         m_image = image;
         return image;
     }

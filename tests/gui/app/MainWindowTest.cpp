@@ -333,3 +333,57 @@ TEST_F(ShellTest, ClosingAChartWindowMakesTheOtherCurrentAndTheLastLeavesNone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShellTest, StopInterruptsATradingSystemStuckInOneCandle)
+{
+    // The sample's history with a trading system that never returns from its fifth candle.
+    QFile system(m_folder.filePath(QStringLiteral("GBPUSD.pas")));
+    ASSERT_TRUE(system.open(QIODevice::WriteOnly));
+    system.write("// endless\nvar\n  i: integer;\nbegin\n  if Num >= 5 then\n    while True do\n      i:= i + 1;\nend.\n");
+    system.close();
+    {
+        core::IniFile ini(m_ini.toStdString());
+        ini.writeString("Config", "ScriptsPath", m_folder.path().toStdString() + "/");
+        ASSERT_TRUE(ini.save().ok());
+    }
+    auto window = makeWindow();
+    window->startUp();
+    bool stopWasOffered = false;
+    QTimer::singleShot(50, window.get(), [&] {
+        stopWasOffered = window->actions().action("acStop")->isEnabled();
+        window->actions().action("acStop")->trigger();
+    });
+    // The loader's loop runs into the endless candle; the event loop still turns inside it.
+    window->openHistory(kSample);
+    EXPECT_TRUE(stopWasOffered);
+    const core::Chart& chart = *window->workbench().currentChart();
+    EXPECT_EQ(chart.num, 5);
+    EXPECT_FALSE(window->workbench().loopRunning);
+    ASSERT_FALSE(m_asked.empty()); // "Открыть редактор скрипта ТС?", answered No
+    EXPECT_TRUE(m_asked.back().text.contains(QStringLiteral("Выполнение скрипта прервано"))) << m_asked.back().text.toStdString();
+}
+
+TEST_F(ShellTest, ClosingTheProgramDuringALoopStopsItAndThenAsks)
+{
+    useSampleScripts();
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    window->show();
+    const core::Chart& chart = *window->workbench().currentChart();
+    bool closedInside = true;
+    QTimer::singleShot(0, window.get(), [&] { closedInside = window->close(); });
+    m_answers = { Answer::No };
+    window->actions().action("acLoop")->trigger();
+    EXPECT_FALSE(closedInside); // the run was stopped first, nothing asked inside it
+    EXPECT_LT(chart.num, chart.cnt());
+    EXPECT_TRUE(m_asked.empty());
+    QCoreApplication::processEvents(); // the exit sequence follows the run
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0].text, QStringLiteral("Сохранить рабочий стол?"));
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
