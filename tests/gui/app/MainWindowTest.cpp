@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
+
 using namespace kestrelon;
 using gui::Answer;
 using gui::MainWindow;
@@ -350,13 +352,21 @@ TEST_F(ShellTest, StopInterruptsATradingSystemStuckInOneCandle)
     }
     auto window = makeWindow();
     window->startUp();
+    // "Стоп" once the run is stuck in candle 5 (the timer fires from inside the script's run).
     bool stopWasOffered = false;
-    QTimer::singleShot(50, window.get(), [&] {
+    std::function<void()> stopWhenStuck = [&] {
+        const core::Chart* chart = window->workbench().currentChart();
+        if (chart == nullptr || chart->num < 5) {
+            QTimer::singleShot(10, window.get(), stopWhenStuck);
+            return;
+        }
         stopWasOffered = window->actions().action("acStop")->isEnabled();
         window->actions().action("acStop")->trigger();
-    });
+    };
+    QTimer::singleShot(10, window.get(), stopWhenStuck);
     // The loader's loop runs into the endless candle; the event loop still turns inside it.
     window->openHistory(kSample);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(stopWasOffered);
     const core::Chart& chart = *window->workbench().currentChart();
     EXPECT_EQ(chart.num, 5);
