@@ -7,6 +7,7 @@
 #include "core/results/StatisticsJournal.h"
 #include "gui/journal/JournalModel.h"
 #include "gui/render/GraphRenderer.h"
+#include "gui/results/ScreenPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -332,7 +333,7 @@ void JournalWindow::showError(const QString& message)
 void JournalWindow::loadState(const core::IniFile& ini)
 {
     const auto value = [&](const char* key, int fallback) { return static_cast<int>(ini.readInteger(kSection, key, fallback)); };
-    setGeometry(value("Left", 680), value("Top", 778), value("Width", 603), value("Height", 245));
+    placeOnScreen(*this, QRect(value("Left", 680), value("Top", 778), value("Width", 603), value("Height", 245)));
     m_profitOnly->setChecked(ini.readBool(kSection, "ProfitOnly", true));
     m_autoClearLog->setChecked(ini.readBool(kSection, "AutoClearLog", false));
     std::array<int, core::kJournalColumns> defaults {};

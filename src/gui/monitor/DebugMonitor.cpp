@@ -6,6 +6,7 @@
 #include "core/trading/Dealer.h"
 #include "gui/monitor/GraphView.h"
 #include "gui/render/GraphRenderer.h"
+#include "gui/results/ScreenPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -428,9 +429,7 @@ void DebugMonitor::readGeometry(const core::IniFile& ini)
     const auto value = [&](const char* key, int fallback) {
         return static_cast<int>(ini.readInteger(kSection, key, fallback));
     };
-    const int width = std::max(minimumWidth(), value("Width", 603));
-    const int height = std::max(minimumHeight(), value("Height", 245));
-    setGeometry(value("Left", 680), value("Top", 778), width, height);
+    placeOnScreen(*this, QRect(value("Left", 680), value("Top", 778), value("Width", 603), value("Height", 245)));
 }
 
 void DebugMonitor::writeGeometry(core::IniFile& ini) const

@@ -11,7 +11,7 @@
 // the graph is an empty background.
 //
 // Window keys: section "DebugMonitor", "Left", "Top", "Height", "Width" (680, 778, 245, 603),
-// applied within the window's minimum size.
+// applied within the window's minimum size and kept on the screen.
 
 #include "core/layout/GraphLayout.h"
 #include "core/layout/MonitorTexts.h"

@@ -309,12 +309,12 @@ TEST_F(JournalFixture, WindowKeysRoundTripAndToggleFollowsVisibility)
     JournalWindow window(workbench);
     QAction toggle;
     window.setToggleAction(&toggle);
-    core::IniFile ini = core::IniFile::fromText("[StatisticLog]\nLeft=10\nTop=20\nHeight=300\nWidth=900\nVisible=1\n"
+    core::IniFile ini = core::IniFile::fromText("[StatisticLog]\nLeft=10\nTop=20\nHeight=300\nWidth=700\nVisible=1\n"
                                                 "ProfitOnly=0\nAutoClearLog=1\nColWidths=100; 40; 40\n");
     window.loadState(ini);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(toggle.isChecked());
-    EXPECT_EQ(window.geometry(), QRect(10, 20, 900, 300));
+    EXPECT_EQ(window.geometry(), QRect(10, 20, 700, 300)); // within the offscreen screen of 800 x 600
     EXPECT_FALSE(window.journal().profitOnly());
     EXPECT_TRUE(window.journal().autoClearLog());
     EXPECT_EQ(window.grid().horizontalHeader()->sectionSize(0), 100);

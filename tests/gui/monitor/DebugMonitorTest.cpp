@@ -200,21 +200,21 @@ TEST_F(MonitorFixture, ToggleCreatesWithStoredGeometryAndTheCloseBoxUnchecks)
 {
     QTemporaryDir folder;
     const QString iniPath = folder.filePath(QStringLiteral("kestrelon.ini"));
-    std::ofstream(iniPath.toStdString()) << "[DebugMonitor]\nLeft=40\nTop=50\nHeight=500\nWidth=800\n";
+    std::ofstream(iniPath.toStdString()) << "[DebugMonitor]\nLeft=40\nTop=50\nHeight=500\nWidth=600\n";
     QAction action;
     MonitorToggle toggle(workbench, action, iniPath);
     EXPECT_EQ(toggle.monitor(), nullptr);
     action.setChecked(true);
     ASSERT_NE(toggle.monitor(), nullptr);
-    EXPECT_EQ(toggle.monitor()->geometry(), QRect(40, 50, 800, 500));
-    toggle.monitor()->setGeometry(60, 70, 820, 520);
+    EXPECT_EQ(toggle.monitor()->geometry(), QRect(40, 50, 600, 500)); // within the offscreen screen of 800 x 600
+    toggle.monitor()->setGeometry(60, 70, 620, 520);
     toggle.monitor()->close();
     EXPECT_FALSE(action.isChecked());
     EXPECT_EQ(toggle.monitor(), nullptr);
     core::IniFile ini(iniPath.toStdString());
     ASSERT_TRUE(ini.load());
     EXPECT_EQ(ini.readInteger("DebugMonitor", "Left", 0), 60);
-    EXPECT_EQ(ini.readInteger("DebugMonitor", "Width", 0), 820);
+    EXPECT_EQ(ini.readInteger("DebugMonitor", "Width", 0), 620);
     // A small stored size gives way to the window's minimum 489 x 363.
     ini.writeInteger("DebugMonitor", "Height", 100);
     ini.writeInteger("DebugMonitor", "Width", 100);

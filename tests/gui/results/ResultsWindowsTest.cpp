@@ -11,6 +11,7 @@
 #include "gui/journal/JournalWindow.h"
 #include "gui/monitor/DebugMonitor.h"
 #include "gui/results/ResultsWindows.h"
+#include "gui/results/ScreenPlacement.h"
 #include "GuiApplication.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,37 @@ TEST_F(ResultsFixture, AnOptimisationOfTheChartFillsTheJournalWindow)
     EXPECT_EQ(journal->bestRow() != 0, !window->results().journal().statusText().isEmpty());
     EXPECT_EQ(window->results().journal().statusText().toStdString(), journal->statusText());
 }
+
+} // namespace
+} // namespace kestrelon::gui
+
+namespace kestrelon::gui {
+namespace {
+
+struct PlacementCase {
+    const char* name;
+    QRect window;
+    QRect expected;
+};
+
+// A 1920 x 1080 screen.
+const PlacementCase kPlacementCases[] = {
+    { "inside_stays", QRect(680, 300, 603, 363), QRect(680, 300, 603, 363) },
+    // The first start's 680, 778 with the minimum height 363 reaches line 1141: moved up.
+    { "off_the_bottom_moves_up", QRect(680, 778, 603, 363), QRect(680, 717, 603, 363) },
+    { "off_the_left_moves_right", QRect(-50, 10, 400, 300), QRect(0, 10, 400, 300) },
+    { "larger_than_the_screen_shrinks", QRect(100, 100, 2500, 1200), QRect(0, 0, 1920, 1080) },
+};
+
+class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlacementTest, KeepsTheWindowOnTheScreen)
+{
+    EXPECT_EQ(keptInside(GetParam().window, QRect(0, 0, 1920, 1080)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, PlacementTest, ::testing::ValuesIn(kPlacementCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kestrelon::gui
