@@ -239,7 +239,10 @@ void LogView::paintEvent(QPaintEvent*)
         return;
     const QFontMetrics metrics = fontMetrics();
     const int first = verticalScrollBar()->value();
-    const int last = std::min(lineCount(), first + visibleLines() + 1);
+    // The core may have cleared the log since the last sync (a run clears it silently): paint
+    // only the lines that still exist.
+    const int existing = static_cast<int>(m_log->entries().size());
+    const int last = std::min({ lineCount(), existing, first + visibleLines() + 1 });
     const int left = kMargin - horizontalScrollBar()->value();
     const auto [from, to] = orderedSelection();
     const bool selection = hasSelection();
