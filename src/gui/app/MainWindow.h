@@ -122,6 +122,9 @@ public:
     QComboBox* lotParamBox() const { return m_lotParam; }
     QComboBox* periodBox() const { return m_period; }
     QProgressBar* progressBar() const { return m_progress; }
+    QDateEdit* dateField() const { return m_date; }
+    QLineEdit* timeField() const { return m_time; }
+    WindowDrag& windowDrag() { return *m_drag; }
 
 Q_SIGNALS:
     // The current chart changed (nullptr: no chart is open).

@@ -4,6 +4,7 @@
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
 #include "gui/app/Actions.h"
+#include "gui/app/WindowDrag.h"
 #include "gui/chart/ChartDocument.h"
 #include "gui/chart/ChartWindow.h"
 #include "gui/chart/LogView.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -394,6 +396,70 @@ TEST_F(ShellTest, ClosingTheProgramDuringALoopStopsItAndThenAsks)
     ASSERT_EQ(m_asked.size(), 1u);
     EXPECT_EQ(m_asked[0].text, QStringLiteral("Сохранить рабочий стол?"));
     EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellTest, GoToRunsToTheCandleOfTheDateAndTime)
+{
+    useSampleScripts();
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    const core::Chart& chart = *window->workbench().currentChart();
+    const core::TCandleRec& target = chart.candle(700);
+    window->dateField()->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(target.date)));
+    EXPECT_EQ(window->timeField()->text(), QStringLiteral("00:00:00")); // a new date resets the time
+    window->actions().action("acGoTo")->trigger();
+    EXPECT_EQ(chart.num, 700);
+    bool written = false;
+    for (const auto& entry : chart.log.entries())
+        written = written || entry.shownText().find("Переход к свече осуществлен...") != std::string::npos;
+    EXPECT_TRUE(written);
+    EXPECT_EQ(window->progressBar()->value(), 700);
+}
+
+TEST_F(ShellTest, ChoosingAPeriodConvertsTheHistory)
+{
+    useSampleScripts();
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    const core::Chart& chart = *window->workbench().currentChart();
+    const int dailyCandles = chart.cnt();
+    QComboBox* period = window->periodBox();
+    const int week = period->findText(QStringLiteral("неделя"));
+    ASSERT_GE(week, 0);
+    period->setCurrentIndex(week);
+    Q_EMIT period->activated(week);
+    EXPECT_EQ(chart.period, "неделя");
+    EXPECT_LT(chart.cnt(), dailyCandles / 4);
+    EXPECT_EQ(window->periodBox()->currentText(), QStringLiteral("неделя"));
+}
+
+TEST_F(ShellTest, DraggingTheMainWindowMovesTheChartsAndSnapsThem)
+{
+    useSampleScripts();
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    window->show();
+    window->move(100, 50);
+    gui::ChartWindow* chart = window->currentChartWindow();
+    // 80 pixels right of the main window's left edge, far below it, narrower than it.
+    chart->resize(300, 200);
+    chart->move(window->pos() + QPoint(80, 550)); // frame positions, as the drag compares them
+    QCoreApplication::processEvents();
+    window->workbench().settings.stuckSize = "100";
+    const QPoint mainBefore = window->pos();
+    const QPoint before = chart->pos();
+    ASSERT_EQ(before.x() - mainBefore.x(), 80);
+    window->windowDrag().moveBy(4, 3);
+    EXPECT_EQ(window->pos(), mainBefore + QPoint(4, 3));
+    // Snapped to the moved main window's left edge, then moved by 4; no edge near vertically.
+    EXPECT_EQ(chart->pos(), QPoint(mainBefore.x() + 4 + 4, before.y() + 3));
 }
 
 } // namespace
