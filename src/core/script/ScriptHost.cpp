@@ -86,9 +86,15 @@ bool sameScalar(const Value& current, const Value& value)
     }
 }
 
+// Byte equality; the texts compared per candle are short, where a loop beats the library call.
 bool sameText(const std::string& stored, std::string_view text)
 {
-    return stored.size() == text.size() && (text.empty() || std::memcmp(stored.data(), text.data(), text.size()) == 0);
+    if (stored.size() != text.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (stored[i] != text[i])
+            return false;
+    return true;
 }
 
 Error readBackError(std::string_view name, const std::exception& error)
@@ -366,7 +372,7 @@ void ScriptTradingSystem::writeVariables(const ScriptVariables& v, const LayersA
         if (i >= m_parameterHandles.size())
             m_parameterHandles.emplace_back();
         auto& [name, handle] = m_parameterHandles[i];
-        if (!handle.valid() || name != parameter.name) {
+        if (!handle.valid() || !sameText(name, parameter.name)) {
             name.assign(parameter.name);
             handle = m_instance.variableHandle(parameter.name);
             m_useBound = false; // a new name may collide with a host variable

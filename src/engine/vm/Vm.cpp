@@ -678,11 +678,15 @@ void Vm::execute(std::uint32_t function, Value* result)
                     std::uint32_t count = instr->c;
                     // Arguments the compiler knows to hold their declared type need no test.
                     const std::uint32_t settled = instr->d;
-                    for (std::uint32_t i = 0; i < count && i < f.params.size(); ++i) {
-                        if (i < 16 && ((settled >> i) & 1U) != 0)
-                            continue;
-                        if (f.params[i].mode != ParameterMode::Var)
-                            convertHostArgument(f.params[i].type, args[i]);
+                    const std::uint32_t every = count >= 16 ? 0xFFFFU : (1U << count) - 1U;
+                    if ((settled & every) != every || count > 16) {
+                        const std::size_t declared = f.params.size();
+                        for (std::uint32_t i = 0; i < count && i < declared; ++i) {
+                            if (i < 16 && ((settled >> i) & 1U) != 0)
+                                continue;
+                            if (f.params[i].mode != ParameterMode::Var)
+                                convertHostArgument(f.params[i].type, args[i]);
+                        }
                     }
                     CallContext context(f, std::span<Value>(args, count), &m_instance);
                     Value r = f.handler ? f.handler(context) : Value();
