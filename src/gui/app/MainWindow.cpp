@@ -190,7 +190,8 @@ MainWindow::MainWindow(const QString& programIni, QWidget* parent)
     nothing->setFixedHeight(0);
     setCentralWidget(nothing);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     createMenus();
     createToolBars();
     connectActions();

@@ -1,6 +1,7 @@
 #include "gui/app/SessionEnd.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -35,7 +36,17 @@ void closeWindowsOnTerminate(QApplication& app)
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[1], &byte, 1);
         notifier->setEnabled(false);
-        QApplication::closeAllWindows();
+        // The main window's exit sequence stores the desktop with every chart and closes the rest;
+        // closing the chart windows first would close their charts before they are stored.
+        QWidget* main = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("MainForm"))
+                main = window;
+        }
+        if (main != nullptr)
+            main->close();
+        else
+            QApplication::closeAllWindows();
         g_terminating = 0;
         notifier->setEnabled(true);
     });
