@@ -192,12 +192,6 @@ void EditorActions::writeLog(std::string_view text)
         document->markChanged(ChartDocument::Log);
 }
 
-void EditorActions::refreshMonitor()
-{
-    if (ChartDocument* document = m_window.currentDocument())
-        document->markChanged(ChartDocument::Monitor);
-}
-
 // ---- acTS
 
 void EditorActions::openEditor()

@@ -59,7 +59,6 @@ private:
     void initTimer(ChartDocument& document);
     void applyInfoColour();
     void writeLog(std::string_view text);
-    void refreshMonitor();
 
     MainWindow& m_window;
     WidgetTradingSystemUi m_ui;
