@@ -50,6 +50,12 @@ if [ -x "$prefix/bin/kestrelon" ]; then
     wait $program 2>/dev/null || true
     [ -d "$XDG_CONFIG_HOME/kestrelon" ] || fail "no settings folder in $XDG_CONFIG_HOME"
   fi
+  # The user guide beside the built workbench is installed with the data.
+  for guide in "$build"/src/gui/*.html; do
+    [ -e "$guide" ] || continue
+    cmp -s "$guide" "$prefix/share/kestrelon/$(basename "$guide")" || fail "$(basename "$guide") not installed"
+  done
+  [ -s "$prefix/share/kestrelon/Interface.txt" ] || fail "Interface.txt not installed"
   for script in GBPUSD.pas Template.pas; do
     cmp -s "$prefix/share/kestrelon/Scripts/$script" "$XDG_DATA_HOME/kestrelon/Scripts/$script" \
       || fail "scripts folder not seeded with $script"
