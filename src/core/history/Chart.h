@@ -21,6 +21,7 @@
 #include "core/history/Candle.h"
 #include "core/history/CandleCoding.h"
 #include "core/settings/HistoryProfile.h"
+#include "core/trading/Layers.h"
 #include "core/trading/TradeLog.h"
 #include "core/trading/TradingState.h"
 
@@ -54,7 +55,6 @@ struct EditorCaret {
     int column = 0;
 };
 
-inline constexpr int kMaxLayers = 20;
 inline constexpr int kLayerAttributes = 5;
 
 // lrRate ... lrDrawType

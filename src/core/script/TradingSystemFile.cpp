@@ -172,7 +172,7 @@ bool readTSSettings(const IniFile& ini, TradingSystemSettings& settings, Setting
     if (owner == SettingsOwner::Chart) {
         settings.syntaxType = ini.readString(config, kSyntaxTypeKey, kSyntaxTypeDefault);
         settings.layersCount = static_cast<int>(std::clamp<std::int64_t>(
-            ini.readInteger(config, "LayersCount", kDefaultLayersCount), 0, kMaxLayersCount));
+            ini.readInteger(config, "LayersCount", kDefaultLayersCount), 0, kMaxLayers));
     }
     settings.coding.absent = ini.readString(config, "Code_Absent", "20");
     settings.coding.small = ini.readString(config, "Code_Small", "50");

@@ -43,7 +43,6 @@ inline constexpr std::string_view kSyntaxTypeKey = "SyntaxType";
 inline constexpr std::string_view kConfigSection = "Config";
 inline constexpr std::string_view kForeignParamsSection = "ForeignParams";
 inline constexpr int kDefaultLayersCount = 5;
-inline constexpr int kMaxLayersCount = 20;
 
 // The settings stored with a trading system.
 struct TradingSystemSettings {

@@ -15,6 +15,10 @@
 
 namespace kestrelon::core {
 
+// The most layers a chart has and a trading system may set (LayersCount, the Layers array, the
+// chart's layer values).
+inline constexpr int kMaxLayers = 20;
+
 // lrRate, lrWidth, lrColor, lrLineType, lrDrawType (the chart's LayerAttribute numbers).
 inline constexpr int kLayersArrayColumns = 5;
 

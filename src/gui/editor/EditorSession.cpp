@@ -68,7 +68,7 @@ void EditorSession::apply(const EditorText& text)
     core::ScriptTradingSystem& script = system();
     script.clear();
     script.setSyntax(text.syntax);
-    m_chart.layersCount = std::clamp(text.layersCount, 0, core::kMaxLayersCount);
+    m_chart.layersCount = std::clamp(text.layersCount, 0, core::kMaxLayers);
     script.setLines(text.lines);
     m_chart.tsModified = text.modified;
     m_chart.editorCaret = core::EditorCaret { text.caretLine, text.caretColumn };

@@ -429,8 +429,8 @@ void ScriptEditor::layersEdited(const QString& text)
     if (!isNumber || value < 0) {
         m_layers->setText(QStringLiteral("0"));
         m_layers->selectAll();
-    } else if (value > core::kMaxLayersCount) {
-        m_layers->setText(QString::number(core::kMaxLayersCount));
+    } else if (value > core::kMaxLayers) {
+        m_layers->setText(QString::number(core::kMaxLayers));
     }
     setModified(true);
 }
