@@ -32,7 +32,7 @@ bool Dealer::runSystem()
         stopRun();
         return true;
     }
-    const int layers = std::clamp(m_chart.layersCount, 0, 20);
+    const int layers = std::clamp(m_chart.layersCount, 0, kMaxLayers);
     if (m_desk.layers.layers() < layers)
         m_desk.layers.resize(layers);
     m_desk.layers.clearRates(layers);
