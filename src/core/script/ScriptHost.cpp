@@ -3,6 +3,7 @@
 #include "core/common/StopRequest.h"
 #include "core/history/Chart.h"
 #include "core/script/ScriptCalls.h"
+#include "core/script/TemplateSystem.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/DeskState.h"
 
@@ -158,7 +159,7 @@ bool ScriptTradingSystem::compile(const ScriptVariables& variables, const Layers
 {
     clear();
     if (m_instance.lines().size() < 2)
-        m_instance.setText(kDefaultScript);
+        m_instance.setText(kDefaultScriptText);
     writeVariables(variables, layers);
     if (m_instance.compile())
         return true;

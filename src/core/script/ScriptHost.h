@@ -56,9 +56,6 @@ namespace kestrelon::core {
 // The engine's shared global scope with the program's constants and functions added (once).
 engine::GlobalScope& scriptScope();
 
-// The script of a trading system whose text has fewer than two lines.
-inline constexpr std::string_view kDefaultScript = "// Скрипт ТС отсутствует\r\nbegin\r\n  Terminate:= True;\r\nend.";
-
 // "Ошибка компиляции в " + position + " - " + message
 std::string compileErrorText(const CompileError& error);
 
