@@ -115,11 +115,6 @@ engine::GlobalScope& scriptScope()
     return scope;
 }
 
-std::string compileErrorText(const CompileError& error)
-{
-    return "Ошибка компиляции в " + error.position + " - " + error.message;
-}
-
 std::span<const std::string_view> scriptVariableNames() { return kHostVariables; }
 
 ScriptTradingSystem::ScriptTradingSystem(engine::GlobalScope& scope) : m_instance(scope)

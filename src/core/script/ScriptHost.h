@@ -56,9 +56,6 @@ namespace kestrelon::core {
 // The engine's shared global scope with the program's constants and functions added (once).
 engine::GlobalScope& scriptScope();
 
-// "Ошибка компиляции в " + position + " - " + message
-std::string compileErrorText(const CompileError& error);
-
 // The names of the 39 host variables, in the order AddVariablesToScript writes them.
 std::span<const std::string_view> scriptVariableNames();
 

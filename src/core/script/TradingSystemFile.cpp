@@ -376,11 +376,6 @@ std::string tradingSystemPathFor(std::string_view folder, std::string_view histo
     return path + changeExtension(fileNameOf(historyFileName), ".pas");
 }
 
-std::string compilationErrorText(const CompileError& error)
-{
-    return "Ошибка компиляции в " + error.position + " - " + error.message;
-}
-
 bool compileTS(TradingSystemDocument& document, TradingSystemCompiler& compiler, LayersArray& layers,
                int otherChartsLayersCount, TradingSystemUi& ui)
 {
@@ -391,7 +386,7 @@ bool compileTS(TradingSystemDocument& document, TradingSystemCompiler& compiler,
     ui.showTradingSystem(document.name(), document.fileName);
     document.compileError = compiler.compile(document.script, document.settings.syntaxType, layers);
     if (document.compileError) {
-        ui.showError(compilationErrorText(*document.compileError));
+        ui.showError(compileErrorText(*document.compileError));
         return false;
     }
     return true;

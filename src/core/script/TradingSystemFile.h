@@ -152,9 +152,6 @@ public:
     virtual void startLoop(bool chartJustCleared) { (void)chartJustCleared; } // "Цикл"
 };
 
-// "Ошибка компиляции в " + position + " - " + message
-std::string compilationErrorText(const CompileError& error);
-
 // CompileTS. otherChartsLayersCount is the largest LayersCount among the other open charts (0 when
 // none); the Layers array is recreated with as many rows of zeros as the largest count of all. A failure is kept in the document and
 // shown once in the error box.

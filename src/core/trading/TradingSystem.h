@@ -88,6 +88,12 @@ struct CompileError {
     std::string message;
 };
 
+// The text the program shows for it: "Ошибка компиляции в " + position + " - " + message.
+inline std::string compileErrorText(const CompileError& error)
+{
+    return "Ошибка компиляции в " + error.position + " - " + error.message;
+}
+
 class TradingSystem {
 public:
     virtual ~TradingSystem() = default;

@@ -476,7 +476,7 @@ bool ScriptEditor::compile()
     if (error) {
         const TextPosition at = parsePosition(error->position);
         showPosition(at.line, at.column);
-        m_status->setText(QString::fromStdString(core::compilationErrorText(*error)));
+        m_status->setText(QString::fromStdString(core::compileErrorText(*error)));
         return false;
     }
     m_status->setText(QStringLiteral("Ошибок не обнаружено"));
