@@ -80,23 +80,23 @@ constexpr std::array<const char*, 3> kCodeModes { "среднее элемент
 
 ProfileDialog::ProfileDialog(ProfileTarget target, QWidget* parent) : QDialog(parent), m_target(target)
 {
-    setWindowTitle(QStringLiteral("Профиль истории"));
-    setAccessibleName(QStringLiteral("Профиль истории"));
+    setWindowTitle(tr("Профиль истории"));
+    setAccessibleName(tr("Профиль истории"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     m_pages = new QTabWidget;
-    m_pages->addTab(createConfigPage(), QStringLiteral("Конфигурация ТС"));
-    m_pages->addTab(createHistoryPage(), QStringLiteral("История"));
-    m_pages->addTab(createDealsPage(), QStringLiteral("Сделки"));
-    m_pages->addTab(createMonitorPage(), QStringLiteral("Отладочный монитор"));
+    m_pages->addTab(createConfigPage(), tr("Конфигурация ТС"));
+    m_pages->addTab(createHistoryPage(), tr("История"));
+    m_pages->addTab(createDealsPage(), tr("Сделки"));
+    m_pages->addTab(createMonitorPage(), tr("Отладочный монитор"));
 
-    m_makeDefault = new QPushButton(QStringLiteral("Сделать профилем по умолчанию"));
+    m_makeDefault = new QPushButton(tr("Сделать профилем по умолчанию"));
     connect(m_makeDefault, &QPushButton::clicked, this, [this] {
         if (onMakeDefault)
             onMakeDefault();
     });
     m_makeDefault->setVisible(belongsToChart());
-    auto* close = new QPushButton(QStringLiteral("Закрыть"));
+    auto* close = new QPushButton(tr("Закрыть"));
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_makeDefault);
@@ -251,18 +251,18 @@ QWidget* ProfileDialog::createConfigPage()
     auto* page = new QWidget;
     m_historyFile = new QLineEdit;
     m_historyFile->setReadOnly(true);
-    m_historyFile->setAccessibleName(QStringLiteral("Файл истории:"));
+    m_historyFile->setAccessibleName(tr("Файл истории:"));
     m_tsFile = new QLineEdit;
     m_tsFile->setReadOnly(true);
-    m_tsFile->setAccessibleName(QStringLiteral("Файл торговой системы:"));
+    m_tsFile->setAccessibleName(tr("Файл торговой системы:"));
     auto* files = new QFormLayout;
-    files->addRow(QStringLiteral("Файл истории:"), m_historyFile);
-    files->addRow(QStringLiteral("Файл торговой системы:"), m_tsFile);
+    files->addRow(tr("Файл истории:"), m_historyFile);
+    files->addRow(tr("Файл торговой системы:"), m_tsFile);
 
-    auto* coding = new QGroupBox(QStringLiteral("Параметры кодировки свечи по умолчанию"));
+    auto* coding = new QGroupBox(tr("Параметры кодировки свечи по умолчанию"));
     m_codeMode = new QComboBox;
     m_codeMode->setObjectName(QStringLiteral("Code_Mode"));
-    m_codeMode->setAccessibleName(QStringLiteral("Режим кодировки:"));
+    m_codeMode->setAccessibleName(tr("Режим кодировки:"));
     for (const char* mode : kCodeModes)
         m_codeMode->addItem(QString::fromUtf8(mode));
     connect(m_codeMode, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -284,27 +284,27 @@ QWidget* ProfileDialog::createConfigPage()
     NumberField* average = codingControl("Code_Average", &core::CandleCoding::average);
     average->setLeaveRule(NumberField::emptyBecomes(QStringLiteral("0")));
     auto* codingForm = new QFormLayout(coding);
-    codingForm->addRow(QStringLiteral("Режим кодировки:"), m_codeMode);
-    codingForm->addRow(QStringLiteral("Число свечей N:"), candles);
-    codingForm->addRow(QStringLiteral("Отсутствует до:"), absent);
-    codingForm->addRow(QStringLiteral("Малый размер до:"), small);
-    codingForm->addRow(QStringLiteral("Средний размер до:"), average);
+    codingForm->addRow(tr("Режим кодировки:"), m_codeMode);
+    codingForm->addRow(tr("Число свечей N:"), candles);
+    codingForm->addRow(tr("Отсутствует до:"), absent);
+    codingForm->addRow(tr("Малый размер до:"), small);
+    codingForm->addRow(tr("Средний размер до:"), average);
 
     m_loadCandles = new NumberField(NumberChars::Digits, 7);
     m_loadCandles->setObjectName(QStringLiteral("LoadCandles"));
-    m_loadCandles->setAccessibleName(QStringLiteral("Загружать не более:"));
+    m_loadCandles->setAccessibleName(tr("Загружать не более:"));
     connect(m_loadCandles, &QLineEdit::textEdited, this,
             [this] { rangeFieldEdited(m_loadCandles, &m_target.profile->loadCandles, true); });
     m_fillers.push_back([this] { m_loadCandles->setText(fromStd(m_target.profile->loadCandles)); });
-    codingForm->addRow(QStringLiteral("Загружать не более:"), m_loadCandles);
+    codingForm->addRow(tr("Загружать не более:"), m_loadCandles);
 
     // The signal map: picture, type, body, upper and lower shadow, the two signal values.
-    auto* signalBox = new QGroupBox(QStringLiteral("Карта свечных сигналов:"));
+    auto* signalBox = new QGroupBox(tr("Карта свечных сигналов:"));
     m_signals = new QTableWidget(core::kSignalRows, 7);
     m_signals->setObjectName(QStringLiteral("Signals"));
-    m_signals->setAccessibleName(QStringLiteral("Карта свечных сигналов:"));
-    m_signals->setHorizontalHeaderLabels({ QString(), QStringLiteral("Тип"), QStringLiteral("Тело"), QStringLiteral("Верх"),
-                                           QStringLiteral("Низ"), QStringLiteral("1"), QStringLiteral("2") });
+    m_signals->setAccessibleName(tr("Карта свечных сигналов:"));
+    m_signals->setHorizontalHeaderLabels({ QString(), tr("Тип"), tr("Тело"), tr("Верх"),
+                                           tr("Низ"), QStringLiteral("1"), QStringLiteral("2") });
     m_signals->verticalHeader()->hide();
     m_signals->setItemDelegate(new CellFilter(NumberChars::Signed, m_signals));
     m_signals->setItemDelegateForColumn(0, new ShapeDelegate(&m_target.signals, &m_target.infoColour, m_signals));
@@ -318,10 +318,10 @@ QWidget* ProfileDialog::createConfigPage()
     signalLayout->addWidget(m_signals);
 
     // External parameters.
-    auto* parameterBox = new QGroupBox(QStringLiteral("Внешние параметры ТС"));
+    auto* parameterBox = new QGroupBox(tr("Внешние параметры ТС"));
     m_parameters = new QTableWidget(1, core::kParameterColumns);
     m_parameters->setObjectName(QStringLiteral("ForeignParams"));
-    m_parameters->setAccessibleName(QStringLiteral("Внешние параметры ТС"));
+    m_parameters->setAccessibleName(tr("Внешние параметры ТС"));
     m_parameters->verticalHeader()->hide();
     m_parameters->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_parameters->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -493,18 +493,18 @@ QWidget* ProfileDialog::createHistoryPage()
 
     auto* candles = new QGroupBox;
     auto* candleForm = new QFormLayout(candles);
-    candleForm->addRow(boolControl("ShowCandles", QStringLiteral("Основной график"), &P::showCandles, Reaction::Repaint));
+    candleForm->addRow(boolControl("ShowCandles", tr("Основной график"), &P::showCandles, Reaction::Repaint));
     NumberField* width = textControl("CandleWidth", 2, &P::candleWidth, Reaction::Repaint);
     width->setLeaveRule(NumberField::belowOneBecomesOne());
-    candleForm->addRow(QStringLiteral("Толщина линий:"), width);
-    candleForm->addRow(QStringLiteral("Цвет \"белой\" свечи:"), colourControl("WhiteColor", &P::whiteColor, Reaction::Repaint));
-    candleForm->addRow(QStringLiteral("Цвет \"черной\" свечи:"), colourControl("BlackColor", &P::blackColor, Reaction::Repaint));
+    candleForm->addRow(tr("Толщина линий:"), width);
+    candleForm->addRow(tr("Цвет \"белой\" свечи:"), colourControl("WhiteColor", &P::whiteColor, Reaction::Repaint));
+    candleForm->addRow(tr("Цвет \"черной\" свечи:"), colourControl("BlackColor", &P::blackColor, Reaction::Repaint));
 
-    auto* background = new QGroupBox(QStringLiteral("Фоновый график"));
+    auto* background = new QGroupBox(tr("Фоновый график"));
     auto* backgroundForm = new QFormLayout(background);
     m_bgPeriod = new QComboBox;
     m_bgPeriod->setObjectName(QStringLiteral("BGPeriod"));
-    m_bgPeriod->setAccessibleName(QStringLiteral("Период фонового графика"));
+    m_bgPeriod->setAccessibleName(tr("Период фонового графика"));
     for (const core::PeriodInfo& period : core::periodTable())
         m_bgPeriod->addItem(fromView(period.name));
     m_bgPeriod->setCurrentIndex(-1);
@@ -519,14 +519,14 @@ QWidget* ProfileDialog::createHistoryPage()
         m_bgPeriod->setCurrentIndex(m_target.chart ? m_bgPeriod->findText(fromStd(m_target.chart->bgPeriod)) : -1);
     });
     m_bgPeriod->setEnabled(belongsToChart());
-    backgroundForm->addRow(QStringLiteral("Период:"), m_bgPeriod);
+    backgroundForm->addRow(tr("Период:"), m_bgPeriod);
     NumberField* bgWidth = textControl("BGCandleWidth", 2, &P::bgCandleWidth, Reaction::Repaint);
     bgWidth->setLeaveRule(NumberField::belowOneBecomesOne());
-    backgroundForm->addRow(QStringLiteral("Толщина линий:"), bgWidth);
-    backgroundForm->addRow(QStringLiteral("Цвет \"белой\" свечи:"), colourControl("BGWhiteColor", &P::bgWhiteColor, Reaction::Repaint));
-    backgroundForm->addRow(QStringLiteral("Цвет \"черной\" свечи:"), colourControl("BGBlackColor", &P::bgBlackColor, Reaction::Repaint));
+    backgroundForm->addRow(tr("Толщина линий:"), bgWidth);
+    backgroundForm->addRow(tr("Цвет \"белой\" свечи:"), colourControl("BGWhiteColor", &P::bgWhiteColor, Reaction::Repaint));
+    backgroundForm->addRow(tr("Цвет \"черной\" свечи:"), colourControl("BGBlackColor", &P::bgBlackColor, Reaction::Repaint));
 
-    m_randomGroup = new QGroupBox(QStringLiteral("Генератор случайной истории"));
+    m_randomGroup = new QGroupBox(tr("Генератор случайной истории"));
     auto* random = new QGridLayout(m_randomGroup);
     NumberField* volatility = textControl("RndVolatile", 4, &P::rndVolatile, Reaction::None);
     NumberField* gap = textControl("RndGap", 2, &P::rndGap, Reaction::None);
@@ -548,21 +548,21 @@ QWidget* ProfileDialog::createHistoryPage()
     delim->setLeaveRule(NumberField::emptyBecomes(QStringLiteral("1.3")));
     balWhite->setLeaveRule(NumberField::emptyBecomes(QStringLiteral("3")));
     balBlack->setLeaveRule(NumberField::emptyBecomes(QStringLiteral("2")));
-    random->addWidget(new QLabel(QStringLiteral("Волатильность тела свечи:")), 0, 0);
+    random->addWidget(new QLabel(tr("Волатильность тела свечи:")), 0, 0);
     random->addWidget(volatility, 0, 1);
-    random->addWidget(new QLabel(QStringLiteral(", гэп:")), 0, 2);
+    random->addWidget(new QLabel(tr(", гэп:")), 0, 2);
     random->addWidget(gap, 0, 3);
-    random->addWidget(new QLabel(QStringLiteral("Соотношение тела к тени свечи:")), 1, 0);
+    random->addWidget(new QLabel(tr("Соотношение тела к тени свечи:")), 1, 0);
     random->addWidget(delim, 1, 1);
-    random->addWidget(new QLabel(QStringLiteral(", баланс:")), 1, 2);
+    random->addWidget(new QLabel(tr(", баланс:")), 1, 2);
     auto* balances = new QHBoxLayout;
     balances->addWidget(balWhite);
     balances->addWidget(balBlack);
     random->addLayout(balances, 1, 3);
-    random->addWidget(boolControl("LoopAfterHistoryGenerated", QStringLiteral("Запускать цикл после генерации истории"),
+    random->addWidget(boolControl("LoopAfterHistoryGenerated", tr("Запускать цикл после генерации истории"),
                                   &P::loopAfterHistoryGenerated, Reaction::None),
                       2, 0, 1, 4);
-    auto* generate = new QPushButton(QStringLiteral("Сгенерировать случайную историю"));
+    auto* generate = new QPushButton(tr("Сгенерировать случайную историю"));
     m_buttons[QStringLiteral("Generate")] = generate;
     connect(generate, &QPushButton::clicked, this, [this] {
         if (onGenerate)
@@ -573,16 +573,16 @@ QWidget* ProfileDialog::createHistoryPage()
 
     auto* loop = new QGroupBox;
     auto* loopForm = new QFormLayout(loop);
-    QCheckBox* panel = boolControl("PanelVisible", QStringLiteral("Панель инструментов"), &P::panelVisible, Reaction::None);
+    QCheckBox* panel = boolControl("PanelVisible", tr("Панель инструментов"), &P::panelVisible, Reaction::None);
     connect(panel, &QCheckBox::toggled, this, [this](bool on) {
         if (live() && onPanelVisible)
             onPanelVisible(on);
     });
     loopForm->addRow(panel);
-    loopForm->addRow(boolControl("LoopFromFirst", QStringLiteral("Цикл от начала истории"), &P::loopFromFirst, Reaction::None));
-    loopForm->addRow(boolControl("LoopAfterHistoryLoaded", QStringLiteral("Запускать цикл после загрузки истории"),
+    loopForm->addRow(boolControl("LoopFromFirst", tr("Цикл от начала истории"), &P::loopFromFirst, Reaction::None));
+    loopForm->addRow(boolControl("LoopAfterHistoryLoaded", tr("Запускать цикл после загрузки истории"),
                                  &P::loopAfterHistoryLoaded, Reaction::None));
-    loopForm->addRow(QStringLiteral("Автообновление истории, сек:"),
+    loopForm->addRow(tr("Автообновление истории, сек:"),
                      textControl("AutoUpdateSeconds", 5, &P::autoUpdateSeconds, Reaction::None));
 
     auto* grid = new QGridLayout(page);
@@ -603,18 +603,18 @@ QWidget* ProfileDialog::createDealsPage()
 
     auto* orders = new QGroupBox;
     auto* orderForm = new QFormLayout(orders);
-    orderForm->addRow(boolControl("ShowOrders", QStringLiteral("Ордера"), &P::showOrders, Reaction::Repaint));
+    orderForm->addRow(boolControl("ShowOrders", tr("Ордера"), &P::showOrders, Reaction::Repaint));
     NumberField* orderWidth = textControl("OrderWidth", 2, &P::orderWidth, Reaction::Repaint);
     orderWidth->setLeaveRule(NumberField::belowOneBecomesOne());
-    orderForm->addRow(QStringLiteral("Толщина линий:"), orderWidth);
-    orderForm->addRow(QStringLiteral("По исполнении:"), colourControl("ExOrderColor", &P::exOrderColor, Reaction::Repaint));
-    orderForm->addRow(QStringLiteral("Прочие:"), colourControl("OrderColor", &P::orderColor, Reaction::Repaint));
-    orderForm->addRow(boolControl("ShowOrdersSign", QStringLiteral("Отображать подписи ордеров"), &P::showOrdersSign,
+    orderForm->addRow(tr("Толщина линий:"), orderWidth);
+    orderForm->addRow(tr("По исполнении:"), colourControl("ExOrderColor", &P::exOrderColor, Reaction::Repaint));
+    orderForm->addRow(tr("Прочие:"), colourControl("OrderColor", &P::orderColor, Reaction::Repaint));
+    orderForm->addRow(boolControl("ShowOrdersSign", tr("Отображать подписи ордеров"), &P::showOrdersSign,
                                   Reaction::Repaint));
 
     auto* positions = new QGroupBox;
     auto* positionGrid = new QGridLayout(positions);
-    positionGrid->addWidget(boolControl("ShowPositions", QStringLiteral("Позиции"), &P::showPositions, Reaction::Repaint), 0, 0,
+    positionGrid->addWidget(boolControl("ShowPositions", tr("Позиции"), &P::showPositions, Reaction::Repaint), 0, 0,
                             1, 4);
     struct PositionRow {
         const char* caption;
@@ -632,17 +632,17 @@ QWidget* ProfileDialog::createDealsPage()
     for (const PositionRow& row : rows) {
         positionGrid->addWidget(new QLabel(QString::fromUtf8(row.caption)), line, 0);
         positionGrid->addWidget(colourControl(row.colourKey, row.colour, Reaction::Repaint), line, 1);
-        positionGrid->addWidget(new QLabel(QStringLiteral(", толщина:")), line, 2);
+        positionGrid->addWidget(new QLabel(tr(", толщина:")), line, 2);
         NumberField* width = textControl(row.widthKey, 2, row.width, Reaction::Repaint);
         width->setLeaveRule(NumberField::belowOneBecomesOne());
         positionGrid->addWidget(width, line, 3);
         ++line;
     }
-    m_showPosResult = new QCheckBox(QStringLiteral("Отображать результаты сделок в $ / пунктах"));
+    m_showPosResult = new QCheckBox(tr("Отображать результаты сделок в $ / пунктах"));
     m_showPosResult->setObjectName(QStringLiteral("ShowPosResult"));
-    m_showPosResult->setAccessibleName(QStringLiteral("Отображать результаты сделок"));
+    m_showPosResult->setAccessibleName(tr("Отображать результаты сделок"));
     m_showPosResult->setTristate(true);
-    m_showPosResult->setToolTip(QStringLiteral("Отмечено: в $; серое: в пунктах"));
+    m_showPosResult->setToolTip(tr("Отмечено: в $; серое: в пунктах"));
     connect(m_showPosResult, &QCheckBox::stateChanged, this, [this](int state) {
         if (m_filling)
             return;
@@ -675,33 +675,33 @@ QWidget* ProfileDialog::createMonitorPage()
     width->setLeaveRule(NumberField::belowOneBecomesOne());
     NumberField* scale = textControl("DebugScale", 3, &P::debugScale, Reaction::Monitor);
     scale->setLeaveRule(NumberField::belowOneBecomesOne());
-    graphGrid->addWidget(new QLabel(QStringLiteral("Толщина линий:")), 0, 0);
+    graphGrid->addWidget(new QLabel(tr("Толщина линий:")), 0, 0);
     graphGrid->addWidget(width, 0, 1);
-    graphGrid->addWidget(new QLabel(QStringLiteral("Масштаб:")), 0, 2);
+    graphGrid->addWidget(new QLabel(tr("Масштаб:")), 0, 2);
     graphGrid->addWidget(scale, 0, 3);
-    graphGrid->addWidget(boolControl("ShowGistBargains", QStringLiteral("Гистограмма сделок:"), &P::showGistBargains, Reaction::Monitor),
+    graphGrid->addWidget(boolControl("ShowGistBargains", tr("Гистограмма сделок:"), &P::showGistBargains, Reaction::Monitor),
                          1, 0, 1, 2);
     graphGrid->addWidget(colourControl("GistBargains_color", &P::gistBargainsColor, Reaction::Monitor), 1, 2, 1, 2);
-    graphGrid->addWidget(boolControl("ShowMaxAccountValue", QStringLiteral("Максимумы депозита:"), &P::showMaxAccountValue,
+    graphGrid->addWidget(boolControl("ShowMaxAccountValue", tr("Максимумы депозита:"), &P::showMaxAccountValue,
                                      Reaction::Monitor),
                          2, 0, 1, 2);
     graphGrid->addWidget(colourControl("MaxAccountValue_color", &P::maxAccountValueColor, Reaction::Monitor), 2, 2, 1, 2);
-    graphGrid->addWidget(boolControl("ShowAccount", QStringLiteral("Значения депозита:"), &P::showAccount, Reaction::Monitor), 3, 0, 1,
+    graphGrid->addWidget(boolControl("ShowAccount", tr("Значения депозита:"), &P::showAccount, Reaction::Monitor), 3, 0, 1,
                          2);
     graphGrid->addWidget(colourControl("Account_color", &P::accountColor, Reaction::Monitor), 3, 2, 1, 2);
-    graphGrid->addWidget(boolControl("ShowGistAccount", QStringLiteral("Гистограмма депозита"), &P::showGistAccount, Reaction::Monitor),
+    graphGrid->addWidget(boolControl("ShowGistAccount", tr("Гистограмма депозита"), &P::showGistAccount, Reaction::Monitor),
                          4, 0, 1, 4);
-    graphGrid->addWidget(new QLabel(QStringLiteral("Позитивная:")), 5, 0);
+    graphGrid->addWidget(new QLabel(tr("Позитивная:")), 5, 0);
     graphGrid->addWidget(colourControl("GistAccount_positive_color", &P::gistAccountPositiveColor, Reaction::Monitor), 5, 1);
-    graphGrid->addWidget(new QLabel(QStringLiteral("Негативная:")), 5, 2);
+    graphGrid->addWidget(new QLabel(tr("Негативная:")), 5, 2);
     graphGrid->addWidget(colourControl("GistAccount_negative_color", &P::gistAccountNegativeColor, Reaction::Monitor), 5, 3);
 
-    auto* parameters = new QGroupBox(QStringLiteral("Внешние параметры ТС"));
+    auto* parameters = new QGroupBox(tr("Внешние параметры ТС"));
     auto* parameterRow = new QHBoxLayout(parameters);
     m_showFpType = new QComboBox;
     m_showFpType->setObjectName(QStringLiteral("ShowFPType"));
     m_showFpType->setAccessibleName(QStringLiteral("ShowFPType"));
-    m_showFpType->addItems({ QStringLiteral("Имена параметров"), QStringLiteral("Описания параметров") });
+    m_showFpType->addItems({ tr("Имена параметров"), tr("Описания параметров") });
     connect(m_showFpType, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_filling || index < 0)
             return;
@@ -712,9 +712,9 @@ QWidget* ProfileDialog::createMonitorPage()
     NumberField* count = textControl("ShowFPCount", 2, &P::showFpCount, Reaction::Monitor);
     count->setLeaveRule(NumberField::emptyBecomes(QStringLiteral("0")));
     parameterRow->addWidget(m_showFpType);
-    parameterRow->addWidget(new QLabel(QStringLiteral("Кол-во:")));
+    parameterRow->addWidget(new QLabel(tr("Кол-во:")));
     parameterRow->addWidget(count);
-    parameterRow->addWidget(new QLabel(QStringLiteral("Цвет:")));
+    parameterRow->addWidget(new QLabel(tr("Цвет:")));
     parameterRow->addWidget(colourControl("ShowFPColor", &P::showFpColor, Reaction::Monitor));
     parameterRow->addStretch(1);
 
@@ -722,18 +722,18 @@ QWidget* ProfileDialog::createMonitorPage()
     auto* rangeRow = new QHBoxLayout(range);
     m_minCandle = new NumberField(NumberChars::Digits, 7);
     m_minCandle->setObjectName(QStringLiteral("MinCandle"));
-    m_minCandle->setAccessibleName(QStringLiteral("Обрабатывать свечи с"));
+    m_minCandle->setAccessibleName(tr("Обрабатывать свечи с"));
     connect(m_minCandle, &QLineEdit::textEdited, this, [this] { minCandleEdited(true); });
     m_fillers.push_back([this] { m_minCandle->setText(fromStd(m_target.profile->minCandle)); });
     m_lastCandle = new NumberField(NumberChars::Digits, 7);
     m_lastCandle->setObjectName(QStringLiteral("LastCandle"));
-    m_lastCandle->setAccessibleName(QStringLiteral("по"));
+    m_lastCandle->setAccessibleName(tr("по"));
     connect(m_lastCandle, &QLineEdit::textEdited, this,
             [this] { rangeFieldEdited(m_lastCandle, &m_target.profile->lastCandle, false); });
     m_fillers.push_back([this] { m_lastCandle->setText(fromStd(m_target.profile->lastCandle)); });
-    rangeRow->addWidget(new QLabel(QStringLiteral("Обрабатывать свечи с")));
+    rangeRow->addWidget(new QLabel(tr("Обрабатывать свечи с")));
     rangeRow->addWidget(m_minCandle);
-    rangeRow->addWidget(new QLabel(QStringLiteral("по")));
+    rangeRow->addWidget(new QLabel(tr("по")));
     rangeRow->addWidget(m_lastCandle);
     rangeRow->addStretch(1);
 

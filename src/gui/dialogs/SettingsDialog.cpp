@@ -75,18 +75,18 @@ void selectLot(QComboBox* list, const std::string& value)
 SettingsDialog::SettingsDialog(core::Workbench& workbench, QString programIni, QWidget* parent)
     : QDialog(parent), m_workbench(workbench), m_programIni(std::move(programIni))
 {
-    setWindowTitle(QStringLiteral("Параметры"));
-    setAccessibleName(QStringLiteral("Параметры"));
+    setWindowTitle(tr("Параметры"));
+    setAccessibleName(tr("Параметры"));
     m_environment.programFolder = workbench.programFolder;
 
     m_pages = new QTabWidget;
-    m_pages->addTab(createGeneralPage(), QStringLiteral("Общие"));
-    m_pages->addTab(createTradingPage(), QStringLiteral("Условия торговли"));
+    m_pages->addTab(createGeneralPage(), tr("Общие"));
+    m_pages->addTab(createTradingPage(), tr("Условия торговли"));
 
-    auto* okButton = new QPushButton(QStringLiteral("ОК"));
-    auto* cancelButton = new QPushButton(QStringLiteral("Отмена"));
-    auto* defaultsButton = new QPushButton(QStringLiteral("По умолчанию"));
-    auto* profileButton = new QPushButton(QStringLiteral("Профиль истории по умолчанию"));
+    auto* okButton = new QPushButton(tr("ОК"));
+    auto* cancelButton = new QPushButton(tr("Отмена"));
+    auto* defaultsButton = new QPushButton(tr("По умолчанию"));
+    auto* profileButton = new QPushButton(tr("Профиль истории по умолчанию"));
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &SettingsDialog::ok);
     connect(cancelButton, &QPushButton::clicked, this, &SettingsDialog::cancel);
@@ -110,20 +110,20 @@ SettingsDialog::SettingsDialog(core::Workbench& workbench, QString programIni, Q
 QWidget* SettingsDialog::createGeneralPage()
 {
     auto* page = new QWidget;
-    m_autoRunIdLoader = checkBox(QStringLiteral("Запускать IDLoader после загрузки программы"), "AutoRunIDLoader");
-    m_swapToLog = checkBox(QStringLiteral("Отражать SWAP сделки в журнале"), "SwapToLog");
+    m_autoRunIdLoader = checkBox(tr("Запускать IDLoader после загрузки программы"), "AutoRunIDLoader");
+    m_swapToLog = checkBox(tr("Отражать SWAP сделки в журнале"), "SwapToLog");
 
-    auto* script = new QGroupBox(QStringLiteral("Скрипт ТС"));
-    m_createBackup = checkBox(QStringLiteral("Создавать резервный файл (.bak) скрипта ТС"), "CreateBackup");
+    auto* script = new QGroupBox(tr("Скрипт ТС"));
+    m_createBackup = checkBox(tr("Создавать резервный файл (.bak) скрипта ТС"), "CreateBackup");
     m_scriptsPath = new QLineEdit;
     m_scriptsPath->setObjectName(QStringLiteral("ScriptsPath"));
-    m_scriptsPath->setAccessibleName(QStringLiteral("Каталог автозагрузки скрипта:"));
+    m_scriptsPath->setAccessibleName(tr("Каталог автозагрузки скрипта:"));
     m_scriptsPath->setMinimumWidth(320);
     auto* browse = new QToolButton;
     browse->setText(QStringLiteral("..."));
-    browse->setToolTip(QStringLiteral("Выбрать каталог"));
+    browse->setToolTip(tr("Выбрать каталог"));
     connect(browse, &QToolButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Каталог автозагрузки скрипта"),
+        const QString folder = QFileDialog::getExistingDirectory(this, tr("Каталог автозагрузки скрипта"),
                                                                  m_scriptsPath->text());
         if (!folder.isEmpty())
             m_scriptsPath->setText(folder);
@@ -133,24 +133,24 @@ QWidget* SettingsDialog::createGeneralPage()
     pathRow->addWidget(browse);
     auto* scriptLayout = new QFormLayout(script);
     scriptLayout->addRow(m_createBackup);
-    scriptLayout->addRow(QStringLiteral("Каталог автозагрузки скрипта:"), pathRow);
+    scriptLayout->addRow(tr("Каталог автозагрузки скрипта:"), pathRow);
 
     m_infoColour = new ColorBox;
     m_infoColour->setObjectName(QStringLiteral("InfoBkColor"));
-    m_infoColour->setAccessibleName(QStringLiteral("Фон информационных окон:"));
+    m_infoColour->setAccessibleName(tr("Фон информационных окон:"));
     connect(m_infoColour, &ColorBox::valueChanged, this, [this](std::int64_t value) {
         if (m_filling)
             return;
         m_workbench.settings.infoBkColor = value;
         Q_EMIT infoColourChanged();
     });
-    m_stuckSize = numberField("StuckSize", 4, QStringLiteral("Диапазон залипания:"), QStringLiteral("0"));
-    m_visualLoop = numberField("VisualLoop", 5, QStringLiteral("Визуализация цикла:"), QStringLiteral("0"));
+    m_stuckSize = numberField("StuckSize", 4, tr("Диапазон залипания:"), QStringLiteral("0"));
+    m_visualLoop = numberField("VisualLoop", 5, tr("Визуализация цикла:"), QStringLiteral("0"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Фон информационных окон:"), m_infoColour);
-    form->addRow(QStringLiteral("Диапазон залипания:"), m_stuckSize);
-    form->addRow(QStringLiteral("Визуализация цикла:"), m_visualLoop);
+    form->addRow(tr("Фон информационных окон:"), m_infoColour);
+    form->addRow(tr("Диапазон залипания:"), m_stuckSize);
+    form->addRow(tr("Визуализация цикла:"), m_visualLoop);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(m_autoRunIdLoader);
@@ -164,20 +164,20 @@ QWidget* SettingsDialog::createGeneralPage()
 QWidget* SettingsDialog::createTradingPage()
 {
     auto* page = new QWidget;
-    m_minLot = lotList("MinLot", QStringLiteral("Минимальный лот:"));
-    m_maxLot = lotList("MaxLot", QStringLiteral("Максимальный лот:"));
+    m_minLot = lotList("MinLot", tr("Минимальный лот:"));
+    m_maxLot = lotList("MaxLot", tr("Максимальный лот:"));
     connect(m_minLot, &QComboBox::currentIndexChanged, this, [this] { updateMinLotHint(); });
-    m_marga = numberField("Marga", 3, QStringLiteral("Кредитное плечо 1:"), QStringLiteral("100"));
-    m_marga2Depo = numberField("Marga2Depo", 7, QStringLiteral("свыше"), QStringLiteral("200000"));
+    m_marga = numberField("Marga", 3, tr("Кредитное плечо 1:"), QStringLiteral("100"));
+    m_marga2Depo = numberField("Marga2Depo", 7, tr("свыше"), QStringLiteral("200000"));
     m_marga2 = numberField("Marga2", 3, QStringLiteral("$ 1:"), QStringLiteral("20"));
 
     auto* lots = new QFormLayout;
-    lots->addRow(QStringLiteral("Минимальный лот:"), m_minLot);
-    lots->addRow(QStringLiteral("Максимальный лот:"), m_maxLot);
+    lots->addRow(tr("Минимальный лот:"), m_minLot);
+    lots->addRow(tr("Максимальный лот:"), m_maxLot);
     auto* leverage = new QHBoxLayout;
-    leverage->addWidget(new QLabel(QStringLiteral("Кредитное плечо 1:")));
+    leverage->addWidget(new QLabel(tr("Кредитное плечо 1:")));
     leverage->addWidget(m_marga);
-    leverage->addWidget(new QLabel(QStringLiteral(", свыше")));
+    leverage->addWidget(new QLabel(tr(", свыше")));
     leverage->addWidget(m_marga2Depo);
     leverage->addWidget(new QLabel(QStringLiteral("$ 1:")));
     leverage->addWidget(m_marga2);
@@ -185,9 +185,9 @@ QWidget* SettingsDialog::createTradingPage()
 
     m_swaps = new QTableWidget(static_cast<int>(core::kSwapPairs.size()), 4);
     m_swaps->setObjectName(QStringLiteral("SwapTable"));
-    m_swaps->setAccessibleName(QStringLiteral("SWAP и спред"));
+    m_swaps->setAccessibleName(tr("SWAP и спред"));
     m_swaps->setHorizontalHeaderLabels(
-        { QStringLiteral("ПАРА"), QStringLiteral("SWAP Long"), QStringLiteral("SWAP Short"), QStringLiteral("Спред") });
+        { tr("ПАРА"), QStringLiteral("SWAP Long"), QStringLiteral("SWAP Short"), tr("Спред") });
     m_swaps->verticalHeader()->hide();
     m_swaps->setItemDelegate(new CellFilter(NumberChars::Signed, m_swaps));
     for (int row = 0; row < m_swaps->rowCount(); ++row) {

@@ -43,7 +43,7 @@ FunctionTree::FunctionTree(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setColumnCount(1);
-    setAccessibleName(QStringLiteral("Дерево функций и классов"));
+    setAccessibleName(tr("Дерево функций и классов"));
     header()->setStretchLastSection(true);
 }
 
@@ -52,11 +52,11 @@ void FunctionTree::attach(const engine::ScriptInstance& instance)
     clear();
     const engine::GlobalScope& scope = instance.scope();
 
-    QTreeWidgetItem* classes = group(*this, QStringLiteral("Классы"));
+    QTreeWidgetItem* classes = group(*this, tr("Классы"));
     for (const engine::TypeInfo* type : scope.classes())
         leaf(classes, type->name);
 
-    QTreeWidgetItem* functions = group(*this, QStringLiteral("Функции"));
+    QTreeWidgetItem* functions = group(*this, tr("Функции"));
     std::map<std::string, QTreeWidgetItem*> categories;
     for (const std::string& category : scope.categories())
         categories[category] = leaf(functions, category.empty() ? std::string("Прочие") : category);
@@ -66,19 +66,19 @@ void FunctionTree::attach(const engine::ScriptInstance& instance)
         leaf(parent, function->declaration, function->description);
     }
 
-    QTreeWidgetItem* types = group(*this, QStringLiteral("Типы"));
+    QTreeWidgetItem* types = group(*this, tr("Типы"));
     for (const engine::TypeInfo* type : scope.types())
         leaf(types, type->name);
 
-    QTreeWidgetItem* constants = group(*this, QStringLiteral("Константы"));
+    QTreeWidgetItem* constants = group(*this, tr("Константы"));
     for (const engine::ConstantInfo* constant : scope.constants())
         leaf(constants, constant->name + ": " + constant->typeName + " = " + constant->value.displayText());
 
-    QTreeWidgetItem* variables = group(*this, QStringLiteral("Переменные"));
+    QTreeWidgetItem* variables = group(*this, tr("Переменные"));
     for (const engine::VariableInfo& variable : instance.variables())
         leaf(variables, variable.name + ": " + variable.typeName);
 
-    QTreeWidgetItem* routines = group(*this, QStringLiteral("Процедуры и функции скрипта"));
+    QTreeWidgetItem* routines = group(*this, tr("Процедуры и функции скрипта"));
     for (const engine::RoutineInfo& routine : instance.routines()) {
         std::string text = std::string(routine.isFunction ? "function " : "procedure ") + routine.name + "("
                            + joined(routine.parameterTypes) + ")";

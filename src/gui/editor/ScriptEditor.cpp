@@ -41,7 +41,6 @@ namespace {
 constexpr std::string_view kLayoutSection = "ScriptEdit";
 constexpr int kArrowMarker = 0;
 constexpr int kLineMarker = 1;
-const QString kTsFilter = QStringLiteral("Pascal Script (*.pas);;Все файлы (*.*)");
 
 std::vector<std::string> splitLines(const QString& text)
 {
@@ -140,7 +139,7 @@ ScriptEditor::ScriptEditor(EditorSession& session, QWidget* parent)
 {
     setModal(true);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    setAccessibleName(QStringLiteral("Редактор скрипта ТС"));
+    setAccessibleName(tr("Редактор скрипта ТС"));
 
     // The frame gives the editor its menus, two movable toolbars and the status bar.
     m_frame = new QMainWindow(nullptr, Qt::Widget);
@@ -149,7 +148,7 @@ ScriptEditor::ScriptEditor(EditorSession& session, QWidget* parent)
     layout->addWidget(m_frame);
 
     m_text = new QsciScintilla;
-    m_text->setAccessibleName(QStringLiteral("Текст скрипта"));
+    m_text->setAccessibleName(tr("Текст скрипта"));
     m_text->setUtf8(true);
     m_text->setFont(scriptFont());
     m_text->setMarginsFont(scriptFont());
@@ -178,7 +177,7 @@ ScriptEditor::ScriptEditor(EditorSession& session, QWidget* parent)
     m_frame->setCentralWidget(m_splitter);
 
     m_status = new QLabel;
-    m_status->setAccessibleName(QStringLiteral("Результат компиляции"));
+    m_status->setAccessibleName(tr("Результат компиляции"));
     m_frame->statusBar()->addWidget(m_status, 1);
 
     createActions();
@@ -233,82 +232,82 @@ void ScriptEditor::createActions()
     auto connectTo = [this](QAction* action, void (ScriptEditor::*slot)()) {
         connect(action, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
     };
-    QAction* a = addAction(QStringLiteral("acNew"), QStringLiteral("Новая ТС"), QStringLiteral("Новая ТС"));
+    QAction* a = addAction(QStringLiteral("acNew"), tr("Новая ТС"), tr("Новая ТС"));
     a->setIcon(style->standardIcon(QStyle::SP_FileIcon));
     connectTo(a, &ScriptEditor::newSystem);
-    a = addAction(QStringLiteral("acOpen"), QStringLiteral("Загрузить"), QStringLiteral("Загрузить"));
+    a = addAction(QStringLiteral("acOpen"), tr("Загрузить"), tr("Загрузить"));
     a->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
     connectTo(a, &ScriptEditor::openSystem);
-    a = addAction(QStringLiteral("acSave"), QStringLiteral("&Сохранить"), QStringLiteral("Сохранить"));
+    a = addAction(QStringLiteral("acSave"), tr("&Сохранить"), tr("Сохранить"));
     a->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
     connectTo(a, &ScriptEditor::save);
-    a = addAction(QStringLiteral("acSaveAs"), QStringLiteral("Сохранить как..."), QStringLiteral("Сохранить как..."));
+    a = addAction(QStringLiteral("acSaveAs"), tr("Сохранить как..."), tr("Сохранить как..."));
     connectTo(a, &ScriptEditor::saveAs);
 
-    a = addAction(QStringLiteral("acCut"), QStringLiteral("Вырезать"), {});
+    a = addAction(QStringLiteral("acCut"), tr("Вырезать"), {});
     a->setIcon(QIcon::fromTheme(QStringLiteral("edit-cut"), drawnIcon(Picture::Cut)));
     connect(a, &QAction::triggered, m_text, &QsciScintilla::cut);
-    a = addAction(QStringLiteral("acCopy"), QStringLiteral("Копировать"), {});
+    a = addAction(QStringLiteral("acCopy"), tr("Копировать"), {});
     a->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), drawnIcon(Picture::Copy)));
     connect(a, &QAction::triggered, m_text, &QsciScintilla::copy);
-    a = addAction(QStringLiteral("acPaste"), QStringLiteral("Вставить"), {});
+    a = addAction(QStringLiteral("acPaste"), tr("Вставить"), {});
     a->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste"), drawnIcon(Picture::Paste)));
     connect(a, &QAction::triggered, m_text, &QsciScintilla::paste);
-    a = addAction(QStringLiteral("acUndo"), QStringLiteral("Отменить"), {});
+    a = addAction(QStringLiteral("acUndo"), tr("Отменить"), {});
     a->setIcon(style->standardIcon(QStyle::SP_ArrowBack));
     connect(a, &QAction::triggered, m_text, &QsciScintilla::undo);
-    a = addAction(QStringLiteral("acFind"), QStringLiteral("Найти (Ctrl+F)"), QStringLiteral("Найти (Ctrl+F)"),
+    a = addAction(QStringLiteral("acFind"), tr("Найти (Ctrl+F)"), tr("Найти (Ctrl+F)"),
                   QKeySequence(Qt::CTRL | Qt::Key_F));
     a->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
     connectTo(a, &ScriptEditor::find);
-    a = addAction(QStringLiteral("acFindNext"), QStringLiteral("Найти далее (F3)"), {}, QKeySequence(Qt::Key_F3));
+    a = addAction(QStringLiteral("acFindNext"), tr("Найти далее (F3)"), {}, QKeySequence(Qt::Key_F3));
     connectTo(a, &ScriptEditor::findNext);
 
-    a = addAction(QStringLiteral("acCompile"), QStringLiteral("Скомпилировать"), QStringLiteral("Скомпилировать"),
+    a = addAction(QStringLiteral("acCompile"), tr("Скомпилировать"), tr("Скомпилировать"),
                   QKeySequence(Qt::CTRL | Qt::Key_F9));
     a->setIcon(style->standardIcon(QStyle::SP_DialogApplyButton));
     connect(a, &QAction::triggered, this, [this] { (void)compile(); });
-    a = addAction(QStringLiteral("acCompileAndClose"), QStringLiteral("Скомпилировать и выйти"),
-                  QStringLiteral("Скомпилировать и выйти"));
+    a = addAction(QStringLiteral("acCompileAndClose"), tr("Скомпилировать и выйти"),
+                  tr("Скомпилировать и выйти"));
     a->setIcon(style->standardIcon(QStyle::SP_DialogOkButton));
     connectTo(a, &ScriptEditor::compileAndClose);
-    a = addAction(QStringLiteral("acCompileAndLoop"), QStringLiteral("Скомпилировать и запустить цикл"),
-                  QStringLiteral("Скомпилировать и запустить цикл"), QKeySequence(Qt::Key_F9));
+    a = addAction(QStringLiteral("acCompileAndLoop"), tr("Скомпилировать и запустить цикл"),
+                  tr("Скомпилировать и запустить цикл"), QKeySequence(Qt::Key_F9));
     a->setIcon(style->standardIcon(QStyle::SP_MediaPlay));
     connectTo(a, &ScriptEditor::compileAndLoop);
-    a = addAction(QStringLiteral("acStep"), QStringLiteral("Пошаговое выполнение"), QStringLiteral("Пошаговое выполнение"),
+    a = addAction(QStringLiteral("acStep"), tr("Пошаговое выполнение"), tr("Пошаговое выполнение"),
                   QKeySequence(Qt::Key_F8));
     a->setIcon(style->standardIcon(QStyle::SP_MediaSkipForward));
     connectTo(a, &ScriptEditor::step);
-    a = addAction(QStringLiteral("acClasses"), QStringLiteral("Дерево функций и классов"),
-                  QStringLiteral("Дерево функций и классов"));
+    a = addAction(QStringLiteral("acClasses"), tr("Дерево функций и классов"),
+                  tr("Дерево функций и классов"));
     a->setCheckable(true);
     a->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
     connect(a, &QAction::toggled, this, [this](bool on) { setClassesVisible(on); });
-    a = addAction(QStringLiteral("acEvaluate"), QStringLiteral("="), QStringLiteral("Вычислить результат"));
+    a = addAction(QStringLiteral("acEvaluate"), QStringLiteral("="), tr("Вычислить результат"));
     connectTo(a, &ScriptEditor::evaluate);
-    a = addAction(QStringLiteral("acInterface"), QStringLiteral("Интерфейс взаимодействия скрипта с платформой"), {});
+    a = addAction(QStringLiteral("acInterface"), tr("Интерфейс взаимодействия скрипта с платформой"), {});
     connectTo(a, &ScriptEditor::showInterface);
 }
 
 void ScriptEditor::createMenus()
 {
     QMenuBar* bar = m_frame->menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("Файл"));
+    QMenu* file = bar->addMenu(tr("Файл"));
     for (const char* id : { "acNew", "acOpen", "acSave", "acSaveAs" })
         file->addAction(action(QString::fromLatin1(id)));
     file->addSeparator();
     for (const char* id : { "acCompile", "acCompileAndClose", "acCompileAndLoop" })
         file->addAction(action(QString::fromLatin1(id)));
     // The menu names the step run in full; the button keeps the short caption.
-    QAction* stepItem = file->addAction(QStringLiteral("Пошаговое выполнение скрипта"));
+    QAction* stepItem = file->addAction(tr("Пошаговое выполнение скрипта"));
     stepItem->setShortcut(QKeySequence(Qt::Key_F8));
     stepItem->setShortcutContext(Qt::WidgetShortcut); // the window-wide F8 is the action's
     connect(stepItem, &QAction::triggered, action(QStringLiteral("acStep")), &QAction::trigger);
     connect(action(QStringLiteral("acStep")), &QAction::changed, stepItem,
             [this, stepItem] { stepItem->setEnabled(action(QStringLiteral("acStep"))->isEnabled()); });
 
-    QMenu* edit = bar->addMenu(QStringLiteral("Правка"));
+    QMenu* edit = bar->addMenu(tr("Правка"));
     for (const char* id : { "acUndo", "acCut", "acCopy", "acPaste" })
         edit->addAction(action(QString::fromLatin1(id)));
     edit->addSeparator();
@@ -317,15 +316,15 @@ void ScriptEditor::createMenus()
     edit->addSeparator();
     edit->addAction(action(QStringLiteral("acClasses")));
 
-    QMenu* help = bar->addMenu(QStringLiteral("Помощь"));
+    QMenu* help = bar->addMenu(tr("Помощь"));
     help->addAction(action(QStringLiteral("acInterface")));
 }
 
 void ScriptEditor::createToolbars()
 {
-    QToolBar* tools = new QToolBar(QStringLiteral("Панель инструментов"));
+    QToolBar* tools = new QToolBar(tr("Панель инструментов"));
     tools->setObjectName(QStringLiteral("ToolBar"));
-    tools->setToolTip(QStringLiteral("Панель инструментов"));
+    tools->setToolTip(tr("Панель инструментов"));
     tools->setIconSize(QSize(18, 18));
     for (const char* id : std::initializer_list<const char*> { "acNew", "acOpen", "acSave", nullptr, "acCut", "acCopy", "acPaste", "acUndo", "acFind", nullptr,
                             "acCompile", "acCompileAndClose", "acCompileAndLoop", "acStep", "acClasses" }) {
@@ -335,17 +334,17 @@ void ScriptEditor::createToolbars()
             tools->addAction(action(QString::fromLatin1(id)));
     }
     tools->addSeparator();
-    tools->addWidget(new QLabel(QStringLiteral(" Синтаксис ")));
+    tools->addWidget(new QLabel(tr(" Синтаксис ")));
     m_syntax = new QComboBox;
-    m_syntax->setAccessibleName(QStringLiteral("Синтаксис"));
+    m_syntax->setAccessibleName(tr("Синтаксис"));
     for (engine::Syntax syntax : { engine::Syntax::PascalScript, engine::Syntax::CppScript, engine::Syntax::JScript,
                                    engine::Syntax::BasicScript })
         m_syntax->addItem(QString::fromUtf8(engine::syntaxName(syntax).data()));
     connect(m_syntax, &QComboBox::currentIndexChanged, this, [this](int index) { syntaxChanged(index); });
     tools->addWidget(m_syntax);
-    tools->addWidget(new QLabel(QStringLiteral(" Число графических слоев ")));
+    tools->addWidget(new QLabel(tr(" Число графических слоев ")));
     m_layers = new QLineEdit;
-    m_layers->setAccessibleName(QStringLiteral("Число графических слоев"));
+    m_layers->setAccessibleName(tr("Число графических слоев"));
     m_layers->setMaxLength(2);
     m_layers->setFixedWidth(m_layers->fontMetrics().horizontalAdvance(QStringLiteral("000")) + 12);
     m_layers->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), m_layers));
@@ -353,15 +352,15 @@ void ScriptEditor::createToolbars()
     tools->addWidget(m_layers);
     m_frame->addToolBar(Qt::TopToolBarArea, tools);
     // A floating toolbar (a tool window without a close button) is titled with the toolbar's hint.
-    tools->setWindowTitle(QStringLiteral("Панель инструментов"));
+    tools->setWindowTitle(tr("Панель инструментов"));
 
     m_frame->addToolBarBreak();
-    QToolBar* evaluation = new QToolBar(QStringLiteral("Панель вычислений"));
+    QToolBar* evaluation = new QToolBar(tr("Панель вычислений"));
     evaluation->setObjectName(QStringLiteral("EvaluationBar"));
-    evaluation->addWidget(new QLabel(QStringLiteral(" Вычислить ")));
+    evaluation->addWidget(new QLabel(tr(" Вычислить ")));
     m_expression = new QLineEdit;
-    m_expression->setToolTip(QStringLiteral("Выражение"));
-    m_expression->setAccessibleName(QStringLiteral("Выражение"));
+    m_expression->setToolTip(tr("Выражение"));
+    m_expression->setAccessibleName(tr("Выражение"));
     m_expression->setMinimumWidth(260);
     evaluation->addWidget(m_expression);
     auto* equals = new QToolButton;
@@ -369,8 +368,8 @@ void ScriptEditor::createToolbars()
     equals->setToolButtonStyle(Qt::ToolButtonTextOnly);
     evaluation->addWidget(equals);
     m_result = new QLineEdit;
-    m_result->setToolTip(QStringLiteral("Результат"));
-    m_result->setAccessibleName(QStringLiteral("Результат"));
+    m_result->setToolTip(tr("Результат"));
+    m_result->setAccessibleName(tr("Результат"));
     m_result->setMinimumWidth(260);
     evaluation->addWidget(m_result);
     connect(m_expression, &QLineEdit::returnPressed, this, &ScriptEditor::evaluate);
@@ -479,7 +478,7 @@ bool ScriptEditor::compile()
         m_status->setText(QString::fromStdString(core::compileErrorText(*error)));
         return false;
     }
-    m_status->setText(QStringLiteral("Ошибок не обнаружено"));
+    m_status->setText(tr("Ошибок не обнаружено"));
     if (m_tree->isVisible())
         m_tree->attach(m_session.instance());
     return true;
@@ -528,7 +527,7 @@ std::optional<QString> ScriptEditor::chooseFile(const FileBox& box)
 {
     if (m_chooseFile)
         return m_chooseFile(box);
-    QFileDialog dialog(this, box.title, box.folder, kTsFilter);
+    QFileDialog dialog(this, box.title, box.folder, tr("Pascal Script (*.pas);;Все файлы (*.*)"));
     dialog.setDefaultSuffix(QStringLiteral("pas"));
     if (box.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -566,7 +565,7 @@ void ScriptEditor::newSystem()
 void ScriptEditor::openSystem()
 {
     const std::optional<QString> path
-        = chooseFile({ false, QStringLiteral("Выбор файла торговой системы"), QString::fromStdString(m_session.scriptsPath()) });
+        = chooseFile({ false, tr("Выбор файла торговой системы"), QString::fromStdString(m_session.scriptsPath()) });
     if (!path)
         return;
     apply();
@@ -585,7 +584,7 @@ void ScriptEditor::save()
     std::optional<std::string> path;
     if (m_session.fileName().empty()) {
         const std::optional<QString> chosen = chooseFile(
-            { true, QStringLiteral("Сохранение файла торговой системы"), QString::fromStdString(m_session.scriptsPath()) });
+            { true, tr("Сохранение файла торговой системы"), QString::fromStdString(m_session.scriptsPath()) });
         if (!chosen)
             return;
         path = chosen->toStdString();
@@ -599,7 +598,7 @@ void ScriptEditor::save()
 void ScriptEditor::saveAs()
 {
     const std::optional<QString> chosen = chooseFile(
-        { true, QStringLiteral("Сохранение файла торговой системы"), QString::fromStdString(m_session.scriptsPath()) });
+        { true, tr("Сохранение файла торговой системы"), QString::fromStdString(m_session.scriptsPath()) });
     if (!chosen)
         return;
     apply();
@@ -632,7 +631,7 @@ void ScriptEditor::step()
         const TextPosition at = parsePosition(outcome.runError->where);
         if (at.line > 0)
             showPosition(at.line, at.column);
-        m_status->setText(QStringLiteral("Ошибка в скрипте ТС (") + QString::fromStdString(outcome.runError->where)
+        m_status->setText(tr("Ошибка в скрипте ТС (") + QString::fromStdString(outcome.runError->where)
                           + QStringLiteral("): ") + QString::fromStdString(outcome.runError->message));
     }
     setModified(wasModified || isModified());
@@ -671,7 +670,7 @@ void ScriptEditor::evaluate()
 void ScriptEditor::find()
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Найти"), QStringLiteral("Текст:"), QLineEdit::Normal,
+    const QString text = QInputDialog::getText(this, tr("Найти"), tr("Текст:"), QLineEdit::Normal,
                                                m_text->selectedText().isEmpty() ? m_findText : m_text->selectedText(), &ok);
     if (!ok || text.isEmpty())
         return;
