@@ -9,6 +9,8 @@ packages=(
   libxlsxwriter-dev libfreexl-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool desktop-file-utils man-db
+  # Times New Roman, Arial and Courier New widths for the charts' labels (metric-compatible faces)
+  fonts-liberation2
 )
 
 missing=()

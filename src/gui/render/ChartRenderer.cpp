@@ -1,6 +1,7 @@
 #include "gui/render/ChartRenderer.h"
 
 #include "core/history/Chart.h"
+#include "gui/render/PlatformFonts.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -22,18 +23,9 @@ using core::SceneItem;
 // Lines are clipped to the picture grown by this margin (wide pens and round caps stay whole).
 constexpr double kClipMargin = 64;
 
-// Point size at 96 dots per inch in pixels, rounded as the platform's font mapping rounds.
-int pixelSizeOf(int points)
-{
-    return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0)));
-}
-
 QFont fontOf(core::SceneFont font, int points)
 {
-    QFont result(font == core::SceneFont::Serif ? QStringLiteral("Times New Roman") : QStringLiteral("MS Sans Serif"));
-    result.setStyleHint(font == core::SceneFont::Serif ? QFont::Serif : QFont::SansSerif);
-    result.setPixelSize(pixelSizeOf(points));
-    return result;
+    return platformFont(font == core::SceneFont::Serif ? PlatformFace::Serif : PlatformFace::Sans, points);
 }
 
 // The platform's cosmetic dash patterns in pixels (a styled pen wider than 1 pixel is solid).

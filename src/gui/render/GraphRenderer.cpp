@@ -1,5 +1,7 @@
 #include "gui/render/GraphRenderer.h"
 
+#include "gui/render/PlatformFonts.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -11,26 +13,19 @@ namespace kestrelon::gui {
 
 namespace {
 
+PlatformFace faceOf(core::GraphFont font)
+{
+    switch (font) {
+    case core::GraphFont::Year: return PlatformFace::Serif;
+    case core::GraphFont::Caption: return PlatformFace::Mono;
+    case core::GraphFont::Label: break;
+    }
+    return PlatformFace::Sans;
+}
+
 QFont fontOf(const core::GraphText& text)
 {
-    QFont font;
-    switch (text.font) {
-    case core::GraphFont::Label:
-        font.setFamily(QStringLiteral("Sans Serif"));
-        font.setStyleHint(QFont::SansSerif);
-        break;
-    case core::GraphFont::Year:
-        font.setFamily(QStringLiteral("Serif"));
-        font.setStyleHint(QFont::Serif);
-        break;
-    case core::GraphFont::Caption:
-        font.setFamily(QStringLiteral("Monospace"));
-        font.setStyleHint(QFont::TypeWriter);
-        break;
-    }
-    font.setPointSize(std::max(1, text.size));
-    font.setBold(text.bold);
-    return font;
+    return platformFont(faceOf(text.font), text.size, text.bold);
 }
 
 class Painting {

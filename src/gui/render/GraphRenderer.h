@@ -3,8 +3,9 @@
 // operations in their order (deal bars and curves, label panel, axes, grid and labels, year marks,
 // parameter captions). The arithmetic is the layout unit's; this only maps its lines, fills and
 // texts onto QPainter. Colours are platform colour values (0x00BBGGRR); the picture's fonts map to
-// a sans-serif face for the grid labels, a serif face for the years and a monospace face for the
-// captions, each text placed by its top-left corner.
+// the sans-serif face for the grid labels, the serif face for the years and the monospace face for
+// the captions (PlatformFonts.h, sized in pixels at 96 dots per inch), each text placed by its
+// top-left corner.
 
 #include "core/layout/GraphLayout.h"
 
