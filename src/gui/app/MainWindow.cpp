@@ -21,6 +21,7 @@
 #include "gui/app/LotChoices.h"
 #include "gui/app/IdLoader.h"
 #include "gui/app/RunPump.h"
+#include "gui/app/ScreenPlaces.h"
 #include "gui/app/WindowDrag.h"
 #include "gui/app/WindowLayout.h"
 #include "gui/chart/ChartDocument.h"
@@ -500,8 +501,10 @@ ChartDocument& MainWindow::ensureDocument(core::Chart& chart)
     if (ChartDocument* existing = documentOf(&chart))
         return *existing;
     auto* document = new ChartDocument(chart, this);
+    if (m_openingHistory)
+        placeFreshChart(chart, static_cast<int>(chartWindows().size()));
     auto* window = new ChartWindow(*document);
-    m_charts.push_back({ document, window, false });
+    m_charts.push_back({ document, window, false, m_openingHistory && !framed(*this) });
     window->setCloseFilter([this, document] {
         if (m_runDepth == 0)
             return true;
@@ -532,6 +535,35 @@ ChartDocument& MainWindow::ensureDocument(core::Chart& chart)
     window->show();
     Q_EMIT documentOpened(document, window);
     return *document;
+}
+
+void MainWindow::placeFreshChart(core::Chart& chart, int index) const
+{
+    // A chart the user opens has no stored place: below the main bar, cascading after the others.
+    const QRect place = freshChartGeometry(*this, index);
+    core::ChartWindowState& state = chart.window;
+    state.left = place.x();
+    state.top = place.y();
+    state.width = place.width();
+    state.height = place.height();
+}
+
+void MainWindow::replaceFreshCharts()
+{
+    // A history opened at start (from the command line) may come before the window manager has
+    // framed the main bar: its chart goes below the framed bar once the frame is known.
+    if (!framed(*this))
+        return;
+    int index = 0;
+    for (OpenChart& open : m_charts) {
+        if (open.window == nullptr || open.document->detached())
+            continue;
+        if (std::exchange(open.freshUnframed, false)) {
+            placeFreshChart(open.document->chart(), index);
+            open.window->applyWindowState();
+        }
+        ++index;
+    }
 }
 
 void MainWindow::placeNewWindow()
@@ -693,7 +725,9 @@ void MainWindow::chooseHistory()
 bool MainWindow::openHistory(const QString& path)
 {
     core::Result<core::Chart*> opened = core::Result<core::Chart*>(nullptr);
+    m_openingHistory = true;
     runAction([&] { opened = m_workbench->openHistory(path.toStdString()); });
+    m_openingHistory = false;
     pruneDocuments();
     showCurrentChart();
     updateActions();
@@ -801,6 +835,8 @@ bool MainWindow::event(QEvent* event)
                 return;
             WindowLayout::placeFrame(*this);
         });
+    if (event->type() == QEvent::Move)
+        replaceFreshCharts();
     return QMainWindow::event(event);
 }
 

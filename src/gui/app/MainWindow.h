@@ -164,6 +164,8 @@ private:
     void currentChartChanged(core::Chart* chart);
     void pruneDocuments();
     void placeNewWindow();
+    void placeFreshChart(core::Chart& chart, int index) const;
+    void replaceFreshCharts();
     void closeChartWindow(ChartDocument& document);
     void afterRun();
 
@@ -198,6 +200,7 @@ private:
         ChartDocument* document;
         ChartWindow* window; // null once the window is gone
         bool placed;         // the chart's window keys have been applied
+        bool freshUnframed = false; // placed below the main bar before the bar had its frame
     };
     std::vector<OpenChart> m_charts;
     std::vector<QPointer<ChartWindow>> m_closedWindows; // closed, deleted by the event loop
@@ -224,6 +227,7 @@ private:
     int m_openOrder = 0;
     bool m_exitDone = false;
     bool m_framePlaced = false;
+    bool m_openingHistory = false; // a chart made now is the user's, with no stored place
     bool m_showingChart = false; // fields are being filled from the chart, not edited by the user
     std::unique_ptr<ResultsWindows> m_results;
 };

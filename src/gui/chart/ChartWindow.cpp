@@ -4,6 +4,7 @@
 #include "gui/chart/ChartCanvas.h"
 #include "gui/chart/ChartDocument.h"
 #include "gui/chart/LogView.h"
+#include "gui/results/ScreenPlacement.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -74,7 +75,10 @@ ChartWindow::ChartWindow(ChartDocument& document, QWidget* parent)
 void ChartWindow::applyWindowState()
 {
     const core::ChartWindowState& state = m_document.chart().window;
-    setGeometry(state.left, state.top, std::max(state.width, 100), std::max(state.height, 80));
+    // Kept on the screen (a desktop saved on a larger screen) at the size the window will have
+    // once its layout's minimum applies.
+    const QSize size = QSize(std::max(state.width, 100), std::max(state.height, 80)).expandedTo(minimumSizeHint());
+    placeOnScreen(*this, QRect(QPoint(state.left, state.top), size));
     const int logHeight = std::max(state.logHeight, 20);
     m_splitter->setSizes({ std::max(geometry().height() - logHeight, 20), logHeight });
 }

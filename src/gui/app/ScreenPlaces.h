@@ -1,0 +1,21 @@
+#pragma once
+// The windows' side of core/layout/WindowPlaces.h: a fresh chart's place below the main bar on the
+// main bar's screen. A window that is not framed yet is given the frame margins of the program's
+// framed windows (one window manager frames them all alike).
+
+#include <QMargins>
+#include <QRect>
+
+class QWidget;
+
+namespace kestrelon::gui {
+
+// The frame margins of window once the window manager has framed it; before that those of the
+// first framed window of the program (none when there is none).
+QMargins frameMarginsOf(const QWidget& window);
+// Whether the window manager has put a frame around window (never without a window manager).
+bool framed(const QWidget& window);
+// The client geometry of the index-th fresh chart window (0 for the first) below mainWindow.
+QRect freshChartGeometry(const QWidget& mainWindow, int index);
+
+} // namespace kestrelon::gui

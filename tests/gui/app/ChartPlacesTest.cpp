@@ -1,0 +1,94 @@
+#include "gui/app/MainWindow.h"
+
+#include "core/common/IniFile.h"
+#include "gui/chart/ChartWindow.h"
+
+#include "../GuiApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using namespace kestrelon;
+
+namespace {
+
+const QString kSample = QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt");
+const QString kEuroDaily = QStringLiteral(KESTRELON_SHARED_DATA "/EURUSD_D.txt");
+
+// Where chart windows go: a main window on a program INI file in a fresh folder, the monitor and
+// the journal hidden, every question answered No.
+class ChartPlacesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kestrelon::testing::guiApplication();
+        ASSERT_TRUE(m_folder.isValid());
+        m_ini = m_folder.filePath(QStringLiteral("kestrelon.ini"));
+        core::IniFile ini(m_ini.toStdString());
+        ini.writeBool("DebugMonitor", "Visible", false);
+        ini.writeBool("StatisticLog", "Visible", false);
+        ASSERT_TRUE(ini.save().ok());
+    }
+
+    std::unique_ptr<gui::MainWindow> makeWindow()
+    {
+        auto window = std::make_unique<gui::MainWindow>(m_ini);
+        window->setErrorSink([this](const QString& message) { m_errors << message; });
+        window->questions().setAsker(
+            [](const QString&, const QString&, QMessageBox::StandardButtons) { return gui::Answer::No; });
+        return window;
+    }
+
+    QTemporaryDir m_folder;
+    QString m_ini;
+    QStringList m_errors;
+};
+
+TEST_F(ChartPlacesTest, AnOpenedChartTakesTheRoomBelowTheMainBarAndTheNextCascades)
+{
+    auto window = makeWindow();
+    window->startUp();
+    window->show();
+    ASSERT_TRUE(window->openHistory(kSample));
+    ASSERT_TRUE(window->openHistory(kEuroDaily));
+    const std::vector<gui::ChartWindow*> charts = window->chartWindows();
+    ASSERT_EQ(charts.size(), 2u);
+    const QRect main = window->frameGeometry();
+    const QRect area = window->screen()->availableGeometry();
+    const QRect first = charts[0]->frameGeometry();
+    EXPECT_EQ(first.topLeft(), QPoint(main.left(), main.bottom() + 1));
+    EXPECT_EQ(first.right(), area.right());
+    // Two thirds of the free height below the bar: the monitor and the journal keep the rest.
+    EXPECT_EQ(first.height(), std::max((area.bottom() - main.bottom()) * 2 / 3, 200));
+    EXPECT_EQ(charts[1]->frameGeometry().topLeft(), first.topLeft() + QPoint(24, 24));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ChartPlacesTest, ARestoredChartStoredOffTheScreenComesOntoIt)
+{
+    {
+        core::IniFile ini(m_ini.toStdString());
+        ASSERT_TRUE(ini.load().ok());
+        ini.writeString("CH_0", "HistoryFileName", kSample.toStdString());
+        ini.writeString("CH_0", "Currency", "GBP/USD");
+        ini.writeString("CH_0", "Period", "день");
+        ini.writeInteger("CH_0", "Left", 300);
+        ini.writeInteger("CH_0", "Top", 5000);
+        ini.writeInteger("CH_0", "Width", 400);
+        ini.writeInteger("CH_0", "Height", 250);
+        ASSERT_TRUE(ini.save().ok());
+    }
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_EQ(window->chartWindows().size(), 1u);
+    const QRect area = window->screen()->availableGeometry();
+    const QRect client = window->chartWindows().front()->geometry();
+    EXPECT_TRUE(area.contains(client.topLeft()));
+    EXPECT_EQ(client.bottom(), area.bottom()); // up until its bottom is the screen's
+}
+
+} // namespace
