@@ -111,6 +111,8 @@ std::optional<ReplayFailure> Replay::replayRows()
             m_dealer.changeAccount(amount);
         }
         ++m_row;
+        if (m_actions.progress)
+            m_actions.progress(m_row, m_sheet.rowCount());
     } while (!m_sheet.text(m_row, 5).empty());
     m_outcome.periodEnd = std::string(trimmed(m_sheet.text(m_row - 1, 1)));
     return std::nullopt;

@@ -37,6 +37,8 @@ struct ReportReplayActions {
     std::function<void()> goToFirst;      // acFirst: the chart starts again at MinCandle
     std::function<void()> clearAll;       // acClearAll: log and run results reset (new start deposit)
     std::function<void()> refreshMonitor; // UpdateMonitor, when the debug monitor exists
+    // After each data row: the sheet row reached and the sheet's row count (a progress display).
+    std::function<void(int row, int rows)> progress;
 };
 
 struct ReportReplayOutcome {

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 
+#include <algorithm>
+
 namespace kestrelon::gui {
 
 namespace {
@@ -197,13 +199,12 @@ void ResultsWindows::replayReport()
                                        tr("Файлы MS Excel (*.xls)"));
     if (path.isEmpty())
         return;
-    // The replay runs in one piece; the dialog tells that the program is busy with it.
+    // The rows of the report as they are replayed; the dialog is modal for the whole program, so
+    // nothing else runs while it turns the event loop.
     QProgressDialog progress(tr("Обработка отчета %1...").arg(QFileInfo(path).fileName()), QString(), 0, 0, &m_window);
     progress.setWindowTitle(tr("Статистика реальных сделок"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.show();
-    QApplication::processEvents();
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_window.runAction([&] {
         core::Dealer dealer(*chart, workbench.desk, workbench.logPrefix, workbench.loopRunning);
@@ -211,6 +212,10 @@ void ResultsWindows::replayReport()
         actions.goToFirst = [this] { m_window.driver().first(); };
         actions.clearAll = [this] { m_window.driver().clearAll(); };
         actions.refreshMonitor = [this] { m_monitorToggle->updateNow(); };
+        actions.progress = [&progress](int row, int rows) {
+            progress.setMaximum(rows);
+            progress.setValue(std::min(row, rows));
+        };
         core::replayReportFile(path.toStdString(), dealer, actions);
     });
     QApplication::restoreOverrideCursor();

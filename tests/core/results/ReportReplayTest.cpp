@@ -111,6 +111,18 @@ TEST(ReportReplayTest, FixtureReplaysBothPositionsSwapAndWithdrawal)
     EXPECT_EQ(marks[2].dollars, -500.0);
 }
 
+TEST(ReportReplayTest, ProgressFollowsTheRowsUpToTheSheetsEnd)
+{
+    Desk desk;
+    std::vector<std::pair<int, int>> steps;
+    desk.actions.progress = [&](int row, int rows) { steps.emplace_back(row, rows); };
+    ASSERT_TRUE(replayReportFile(kFixture, desk.dealer, desk.actions).completed);
+    ASSERT_FALSE(steps.empty());
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i].first, steps[i - 1].first + 1);
+    EXPECT_LE(steps.back().first, steps.back().second + 1);
+}
+
 TEST(ReportReplayTest, PositionLineCarriesTheReportMoment)
 {
     Desk desk;
