@@ -9,6 +9,13 @@
 // The trading system (bench/systems/frequent_trader.pas) reverses its position every 10 candles
 // with a stop order and draws 3 layers; start deposit 100000. Counter: candles per second.
 // The history and the compile are outside the timed loop.
+//
+// Measured (Release, offscreen, 15-core machine shared by other builds, load about 30; medians of
+// 5): EURUSD_60 GuiLoop 1.04 M candles/s, CoreLoop 1.34 M/s; EURUSD_1 GuiLoop 0.99 M/s, CoreLoop
+// 1.51 M/s. `kestrelon-cli run` of the same files (load, run and print, hyperfine): 59 ms and
+// 920 ms, that is 0.55 M and 0.81 M candles/s. The window's share of a loop is now the event loop
+// every 10 ms, the status texts once a frame and the picture and monitor four times a second; the
+// chart log costs nothing per line (it paints from the core's log).
 
 #include "core/history/Chart.h"
 #include "core/history/RunDriver.h"
