@@ -251,15 +251,23 @@ void LogView::paintEvent(QPaintEvent*)
         const core::LogEntry& entry = m_log->entries()[static_cast<std::size_t>(line)];
         const QString text = QString::fromStdString(entry.shownText());
         const int top = kMargin + (line - first) * lineHeight();
+        const QPoint baseline(left, top + metrics.ascent());
+        painter.setPen(colourFromPlatform(entry.shownColour()));
+        painter.drawText(baseline, text);
         if (selection && line >= from.line && line <= to.line) {
+            // The selected part: highlighted, its text in the highlight's text colour.
             const int begin = line == from.line ? from.column : 0;
             const int end = line == to.line ? to.column : static_cast<int>(text.size()) + 1;
             const int x1 = left + metrics.horizontalAdvance(text.left(begin));
             const int x2 = left + metrics.horizontalAdvance(text.left(end)) + (end > text.size() ? metrics.averageCharWidth() : 0);
-            painter.fillRect(QRect(x1, top, std::max(0, x2 - x1), lineHeight()), colours.color(QPalette::Highlight));
+            const QRect band(x1, top, std::max(0, x2 - x1), lineHeight());
+            painter.fillRect(band, colours.color(QPalette::Highlight));
+            painter.save();
+            painter.setClipRect(band);
+            painter.setPen(colours.color(QPalette::HighlightedText));
+            painter.drawText(baseline, text);
+            painter.restore();
         }
-        painter.setPen(colourFromPlatform(entry.shownColour()));
-        painter.drawText(QPoint(left, top + metrics.ascent()), text);
     }
 }
 

@@ -198,3 +198,37 @@ TEST(ChartDocumentTest, DuringALoopTheMonitorFollowsLessOftenThanTheStatus)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LogViewTest, SelectedLinesAreDrawnInTheHighlightColours)
+{
+    guiApplication();
+    core::TradeLog log;
+    core::LogPrefix prefix;
+    log.append("ИСПОЛНЕН STOP LOSS", false, core::kLogGreen, false, prefix);
+    gui::LogView view;
+    view.resize(300, 100);
+    view.show();
+    view.sync(log);
+    view.select(0, 0, 0, 8);
+    const QImage image = view.viewport()->grab().toImage();
+    const QColor highlight = view.palette().color(QPalette::Highlight);
+    const QColor text = view.palette().color(QPalette::HighlightedText);
+    int highlighted = 0;
+    int selectedText = 0;
+    int green = 0;
+    for (int y = 0; y < view.fontMetrics().lineSpacing() + 3; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            highlighted += pixel == highlight;
+            selectedText += pixel == text;
+            green += pixel == QColor(0, 128, 0);
+        }
+    }
+    EXPECT_GT(highlighted, 0);
+    EXPECT_GT(selectedText, 0); // the selected word in the highlight's text colour
+    EXPECT_GT(green, 0);        // the rest of the line in the line's own colour
+}
+
+} // namespace
