@@ -726,7 +726,9 @@ bool MainWindow::openHistory(const QString& path)
 {
     core::Result<core::Chart*> opened = core::Result<core::Chart*>(nullptr);
     m_openingHistory = true;
-    runAction([&] { opened = m_workbench->openHistory(path.toStdString()); });
+    // The chart keeps the whole path: a desktop restored from another working folder finds it.
+    const std::string whole = QFileInfo(path).absoluteFilePath().toStdString();
+    runAction([&] { opened = m_workbench->openHistory(whole); });
     m_openingHistory = false;
     pruneDocuments();
     showCurrentChart();

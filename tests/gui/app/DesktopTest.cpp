@@ -1,12 +1,16 @@
 #include "gui/app/MainWindow.h"
 
 #include "core/common/IniFile.h"
+#include "core/history/Chart.h"
+#include "core/history/Workbench.h"
 #include "gui/chart/ChartWindow.h"
 
 #include "../GuiApplication.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -19,9 +23,9 @@ namespace {
 const QString kSample = QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt");
 const QString kEuroDaily = QStringLiteral(KESTRELON_SHARED_DATA "/EURUSD_D.txt");
 
-// Where chart windows go: a main window on a program INI file in a fresh folder, the monitor and
+// The desktop as a trader meets it: a main window on a program INI file in a fresh folder, the monitor and
 // the journal hidden, every question answered No.
-class ChartPlacesTest : public ::testing::Test {
+class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -48,7 +52,7 @@ protected:
     QStringList m_errors;
 };
 
-TEST_F(ChartPlacesTest, AnOpenedChartTakesTheRoomBelowTheMainBarAndTheNextCascades)
+TEST_F(DesktopTest, AnOpenedChartTakesTheRoomBelowTheMainBarAndTheNextCascades)
 {
     auto window = makeWindow();
     window->startUp();
@@ -68,7 +72,7 @@ TEST_F(ChartPlacesTest, AnOpenedChartTakesTheRoomBelowTheMainBarAndTheNextCascad
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(ChartPlacesTest, ARestoredChartStoredOffTheScreenComesOntoIt)
+TEST_F(DesktopTest, ARestoredChartStoredOffTheScreenComesOntoIt)
 {
     {
         core::IniFile ini(m_ini.toStdString());
@@ -89,6 +93,19 @@ TEST_F(ChartPlacesTest, ARestoredChartStoredOffTheScreenComesOntoIt)
     const QRect client = window->chartWindows().front()->geometry();
     EXPECT_TRUE(area.contains(client.topLeft()));
     EXPECT_EQ(client.bottom(), area.bottom()); // up until its bottom is the screen's
+}
+
+TEST_F(DesktopTest, AHistoryOpenedByARelativePathIsStoredWhole)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QStringLiteral(KESTRELON_SOURCE_DIR)));
+    auto window = makeWindow();
+    window->startUp();
+    const bool opened = window->openHistory(QStringLiteral("samples/GBPUSD.txt"));
+    QDir::setCurrent(before);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(QString::fromStdString(window->workbench().currentChart()->historyFileName),
+              QFileInfo(kSample).absoluteFilePath());
 }
 
 } // namespace
