@@ -14,6 +14,14 @@
 // Also reported: the CPU time of one combination on its worker thread ("cpu_ms/combination"); when
 // it stays the same for every N, the workers do not slow each other down, and a lower efficiency
 // comes from cores that are not free (other processes) or from the last, partial round of the grid.
+//
+// After the per-candle work of the script host was cut (variables a script names only, cheaper
+// host calls, Move from running sums), on the shared 15-core machine with a load of about 30:
+// cpu_ms/combination 15.4 (1 job), 16.1 (4), 15.6 (8), 15.3 (15) where it used to rise from 17
+// alone to 23-26 with 4-15 workers; combinations/s 64, 243, 431, 463: efficiency 94 % with 4 jobs,
+// 84 % with 8, 48 % with 15 (100 combinations in 7 rounds of 15 on cores shared with other
+// builds). Compiling the system per combination costs well under 1 % of a combination here, so
+// the sessions still compile afresh for each one.
 
 #include "core/results/StatisticsJournal.h"
 #include "core/script/Optimizer.h"
