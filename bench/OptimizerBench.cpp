@@ -16,12 +16,15 @@
 // comes from cores that are not free (other processes) or from the last, partial round of the grid.
 //
 // After the per-candle work of the script host was cut (variables a script names only, cheaper
-// host calls, Move from running sums), on the shared 15-core machine with a load of about 30:
-// cpu_ms/combination 15.4 (1 job), 16.1 (4), 15.6 (8), 15.3 (15) where it used to rise from 17
-// alone to 23-26 with 4-15 workers; combinations/s 64, 243, 431, 463: efficiency 94 % with 4 jobs,
-// 84 % with 8, 48 % with 15 (100 combinations in 7 rounds of 15 on cores shared with other
-// builds). Compiling the system per combination costs well under 1 % of a combination here, so
-// the sessions still compile afresh for each one.
+// host calls, Move from running sums), on the shared 15-core machine (load 28-35 from the other
+// builds, so the figures move by a third from run to run), before -> after, the same hour:
+//   cpu_ms/combination  1 job 25.6 -> 11.2-15.4   4 jobs 25.5 -> 15.1-16.1   15 jobs 20.5 -> 15.3-17.2
+//   combinations/s      1 job 35 -> 42-64        4 jobs 98 -> 79-243        15 jobs 126 -> 121-463
+// The parallel efficiency cannot be read on cores that other processes hold (84-94 % with 4 and 8
+// jobs in the quieter run, 48 % with 15: 100 combinations in 7 rounds of 15); the CPU time per
+// combination no longer rises from 17 to 23-26 ms as it did with 4-15 workers. Compiling the
+// system per combination costs well under 1 % of a combination here (callgrind), so the sessions
+// still compile afresh for each one.
 
 #include "core/results/StatisticsJournal.h"
 #include "core/script/Optimizer.h"
