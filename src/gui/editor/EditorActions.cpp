@@ -88,7 +88,20 @@ public:
         };
         m_search = std::make_unique<core::ChartOptimization>(window.workbench(), window.driver(), m_owner.journal(),
                                                              std::move(optimisationHooks));
+        // The link "остановить" in the chart's log panel, on this chart only, while the search runs.
+        QPointer<QLabel> link;
+        if (ChartWindow* chartWindow = window.windowOf(&m_document)) {
+            link = new QLabel(QStringLiteral("<a href=\"stop\">%1</a>").arg(QObject::tr("остановить")), chartWindow->logView());
+            link->setObjectName(QStringLiteral("StopOptimisation"));
+            link->setAccessibleName(QObject::tr("остановить"));
+            link->setAutoFillBackground(true);
+            link->adjustSize();
+            link->move(std::max(0, chartWindow->logView()->width() - link->width() - 24), 2);
+            QObject::connect(link.data(), &QLabel::linkActivated, link.data(), [this] { stop(); });
+            link->show();
+        }
         window.runAction([&] { m_search->run(tradingSystem.settings.parameters); });
+        delete link.data();
         m_search.reset();
         if (profile != nullptr) {
             profile->setOptimising(false);

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -331,6 +332,37 @@ TEST_F(EditorActionsTest, ClosingAChartWithItsProfileOpenTakesTheProfileAlong)
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->workbench().charts().empty());
     EXPECT_FALSE(profile);
+}
+
+TEST_F(EditorActionsTest, TheChartsStopLinkEndsTheOptimisation)
+{
+    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/MABracket.pas"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    writeSystem(sample.readAll());
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    gui::EditorActions& actions = editorActions(*window);
+    core::StatisticsJournal& journal = actions.journal();
+    window->actions().action("acCandlesProfile")->trigger();
+    gui::ProfileDialog* profile = actions.profileOf(window->currentDocument());
+    ASSERT_NE(profile, nullptr);
+    gui::ChartWindow* chartWindow = window->currentChartWindow();
+    bool clicked = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* link = chartWindow->findChild<QLabel*>("StopOptimisation");
+        if (!clicked && link != nullptr && journal.hasRuns()) {
+            clicked = true;
+            EXPECT_TRUE(link->isVisible());
+            Q_EMIT link->linkActivated("stop");
+        }
+    });
+    watcher.start(1);
+    profile->button("O")->click();
+    watcher.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_LT(journal.rowCount(), 25);
+    EXPECT_EQ(chartWindow->findChild<QLabel*>("StopOptimisation"), nullptr); // gone with the search
 }
 
 } // namespace
