@@ -110,7 +110,10 @@ public:
         }
         bar->setMaximum(std::max(1, maximum));
         bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+        // The window shows while the history loads; no other history is opened meanwhile.
+        ++m_window.m_loadingDepth;
         m_window.m_pump->pumpIfDue();
+        --m_window.m_loadingDepth;
     }
     void refreshActions() override { m_window.updateActions(); }
     void currentChartChanged(core::Chart* chart) override { m_window.currentChartChanged(chart); }
@@ -632,8 +635,16 @@ void MainWindow::updateActions()
     const bool monitorExists = m_actions->action("acDebugMonitor")->isChecked();
     const core::ActionStates states = core::updateActions(core::actionInputs(*m_workbench, monitorExists));
     m_actions->apply(states);
-    if (m_pump->scriptBusy())
+    if (m_pump->scriptBusy()) {
+        // A script runs for long inside one candle: only "Стоп" and what does not touch the run.
+        for (QAction* action : m_actions->all()) {
+            const QString id = action->objectName();
+            if (id != QLatin1String("acDebugMonitor") && id != QLatin1String("acStatisticLog") && id != QLatin1String("acAbout")
+                && id != QLatin1String("acHelp") && id != QLatin1String("acExit"))
+                action->setEnabled(false);
+        }
         m_actions->action("acStop")->setEnabled(true);
+    }
     if (m_startAccount != nullptr) {
         m_candleNumber->setEnabled(states.candleNumber);
         m_startAccount->setEnabled(states.startAccount);
@@ -647,6 +658,10 @@ void MainWindow::updateActions()
 
 void MainWindow::runAction(const std::function<void()>& action)
 {
+    // From inside a script run (the event loop turned by the engine's poll) the chart must not be
+    // stepped again: the action is dropped.
+    if (m_pump->insideScript())
+        return;
     if (m_runDepth == 0) {
         m_pump->beginRun();
         for (ChartDocument* document : documents()) {
@@ -716,6 +731,8 @@ void MainWindow::stop()
 
 void MainWindow::chooseHistory()
 {
+    if (m_loadingDepth > 0 || m_pump->insideScript())
+        return;
     const QString path = QFileDialog::getOpenFileName(this, tr("Открыть историю"), QString(),
                                                       tr("История (*.txt *.csv);;Все файлы (*)"));
     if (!path.isEmpty())
@@ -724,6 +741,8 @@ void MainWindow::chooseHistory()
 
 bool MainWindow::openHistory(const QString& path)
 {
+    if (m_loadingDepth > 0 || m_pump->insideScript())
+        return false;
     core::Result<core::Chart*> opened = core::Result<core::Chart*>(nullptr);
     m_openingHistory = true;
     // The chart keeps the whole path: a desktop restored from another working folder finds it.
@@ -849,8 +868,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     if (m_runDepth > 0 && !currentChartOptimising()) {
-        // Stop the run; the exit sequence follows once it has ended.
+        // Stop the run; the exit sequence follows once it has ended. During the restore at start the
+        // charts still to come are not restored.
         m_driver->stop();
+        if (!m_workbench->startupComplete)
+            m_workbench->closing = true;
         m_closeAfterRun = true;
         event->ignore();
         return;
@@ -880,11 +902,15 @@ bool MainWindow::runExitSequence()
     }
     const QString title = tr("Закрытие программы");
     if (m_journalDataRows && m_journalDataRows() > 1
-        && m_questions.askYesNo(title, tr("Журнал статистики ТС не пуст!\r\nПродолжить закрытие программы?")) != Answer::Yes)
+        && m_questions.askYesNo(title, tr("Журнал статистики ТС не пуст!\r\nПродолжить закрытие программы?")) != Answer::Yes) {
+        m_workbench->closing = false;
         return false;
+    }
     const Answer saveDesktop = m_questions.askYesNoCancel(title, tr("Сохранить рабочий стол?"));
-    if (saveDesktop == Answer::Cancel)
+    if (saveDesktop == Answer::Cancel) {
+        m_workbench->closing = false;
         return false;
+    }
     setWindowTitle(tr("Закрытие программы..."));
     m_workbench->closing = true;
     m_workbench->loopRunning = false;

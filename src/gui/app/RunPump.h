@@ -51,6 +51,8 @@ public:
     // interval: "Стоп" is then offered even outside a loop. endRun() clears it.
     bool scriptBusy() const { return m_scriptBusy; }
     void endRun() { m_scriptBusy = false; }
+    // True while the event loop turns from inside a script run: nothing may step the chart now.
+    bool insideScript() const { return m_insideScript; }
     // A run begins: its first candle turns the event loop (what was asked meanwhile is seen at once).
     void beginRun() { m_lastPump = {}; }
 

@@ -356,6 +356,7 @@ TEST_F(ShellTest, StopInterruptsATradingSystemStuckInOneCandle)
     window->startUp();
     // "Стоп" once the run is stuck in candle 5 (the timer fires from inside the script's run).
     bool stopWasOffered = false;
+    bool othersBlocked = false;
     std::function<void()> stopWhenStuck = [&] {
         const core::Chart* chart = window->workbench().currentChart();
         if (chart == nullptr || chart->num < 5) {
@@ -363,6 +364,9 @@ TEST_F(ShellTest, StopInterruptsATradingSystemStuckInOneCandle)
             return;
         }
         stopWasOffered = window->actions().action("acStop")->isEnabled();
+        // Nothing may step the chart from inside the script's run.
+        othersBlocked = !window->actions().action("acFirst")->isEnabled() && !window->actions().action("acOpenHistory")->isEnabled();
+        window->actions().action("acFirst")->activate(QAction::Trigger); // disabled: nothing happens
         window->actions().action("acStop")->trigger();
     };
     QTimer::singleShot(10, window.get(), stopWhenStuck);
@@ -370,6 +374,7 @@ TEST_F(ShellTest, StopInterruptsATradingSystemStuckInOneCandle)
     window->openHistory(kSample);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(stopWasOffered);
+    EXPECT_TRUE(othersBlocked);
     const core::Chart& chart = *window->workbench().currentChart();
     EXPECT_EQ(chart.num, 5);
     EXPECT_FALSE(window->workbench().loopRunning);
