@@ -23,6 +23,7 @@
 #include "gui/editor/ScriptEditor.h"
 #include "gui/journal/JournalWindow.h"
 #include "gui/monitor/DebugMonitor.h"
+#include "gui/results/ResultsWindows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -73,12 +74,11 @@ public:
         core::TradingSystemDocument& tradingSystem = hooks.documentOf(chart);
         ProfileDialog* profile = m_owner.profileOf(&m_document);
         core::ChartOptimizationHooks optimisationHooks;
-        optimisationHooks.closeWindows = [profile] {
+        optimisationHooks.closeWindows = [profile, &window] {
             if (profile != nullptr)
                 profile->hide();
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* monitor = qobject_cast<DebugMonitor*>(widget))
-                    monitor->close();
+            if (DebugMonitor* monitor = window.results().monitor())
+                monitor->close();
         };
         optimisationHooks.recompile = [&hooks](core::Chart& c) { return hooks.compileScript(c); };
         optimisationHooks.optimisingChanged = [this, profile, &window] {
@@ -305,17 +305,18 @@ void EditorActions::applyInfoColour()
             field->setAutoFillBackground(true);
         }
     }
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* log = qobject_cast<LogView*>(widget)) {
+    // Only this main window's windows: another one's (a closed monitor not deleted yet, a test's
+    // window of another workbench) may show a workbench that is gone.
+    for (ChartWindow* chartWindow : m_window.chartWindows()) {
+        for (LogView* log : chartWindow->findChildren<LogView*>()) {
             QPalette palette = log->palette();
             palette.setColor(QPalette::Base, colour);
             log->setPalette(palette);
-        } else if (auto* monitor = qobject_cast<DebugMonitor*>(widget)) {
-            monitor->applyInfoColour();
-        } else if (auto* journalWindow = qobject_cast<JournalWindow*>(widget)) {
-            journalWindow->applyInfoColour();
         }
     }
+    if (DebugMonitor* monitor = m_window.results().monitor())
+        monitor->applyInfoColour();
+    m_window.results().journal().applyInfoColour();
     for (auto& [document, profile] : m_profiles)
         if (profile)
             profile->setInfoColour(value);

@@ -4,6 +4,8 @@
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
 #include "gui/chart/ChartWindow.h"
+#include "gui/chart/LogView.h"
+#include "gui/dialogs/SettingsDialog.h"
 
 #include "../GuiApplication.h"
 
@@ -106,6 +108,28 @@ TEST_F(DesktopTest, AHistoryOpenedByARelativePathIsStoredWhole)
     ASSERT_TRUE(opened);
     EXPECT_EQ(QString::fromStdString(window->workbench().currentChart()->historyFileName),
               QFileInfo(kSample).absoluteFilePath());
+}
+
+// The settings' info colour is given to the logs, the monitor and the journal of this main window
+// only: a window of another workbench (a monitor closed but not deleted yet) may show one that is
+// gone.
+TEST_F(DesktopTest, TheInfoColourReachesOnlyThisMainWindowsWindows)
+{
+    gui::LogView stray;
+    QPalette palette = stray.palette();
+    palette.setColor(QPalette::Base, Qt::red);
+    stray.setPalette(palette);
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    window->workbench().settings.infoBkColor = 0x00FF00; // green, as 0x00BBGGRR
+    gui::SettingsDialog* settings = window->findChild<gui::SettingsDialog*>();
+    ASSERT_NE(settings, nullptr);
+    Q_EMIT settings->infoColourChanged();
+    EXPECT_EQ(stray.palette().color(QPalette::Base), QColor(Qt::red));
+    gui::LogView* own = window->chartWindows().front()->findChild<gui::LogView*>();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->palette().color(QPalette::Base), QColor(0, 255, 0));
 }
 
 } // namespace
