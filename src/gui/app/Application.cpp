@@ -82,6 +82,7 @@ void Application::configure(QApplication& app)
 int Application::run(QApplication& app, const QString& historyToOpen)
 {
     MainWindow window;
+    window.workbench().historyCache = true; // histories opened again load from the binary cache
     auto* splash = new AboutBox(&window);
     splash->setModal(false);
     window.setSplash(splash);
