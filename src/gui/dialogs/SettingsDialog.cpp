@@ -300,14 +300,16 @@ void SettingsDialog::applyToWorkbench(const core::ProgramSettings& s, std::int64
     Q_EMIT settingsApplied();
 }
 
-void SettingsDialog::loadSettings()
+void SettingsDialog::loadSettings(Problems problems)
 {
+    const bool report = problems == Problems::Report;
     core::IniFile ini(m_programIni.toStdString());
-    if (auto loaded = ini.load(); !loaded)
+    if (auto loaded = ini.load(); !loaded && report)
         showError(text(loaded.error().message));
     const core::LoadedSettings loaded = core::loadSettings(ini, m_environment);
     for (const core::Error& problem : loaded.problems)
-        showError(text(problem.message));
+        if (report)
+            showError(text(problem.message));
     showSettings(loaded.settings);
     applyToWorkbench(loaded.settings, loaded.minDeposit);
     Q_EMIT infoColourChanged();

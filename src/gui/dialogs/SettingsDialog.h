@@ -50,7 +50,10 @@ public:
     // Error boxes (tests collect them).
     void setErrorSink(std::function<void(const QString&)> sink) { m_errorSink = std::move(sink); }
 
-    void loadSettings();
+    // problems: report unreadable files and replaced values (the start-up read leaves that to the
+    // main window, which has read the same file just before).
+    enum class Problems { Report, Quiet };
+    void loadSettings(Problems problems = Problems::Report);
     bool saveSettings();
 
     // The buttons.

@@ -166,7 +166,7 @@ EditorActions::EditorActions(MainWindow& window) : QObject(&window), m_window(wi
     m_settings->setDefaultProfileEditor([this] { editDefaultProfile(); });
     m_settings->setErrorSink([this](const QString& text) { m_window.showError(text); });
     connect(m_settings, &SettingsDialog::infoColourChanged, this, &EditorActions::applyInfoColour);
-    m_settings->loadSettings();
+    m_settings->loadSettings(SettingsDialog::Problems::Quiet);
 
     window.setScriptEditorOpen([this] { return m_editorOpen; });
     Actions& actions = window.actions();
