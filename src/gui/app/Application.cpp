@@ -52,6 +52,11 @@ public:
 
 } // namespace
 
+QString Application::title()
+{
+    return QCoreApplication::translate("Application", kTitle);
+}
+
 bool Application::loadQtTranslations(QApplication& app)
 {
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

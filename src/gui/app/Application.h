@@ -22,6 +22,8 @@ public:
     static constexpr int kHintDelayMs = 10;
     static constexpr int kHintShownMs = 60000;
 
+    // The application title (the title of the program's error boxes), translated.
+    static QString title();
     static void configure(QApplication& app);
     // Loads Qt's Russian translations; false when they are not installed.
     static bool loadQtTranslations(QApplication& app);

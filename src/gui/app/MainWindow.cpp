@@ -18,6 +18,7 @@
 #include "core/trading/TradingEvents.h"
 #include "gui/app/AboutBox.h"
 #include "gui/app/Actions.h"
+#include "gui/app/Application.h"
 #include "gui/app/LotChoices.h"
 #include "gui/app/IdLoader.h"
 #include "gui/app/RunPump.h"
@@ -157,7 +158,7 @@ public:
     }
     void scriptRunFailed(std::string_view question) override
     {
-        if (m_window.questions().askYesNo(QCoreApplication::applicationName(), fromUtf8(question)) == Answer::Yes)
+        if (m_window.questions().askYesNo(Application::title(), fromUtf8(question)) == Answer::Yes)
             m_window.actions().action("acTS")->trigger();
     }
     void generalError(std::string_view message) override { m_window.showError(fromUtf8(message)); }
@@ -243,7 +244,7 @@ void MainWindow::showError(const QString& message)
     if (m_errorSink)
         m_errorSink(message);
     else
-        m_questions.showError(QCoreApplication::applicationName(), message);
+        m_questions.showError(Application::title(), message);
 }
 
 void MainWindow::loadProgramSettings()
