@@ -80,8 +80,8 @@ void GuiLoop(benchmark::State& state)
         loop->trigger();
         QCoreApplication::processEvents();
     }
-    state.counters["candles/s"] = benchmark::Counter(static_cast<double>(chart.cnt()) * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["candles/s"] = benchmark::Counter(
+        static_cast<double>(chart.cnt()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["deals"] = static_cast<double>(chart.trading.statistics.tradeCount);
     state.counters["log_lines"] = static_cast<double>(chart.log.size());
     window.setErrorSink({});
@@ -104,8 +104,8 @@ void CoreLoop(benchmark::State& state)
     core::Chart& chart = (*session)->chart();
     for (auto _ : state)
         (*session)->driver().runLoop(core::LoopKind::Loop);
-    state.counters["candles/s"] = benchmark::Counter(static_cast<double>(chart.cnt()) * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["candles/s"] = benchmark::Counter(
+        static_cast<double>(chart.cnt()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["deals"] = static_cast<double>(chart.trading.statistics.tradeCount);
     state.counters["log_lines"] = static_cast<double>(chart.log.size());
 }

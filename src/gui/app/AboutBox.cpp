@@ -84,7 +84,9 @@ AboutBox::AboutBox(QWidget* parent)
     auto* name = new QLabel(QStringLiteral("Kestrelon"), panel);
     name->setFont(scaled(font(), 2.4, true, true));
     name->setStyleSheet(QStringLiteral("color: #008000"));
-    auto* purpose = new QLabel(tr("Автоматизация\r\nторговли на\r\nвалютном\r\nрынке\r\nForex").replace(QStringLiteral("\r\n"), QStringLiteral("\n")), panel);
+    auto* purpose = new QLabel(
+        tr("Автоматизация\r\nторговли на\r\nвалютном\r\nрынке\r\nForex").replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+        panel);
     purpose->setFont(scaled(font(), 1.0, true));
     purpose->setStyleSheet(QStringLiteral("color: #000080"));
     auto* version = new QLabel(tr("Версия 3.2"), panel);
@@ -146,17 +148,10 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event)
     if (label == nullptr || !label->property("kestrelonTarget").isValid())
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::Enter:
-        label->setFont(scaled(font(), 1.0, true, true));
-        break;
-    case QEvent::Leave:
-        label->setFont(scaled(font(), 1.0, false, true));
-        break;
-    case QEvent::MouseButtonRelease:
-        open(label->property("kestrelonTarget").toString());
-        return true;
-    default:
-        break;
+    case QEvent::Enter: label->setFont(scaled(font(), 1.0, true, true)); break;
+    case QEvent::Leave: label->setFont(scaled(font(), 1.0, false, true)); break;
+    case QEvent::MouseButtonRelease: open(label->property("kestrelonTarget").toString()); return true;
+    default: break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -101,7 +101,8 @@ void verticalArrows(QPainter& p)
 const std::map<std::string, Draw, std::less<>>& drawings()
 {
     static const std::map<std::string, Draw, std::less<>> all {
-        { "acOpenHistory", [](QPainter& p) {
+        { "acOpenHistory",
+          [](QPainter& p) {
               p.setPen(pen(kInk, 1.0));
               p.setBrush(kYellow);
               p.drawRect(QRectF(1.5, 4.5, 13, 9));
@@ -109,7 +110,8 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               candle(p, 6, 6.5, 12, 11, 8);
               candle(p, 10, 6, 11.5, 7, 10);
           } },
-        { "acCalcExcelStatistic", [](QPainter& p) {
+        { "acCalcExcelStatistic",
+          [](QPainter& p) {
               p.setPen(pen(kGreen, 1.0));
               p.setBrush(Qt::white);
               p.drawRect(QRectF(1.5, 2.5, 13, 11));
@@ -118,14 +120,16 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               for (double x : { 5.5, 10.0 })
                   p.drawLine(QPointF(x, 2.5), QPointF(x, 13.5));
           } },
-        { "acCSVXpressAnal", [](QPainter& p) {
+        { "acCSVXpressAnal",
+          [](QPainter& p) {
               page(p);
               lines(p, 6, 12, 4);
               p.setPen(pen(kGreen, 1.6));
               p.drawLine(QPointF(9, 9), QPointF(14, 9));
               arrowHead(p, QPointF(15.5, 9), QPointF(13, 9), kGreen);
           } },
-        { "acExit", [](QPainter& p) {
+        { "acExit",
+          [](QPainter& p) {
               p.setPen(pen(kInk, 1.0));
               p.setBrush(QColor(180, 140, 90));
               p.drawRect(QRectF(2.5, 1.5, 7, 13));
@@ -133,7 +137,8 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               p.drawLine(QPointF(7, 8), QPointF(13, 8));
               arrowHead(p, QPointF(15, 8), QPointF(12.5, 8), kRed);
           } },
-        { "acDebugMonitor", [](QPainter& p) {
+        { "acDebugMonitor",
+          [](QPainter& p) {
               p.setPen(pen(kInk, 1.0));
               p.setBrush(Qt::white);
               p.drawRect(QRectF(1.5, 2.5, 13, 9));
@@ -143,7 +148,8 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               const QPointF curve[] = { { 3, 9.5 }, { 6, 7 }, { 8.5, 8 }, { 13, 4.5 } };
               p.drawPolyline(curve, 4);
           } },
-        { "acStatisticLog", [](QPainter& p) {
+        { "acStatisticLog",
+          [](QPainter& p) {
               p.setPen(pen(kInk, 1.0));
               p.setBrush(Qt::white);
               p.drawRect(QRectF(1.5, 2.5, 13, 11));
@@ -151,7 +157,8 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               p.drawRect(QRectF(1.5, 2.5, 13, 3));
               lines(p, 7.5, 12, 3, 3, 13);
           } },
-        { "acConfig", [](QPainter& p) {
+        { "acConfig",
+          [](QPainter& p) {
               p.setPen(pen(kInk, 2.2));
               for (int i = 0; i < 8; ++i) {
                   const double angle = i * 3.14159265 / 4;
@@ -164,7 +171,8 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               p.setBrush(Qt::white);
               p.drawEllipse(QPointF(8, 8), 1.8, 1.8);
           } },
-        { "acIDLoader", [](QPainter& p) {
+        { "acIDLoader",
+          [](QPainter& p) {
               p.setPen(pen(kInk, 1.0));
               p.setBrush(QColor(220, 220, 220));
               p.drawRect(QRectF(1.5, 10.5, 13, 4));
@@ -172,7 +180,8 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               p.drawLine(QPointF(8, 1.5), QPointF(8, 7.5));
               arrowHead(p, QPointF(8, 10.5), QPointF(8, 7), kBlue);
           } },
-        { "acCandlesProfile", [](QPainter& p) {
+        { "acCandlesProfile",
+          [](QPainter& p) {
               p.setPen(pen(kInk, 1.0));
               for (double y : { 4.0, 8.0, 12.0 })
                   p.drawLine(QPointF(2, y), QPointF(14, y));
@@ -181,7 +190,8 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               p.drawRect(QRectF(4, 6.5, 2.5, 3));
               p.drawRect(QRectF(7, 10.5, 2.5, 3));
           } },
-        { "acLoadTS", [](QPainter& p) {
+        { "acLoadTS",
+          [](QPainter& p) {
               page(p);
               lines(p, 5, 9, 3);
               p.setPen(Qt::NoPen);
@@ -191,13 +201,15 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               p.setBrush(Qt::NoBrush);
               p.drawRect(QRectF(6, 10, 9, 5));
           } },
-        { "acTS", [](QPainter& p) {
+        { "acTS",
+          [](QPainter& p) {
               page(p);
               lines(p, 5, 12, 4);
               p.setPen(pen(kBlue, 2.0));
               p.drawLine(QPointF(8.5, 13), QPointF(14.5, 7));
           } },
-        { "acCandlesUpdate", [](QPainter& p) {
+        { "acCandlesUpdate",
+          [](QPainter& p) {
               candle(p, 4, 4, 13, 11, 6);
               candle(p, 8.5, 3, 11, 5, 9);
               p.setPen(pen(kGreen, 1.6));
@@ -205,7 +217,8 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               arrowHead(p, QPointF(12, 7), QPointF(10, 7), kGreen);
           } },
         { "acHistoryUpdate", [](QPainter& p) { circularArrow(p, kGreen); } },
-        { "acDropStatistic", [](QPainter& p) {
+        { "acDropStatistic",
+          [](QPainter& p) {
               p.setPen(pen(kInk, 1.0));
               p.setBrush(Qt::white);
               p.drawRect(QRectF(1.5, 8.5, 13, 6));
@@ -214,18 +227,21 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               p.drawLine(QPointF(8, 1), QPointF(8, 5));
               arrowHead(p, QPointF(8, 8), QPointF(8, 4.5), kBlue);
           } },
-        { "acClearAll", [](QPainter& p) {
+        { "acClearAll",
+          [](QPainter& p) {
               p.setPen(pen(kRed, 2.2));
               p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
               p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
           } },
-        { "acVertCorrect", [](QPainter& p) {
+        { "acVertCorrect",
+          [](QPainter& p) {
               verticalArrows(p);
               p.setPen(pen(kInk, 1.0));
               p.drawLine(QPointF(3, 1.5), QPointF(13, 1.5));
               p.drawLine(QPointF(3, 14.5), QPointF(13, 14.5));
           } },
-        { "acVertAutoCorrect", [](QPainter& p) {
+        { "acVertAutoCorrect",
+          [](QPainter& p) {
               verticalArrows(p);
               QFont font;
               font.setPixelSize(8);
@@ -234,30 +250,35 @@ const std::map<std::string, Draw, std::less<>>& drawings()
               p.setPen(kInk);
               p.drawText(QRectF(9, 4, 7, 9), Qt::AlignCenter, QStringLiteral("A"));
           } },
-        { "acHistoryToCurrent", [](QPainter& p) {
+        { "acHistoryToCurrent",
+          [](QPainter& p) {
               p.setPen(pen(kInk, 1.4));
               p.drawLine(QPointF(13.5, 2), QPointF(13.5, 14));
               p.setPen(pen(kBlue, 1.8));
               p.drawLine(QPointF(2, 8), QPointF(9, 8));
               arrowHead(p, QPointF(12, 8), QPointF(8.5, 8), kBlue);
           } },
-        { "acGoTo", [](QPainter& p) {
+        { "acGoTo",
+          [](QPainter& p) {
               candle(p, 12, 3, 13, 5, 10);
               p.setPen(pen(kBlue, 1.8));
               p.drawLine(QPointF(1.5, 8), QPointF(6.5, 8));
               arrowHead(p, QPointF(9.5, 8), QPointF(6, 8), kBlue);
           } },
-        { "acFirst", [](QPainter& p) {
+        { "acFirst",
+          [](QPainter& p) {
               bar(p, 2.5, kInk);
               const QPointF points[] = { { 13, 3 }, { 5, 8 }, { 13, 13 } };
               p.setBrush(kInk);
               p.drawPolygon(points, 3);
           } },
-        { "acNext", [](QPainter& p) {
+        { "acNext",
+          [](QPainter& p) {
               triangle(p, 4, 10.5, kInk);
               bar(p, 11, kInk);
           } },
-        { "acNextPos", [](QPainter& p) {
+        { "acNextPos",
+          [](QPainter& p) {
               triangle(p, 2, 8, kInk);
               triangle(p, 8, 14, kInk);
           } },

@@ -68,18 +68,25 @@ std::span<const ActionSpec> Actions::table()
 const std::vector<BarSpec>& Actions::menus()
 {
     static const std::vector<BarSpec> menus {
-        { QT_TRANSLATE_NOOP("Actions", "Файл"), QT_TRANSLATE_NOOP("Actions", "Файл"), nullptr,
+        { QT_TRANSLATE_NOOP("Actions", "Файл"),
+          QT_TRANSLATE_NOOP("Actions", "Файл"),
+          nullptr,
           { "acOpenHistory", "-", "acCalcExcelStatistic", "acCSVXpressAnal", "-", "acProfitGraphCopyToClipboard",
             "acHistoryGraphCopyToClipboard", "acLogCopyToClipboard", "-", "acExit" } },
-        { QT_TRANSLATE_NOOP("Actions", "История"), QT_TRANSLATE_NOOP("Actions", "История"), nullptr,
+        { QT_TRANSLATE_NOOP("Actions", "История"),
+          QT_TRANSLATE_NOOP("Actions", "История"),
+          nullptr,
           { "acCandlesProfile", "acLoadTS", "acTS", "-", "acCandlesUpdate", "acHistoryUpdate", "-", "acDropStatistic",
             "acClearAll", "-", "acVertCorrect", "acVertAutoCorrect", "acHistoryToCurrent" } },
-        { QT_TRANSLATE_NOOP("Actions", "Переход"), QT_TRANSLATE_NOOP("Actions", "Переход"), nullptr,
+        { QT_TRANSLATE_NOOP("Actions", "Переход"),
+          QT_TRANSLATE_NOOP("Actions", "Переход"),
+          nullptr,
           { "acGoTo", "-", "acFirst", "acNext", "acNextPos", "acLoop", "-", "acStop" } },
-        { QT_TRANSLATE_NOOP("Actions", "Сервис"), QT_TRANSLATE_NOOP("Actions", "Сервис"), nullptr,
+        { QT_TRANSLATE_NOOP("Actions", "Сервис"),
+          QT_TRANSLATE_NOOP("Actions", "Сервис"),
+          nullptr,
           { "acDebugMonitor", "acStatisticLog", "-", "acConfig", "-", "acIDLoader" } },
-        { QT_TRANSLATE_NOOP("Actions", "Помошь"), QT_TRANSLATE_NOOP("Actions", "Помошь"), nullptr,
-          { "acHelp", "-", "acAbout" } },
+        { QT_TRANSLATE_NOOP("Actions", "Помошь"), QT_TRANSLATE_NOOP("Actions", "Помошь"), nullptr, { "acHelp", "-", "acAbout" } },
     };
     return menus;
 }
@@ -87,16 +94,24 @@ const std::vector<BarSpec>& Actions::menus()
 const std::vector<BarSpec>& Actions::toolBars()
 {
     static const std::vector<BarSpec> bars {
-        { "ToolBar2", QT_TRANSLATE_NOOP("Actions", "Главная панель"), nullptr,
+        { "ToolBar2",
+          QT_TRANSLATE_NOOP("Actions", "Главная панель"),
+          nullptr,
           { "Image1", "-", "acOpenHistory", "-", "acCalcExcelStatistic", "acCSVXpressAnal", "-", "acExit", "-",
             "acDebugMonitor", "acStatisticLog", "-", "acConfig", "acIDLoader" } },
-        { "ToolBar3", QT_TRANSLATE_NOOP("Actions", "Панель инструментов истории"), nullptr,
+        { "ToolBar3",
+          QT_TRANSLATE_NOOP("Actions", "Панель инструментов истории"),
+          nullptr,
           { "acCandlesProfile", "acLoadTS", "acTS", "-", "acCandlesUpdate", "acHistoryUpdate", "-", "acDropStatistic",
             "acClearAll", "-", "acVertCorrect", "acVertAutoCorrect", "acHistoryToCurrent" } },
-        { "ToolBar1", QT_TRANSLATE_NOOP("Actions", "Панель управления историей"), nullptr,
+        { "ToolBar1",
+          QT_TRANSLATE_NOOP("Actions", "Панель управления историей"),
+          nullptr,
           { "CandleLabel", "Edit3", "Currency", "Period", "DateHistory", "TimeHistory", "acGoTo", "-", "acFirst",
             "acNext", "acNextPos", "acLoop", "acStop" } },
-        { "ToolBar4", QT_TRANSLATE_NOOP("Actions", "Панель установок ТС"), QT_TRANSLATE_NOOP("Actions", "Панель установок ТС"),
+        { "ToolBar4",
+          QT_TRANSLATE_NOOP("Actions", "Панель установок ТС"),
+          QT_TRANSLATE_NOOP("Actions", "Панель установок ТС"),
           { "DepositLabel", "StartAccount", "LotLabel", "LotParam", "ProcessLabel", "ProgressBar" } },
     };
     return bars;

@@ -31,13 +31,13 @@ struct ActionStates;
 namespace kestrelon::gui {
 
 struct ActionSpec {
-    const char* id;          // acOpenHistory ...
-    const char* caption;     // menu text
-    const char* hint;        // tool tip and status tip; nullptr = the caption, "" = none
-    const char* key;         // "F5" ...; "" = none
+    const char* id;      // acOpenHistory ...
+    const char* caption; // menu text
+    const char* hint;    // tool tip and status tip; nullptr = the caption, "" = none
+    const char* key;     // "F5" ...; "" = none
     bool checkable;
     bool enabledAtStart;
-    const char* buttonText;  // toolbar button text; nullptr = the caption
+    const char* buttonText; // toolbar button text; nullptr = the caption
 };
 
 // A menu or a toolbar: its items in order; "-" is a separator. Toolbar items that are no action

@@ -8,26 +8,26 @@
 #include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/results/ShellOpen.h"
-#include "core/trading/Dealer.h"
 #include "core/script/ScriptHost.h"
 #include "core/script/TradingSystemHooks.h"
 #include "core/settings/HistoryProfile.h"
 #include "core/settings/ProgramPaths.h"
 #include "core/settings/ProgramSettings.h"
+#include "core/trading/Dealer.h"
 #include "core/trading/TradingConditions.h"
 #include "core/trading/TradingEvents.h"
 #include "gui/app/AboutBox.h"
 #include "gui/app/Actions.h"
 #include "gui/app/Application.h"
-#include "gui/app/LotChoices.h"
 #include "gui/app/IdLoader.h"
+#include "gui/app/LotChoices.h"
 #include "gui/app/RunPump.h"
 #include "gui/app/ScreenPlaces.h"
 #include "gui/app/WindowDrag.h"
 #include "gui/app/WindowLayout.h"
 #include "gui/chart/ChartDocument.h"
-#include "gui/chart/ChartWindowControls.h"
 #include "gui/chart/ChartWindow.h"
+#include "gui/chart/ChartWindowControls.h"
 #include "gui/editor/EditorActions.h"
 
 #include <QApplication>
@@ -132,7 +132,7 @@ protected:
     bool ask(const core::YesNoQuestion& question) override
     {
         return m_window.questions().askYesNo(QString::fromStdString(question.title), QString::fromStdString(question.text))
-            == Answer::Yes;
+               == Answer::Yes;
     }
     void showError(std::string_view message) override { m_window.showError(fromUtf8(message)); }
 
@@ -376,7 +376,8 @@ QWidget* MainWindow::createField(const char* name, QWidget* parent)
         m_startAccount = new QLineEdit(QStringLiteral("1000"), parent);
         m_startAccount->setObjectName(QStringLiteral("StartAccount"));
         m_startAccount->setAccessibleName(tr("Депозит"));
-        m_startAccount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_startAccount));
+        m_startAccount->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_startAccount));
         m_startAccount->setMaximumWidth(m_startAccount->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12);
         connect(m_startAccount, &QLineEdit::textEdited, this,
                 [this](const QString& text) { m_workbench->desk.startAccount = text.toStdString(); });
@@ -602,8 +603,8 @@ void MainWindow::pruneDocuments()
     for (auto it = m_charts.begin(); it != m_charts.end();) {
         ChartDocument* document = it->document;
         const bool open = !document->detached()
-            && std::any_of(m_workbench->charts().begin(), m_workbench->charts().end(),
-                           [&](const auto& chart) { return chart.get() == &document->chart(); });
+                          && std::any_of(m_workbench->charts().begin(), m_workbench->charts().end(),
+                                         [&](const auto& chart) { return chart.get() == &document->chart(); });
         if (open) {
             ++it;
             continue;
@@ -640,8 +641,8 @@ void MainWindow::updateActions()
         // A script runs for long inside one candle: only "Стоп" and what does not touch the run.
         for (QAction* action : m_actions->all()) {
             const QString id = action->objectName();
-            if (id != QLatin1String("acDebugMonitor") && id != QLatin1String("acStatisticLog") && id != QLatin1String("acAbout")
-                && id != QLatin1String("acHelp") && id != QLatin1String("acExit"))
+            if (id != QLatin1String("acDebugMonitor") && id != QLatin1String("acStatisticLog")
+                && id != QLatin1String("acAbout") && id != QLatin1String("acHelp") && id != QLatin1String("acExit"))
                 action->setEnabled(false);
         }
         m_actions->action("acStop")->setEnabled(true);
@@ -903,7 +904,8 @@ bool MainWindow::runExitSequence()
     }
     const QString title = tr("Закрытие программы");
     if (m_journalDataRows && m_journalDataRows() > 1
-        && m_questions.askYesNo(title, tr("Журнал статистики ТС не пуст!\r\nПродолжить закрытие программы?")) != Answer::Yes) {
+        && m_questions.askYesNo(title, tr("Журнал статистики ТС не пуст!\r\nПродолжить закрытие программы?"))
+               != Answer::Yes) {
         m_workbench->closing = false;
         return false;
     }
@@ -963,7 +965,8 @@ int MainWindow::companionsBefore(const ChartWindow* window) const
 {
     int count = 0;
     for (const auto& [order, companion] : m_companionOrder) {
-        if (companion != nullptr && companion->isVisible() && window != nullptr && order < window->property("kestrelonOrder").toInt())
+        if (companion != nullptr && companion->isVisible() && window != nullptr
+            && order < window->property("kestrelonOrder").toInt())
             ++count;
     }
     return count;

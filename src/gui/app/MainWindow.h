@@ -198,8 +198,8 @@ private:
 
     struct OpenChart {
         ChartDocument* document;
-        ChartWindow* window; // null once the window is gone
-        bool placed;         // the chart's window keys have been applied
+        ChartWindow* window;        // null once the window is gone
+        bool placed;                // the chart's window keys have been applied
         bool freshUnframed = false; // placed below the main bar before the bar had its frame
     };
     std::vector<OpenChart> m_charts;
@@ -229,7 +229,7 @@ private:
     bool m_exitDone = false;
     bool m_framePlaced = false;
     bool m_openingHistory = false; // a chart made now is the user's, with no stored place
-    bool m_showingChart = false; // fields are being filled from the chart, not edited by the user
+    bool m_showingChart = false;   // fields are being filled from the chart, not edited by the user
     std::unique_ptr<ResultsWindows> m_results;
 };
 

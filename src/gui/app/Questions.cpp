@@ -22,12 +22,9 @@ Answer Questions::ask(const QString& title, const QString& text, QMessageBox::St
     box.setDefaultButton(defaultButton);
     box.setAccessibleName(title);
     switch (box.exec()) {
-    case QMessageBox::Yes:
-        return Answer::Yes;
-    case QMessageBox::No:
-        return Answer::No;
-    default:
-        return Answer::Cancel;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Cancel;
     }
 }
 

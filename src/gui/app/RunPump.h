@@ -26,9 +26,9 @@ public:
     static constexpr std::chrono::milliseconds kSlice { 10 };
 
     struct Views {
-        std::function<ChartDocument*()> current;  // the current chart's document, or null
+        std::function<ChartDocument*()> current; // the current chart's document, or null
         std::function<void()> updateActions;
-        std::function<bool()> aboutBoxShown;      // may be empty
+        std::function<bool()> aboutBoxShown; // may be empty
     };
     explicit RunPump(Views views);
 

@@ -18,7 +18,8 @@ constexpr int kFirstRowTop = 2;
 
 int clampedInteger(const core::IniFile& ini, const std::string& key, int fallback)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(ini.readInteger(WindowLayout::kSection, key, fallback), -100000, 100000));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(ini.readInteger(WindowLayout::kSection, key, fallback), -100000, 100000));
 }
 
 } // namespace
@@ -41,11 +42,11 @@ void WindowLayout::loadWindow(const core::IniFile& ini, QMainWindow& window)
         if (bar == nullptr)
             continue;
         const std::string name(place.name);
-        bars.push_back({ bar, clampedInteger(ini, name + "_Left", place.left), clampedInteger(ini, name + "_Top", place.top) });
+        bars.push_back(
+            { bar, clampedInteger(ini, name + "_Left", place.left), clampedInteger(ini, name + "_Top", place.top) });
     }
-    std::stable_sort(bars.begin(), bars.end(), [](const Placed& a, const Placed& b) {
-        return a.top != b.top ? a.top < b.top : a.left < b.left;
-    });
+    std::stable_sort(bars.begin(), bars.end(),
+                     [](const Placed& a, const Placed& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
     for (const Placed& placed : bars)
         window.removeToolBar(placed.bar);
     for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -68,7 +69,8 @@ void WindowLayout::saveWindow(core::IniFile& ini, const QMainWindow& window)
     const QRect frame = window.frameGeometry();
     ini.writeInteger(kSection, "Left", frame.x());
     ini.writeInteger(kSection, "Top", frame.y());
-    const int areaTop = window.menuBar() != nullptr && window.menuBar()->isVisible() ? window.menuBar()->geometry().bottom() + 1 : 0;
+    const int areaTop
+        = window.menuBar() != nullptr && window.menuBar()->isVisible() ? window.menuBar()->geometry().bottom() + 1 : 0;
     for (const ToolBarPlace& place : kDefaultPlaces) {
         const auto* bar = window.findChild<QToolBar*>(QString::fromLatin1(place.name));
         if (bar == nullptr)
@@ -82,7 +84,8 @@ void WindowLayout::saveWindow(core::IniFile& ini, const QMainWindow& window)
 WindowLayout::Fields WindowLayout::loadFields(const core::IniFile& ini)
 {
     Fields fields;
-    fields.startAccount = QString::fromStdString(ini.readString(kSection, "StartAccount", fields.startAccount.toStdString()));
+    fields.startAccount
+        = QString::fromStdString(ini.readString(kSection, "StartAccount", fields.startAccount.toStdString()));
     fields.lotParam = QString::fromStdString(ini.readString(kSection, "LotParam", fields.lotParam.toStdString()));
     return fields;
 }

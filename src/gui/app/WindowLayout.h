@@ -29,9 +29,8 @@ public:
         int left;
         int top;
     };
-    static constexpr ToolBarPlace kDefaultPlaces[] = {
-        { "ToolBar1", 0, 28 }, { "ToolBar2", 0, 2 }, { "ToolBar3", 339, 2 }, { "ToolBar4", 339, 54 }
-    };
+    static constexpr ToolBarPlace kDefaultPlaces[]
+        = { { "ToolBar1", 0, 28 }, { "ToolBar2", 0, 2 }, { "ToolBar3", 339, 2 }, { "ToolBar4", 339, 54 } };
 
     // Left, Top and the toolbar positions.
     static void loadWindow(const core::IniFile& ini, QMainWindow& window);

@@ -176,7 +176,8 @@ QString LogView::selectedText() const
     for (int line = from.line; line <= to.line && line < lineCount(); ++line) {
         const QString text = lineText(line);
         const int begin = line == from.line ? std::min(from.column, static_cast<int>(text.size())) : 0;
-        const int end = line == to.line ? std::min(to.column, static_cast<int>(text.size())) : static_cast<int>(text.size());
+        const int end
+            = line == to.line ? std::min(to.column, static_cast<int>(text.size())) : static_cast<int>(text.size());
         lines << text.mid(begin, std::max(0, end - begin));
     }
     return lines.join(QLatin1Char('\n'));
@@ -223,7 +224,8 @@ LogView::Position LogView::positionAt(QPoint point) const
     int high = static_cast<int>(text.size());
     while (low < high) {
         const int middle = (low + high) / 2;
-        const int centre = (metrics.horizontalAdvance(text.left(middle)) + metrics.horizontalAdvance(text.left(middle + 1))) / 2;
+        const int centre
+            = (metrics.horizontalAdvance(text.left(middle)) + metrics.horizontalAdvance(text.left(middle + 1))) / 2;
         if (centre < x)
             low = middle + 1;
         else
@@ -259,7 +261,8 @@ void LogView::paintEvent(QPaintEvent*)
             const int begin = line == from.line ? from.column : 0;
             const int end = line == to.line ? to.column : static_cast<int>(text.size()) + 1;
             const int x1 = left + metrics.horizontalAdvance(text.left(begin));
-            const int x2 = left + metrics.horizontalAdvance(text.left(end)) + (end > text.size() ? metrics.averageCharWidth() : 0);
+            const int x2 = left + metrics.horizontalAdvance(text.left(end))
+                           + (end > text.size() ? metrics.averageCharWidth() : 0);
             const QRect band(x1, top, std::max(0, x2 - x1), lineHeight());
             painter.fillRect(band, colours.color(QPalette::Highlight));
             painter.save();
@@ -319,26 +322,13 @@ void LogView::keyPressEvent(QKeyEvent* event)
     }
     QScrollBar* bar = verticalScrollBar();
     switch (event->key()) {
-    case Qt::Key_Up:
-        bar->setValue(bar->value() - 1);
-        return;
-    case Qt::Key_Down:
-        bar->setValue(bar->value() + 1);
-        return;
-    case Qt::Key_PageUp:
-        bar->setValue(bar->value() - bar->pageStep());
-        return;
-    case Qt::Key_PageDown:
-        bar->setValue(bar->value() + bar->pageStep());
-        return;
-    case Qt::Key_Home:
-        bar->setValue(bar->minimum());
-        return;
-    case Qt::Key_End:
-        bar->setValue(bar->maximum());
-        return;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
+    case Qt::Key_Up: bar->setValue(bar->value() - 1); return;
+    case Qt::Key_Down: bar->setValue(bar->value() + 1); return;
+    case Qt::Key_PageUp: bar->setValue(bar->value() - bar->pageStep()); return;
+    case Qt::Key_PageDown: bar->setValue(bar->value() + bar->pageStep()); return;
+    case Qt::Key_Home: bar->setValue(bar->minimum()); return;
+    case Qt::Key_End: bar->setValue(bar->maximum()); return;
+    default: QAbstractScrollArea::keyPressEvent(event);
     }
 }
 

@@ -47,7 +47,7 @@ const SnapCase kCases[] = {
     { "NoSnappingRangeOnlyFollows", { 101, 51, 300, 200 }, 0, { 105, 54, 300, 200 } },
 };
 
-class WindowSnappingTest : public ::testing::TestWithParam<SnapCase> {};
+class WindowSnappingTest : public ::testing::TestWithParam<SnapCase> { };
 
 TEST_P(WindowSnappingTest, SnapsAsTheRulesSay)
 {

@@ -21,10 +21,18 @@ struct KeyCase {
 
 // Every key of the main window; Escape is no action key (it belongs to dialogs and menus).
 constexpr KeyCase kKeys[] = {
-    { "acFirst", "F5" },           { "acNext", "F6" },           { "acNextPos", "F7" },
-    { "acLoop", "F8" },            { "acStop", "F4" },           { "acGoTo", "F3" },
-    { "acDropStatistic", "F2" },   { "acTS", "F9" },             { "acVertCorrect", "F10" },
-    { "acVertAutoCorrect", "F11" }, { "acHistoryToCurrent", "F12" }, { "acHelp", "F1" },
+    { "acFirst", "F5" },
+    { "acNext", "F6" },
+    { "acNextPos", "F7" },
+    { "acLoop", "F8" },
+    { "acStop", "F4" },
+    { "acGoTo", "F3" },
+    { "acDropStatistic", "F2" },
+    { "acTS", "F9" },
+    { "acVertCorrect", "F10" },
+    { "acVertAutoCorrect", "F11" },
+    { "acHistoryToCurrent", "F12" },
+    { "acHelp", "F1" },
 };
 
 TEST(ActionsTest, KeysAreTheTablesAndApplicationWide)
@@ -61,8 +69,7 @@ TEST(ActionsTest, CaptionsHintsAndCheckItems)
     EXPECT_EQ(actions.action("acLoop")->iconText(), QStringLiteral("..N"));
     EXPECT_TRUE(actions.action("acLogCopyToClipboard")->statusTip().isEmpty());
     EXPECT_EQ(actions.action("acConfig")->statusTip(), QStringLiteral("Параметры..."));
-    const std::set<std::string> checkItems { "acCandlesProfile", "acVertAutoCorrect", "acDebugMonitor",
-                                             "acStatisticLog" };
+    const std::set<std::string> checkItems { "acCandlesProfile", "acVertAutoCorrect", "acDebugMonitor", "acStatisticLog" };
     for (QAction* action : actions.all())
         EXPECT_EQ(action->isCheckable(), checkItems.count(action->objectName().toStdString()) == 1)
             << action->objectName().toStdString();
@@ -100,7 +107,8 @@ TEST(ActionsTest, ToolBarsHoldTheirActionsInOrder)
         }
         return ids;
     };
-    EXPECT_EQ(actionsOf(bars[2]), (std::vector<std::string> { "acGoTo", "acFirst", "acNext", "acNextPos", "acLoop", "acStop" }));
+    EXPECT_EQ(actionsOf(bars[2]),
+              (std::vector<std::string> { "acGoTo", "acFirst", "acNext", "acNextPos", "acLoop", "acStop" }));
     EXPECT_EQ(std::string(bars[2].name), "ToolBar1");
     EXPECT_EQ(actionsOf(bars[0]).front(), "acOpenHistory");
     EXPECT_EQ(actionsOf(bars[0]).back(), "acIDLoader");

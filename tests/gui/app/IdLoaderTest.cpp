@@ -50,7 +50,8 @@ TEST(IdLoaderTest, AFailedStartFromTheKeyTriesTheProgramsFolder)
     Attempts attempts;
     attempts.succeedAt = 1;
     EXPECT_TRUE(gui::IdLoader::start(ini, QStringLiteral("/prog"), attempts.starter()));
-    EXPECT_EQ(attempts.programs, (QStringList { QStringLiteral("/missing/WinRos"), QStringLiteral("/prog/IDLoader/WinRos") }));
+    EXPECT_EQ(attempts.programs,
+              (QStringList { QStringLiteral("/missing/WinRos"), QStringLiteral("/prog/IDLoader/WinRos") }));
 }
 
 } // namespace

@@ -99,11 +99,13 @@ TEST_F(ShellTest, FirstStartWithoutAnIniGivesTheDefaults)
     EXPECT_EQ(window->workbench().desk.startAccount, "1000");
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestrelon 3.2"));
     // ToolBar2 and ToolBar3 share the first row, ToolBar1 the second and ToolBar4 the third.
-    const auto row = [&](const char* name) { return window->toolBarArea(window->findChild<QToolBar*>(QString::fromLatin1(name))); };
+    const auto row
+        = [&](const char* name) { return window->toolBarArea(window->findChild<QToolBar*>(QString::fromLatin1(name))); };
     EXPECT_EQ(row("ToolBar1"), Qt::TopToolBarArea);
     window->show();
     QCoreApplication::processEvents();
-    const auto top = [&](const char* name) { return window->findChild<QToolBar*>(QString::fromLatin1(name))->geometry().y(); };
+    const auto top
+        = [&](const char* name) { return window->findChild<QToolBar*>(QString::fromLatin1(name))->geometry().y(); };
     EXPECT_EQ(top("ToolBar2"), top("ToolBar3"));
     EXPECT_LT(top("ToolBar3"), top("ToolBar1"));
     EXPECT_LT(top("ToolBar1"), top("ToolBar4"));
@@ -151,8 +153,12 @@ TEST_F(ShellTest, ActionsFollowTheRunState)
         bool stop = false, loop = true, next = true, logCopy = true, deposit = true, sampled = false;
     } during;
     QTimer::singleShot(0, window.get(), [&] {
-        during = { enabled(*window, "acStop"), enabled(*window, "acLoop"), enabled(*window, "acNext"),
-                   enabled(*window, "acLogCopyToClipboard"), window->startAccountField()->isEnabled(), true };
+        during = { enabled(*window, "acStop"),
+                   enabled(*window, "acLoop"),
+                   enabled(*window, "acNext"),
+                   enabled(*window, "acLogCopyToClipboard"),
+                   window->startAccountField()->isEnabled(),
+                   true };
         QTest::keyClick(chartWindow, Qt::Key_F4);
     });
     window->actions().action("acLoop")->trigger();
@@ -306,7 +312,7 @@ TEST_F(ShellTest, DesktopOfTwoChartsIsSavedAndRestored)
     EXPECT_EQ(QFileInfo(QString::fromStdString(charts[0]->historyFileName)).fileName(), QStringLiteral("GBPUSD.txt"));
     EXPECT_EQ(QFileInfo(QString::fromStdString(charts[1]->historyFileName)).fileName(), QStringLiteral("EURUSD_D.txt"));
     EXPECT_EQ(window->workbench().currentChart(), charts[1].get()); // the last one restored
-    EXPECT_EQ(charts[0]->num, charts[0]->cnt()); // the loader's loop ran
+    EXPECT_EQ(charts[0]->num, charts[0]->cnt());                    // the loader's loop ran
     ASSERT_EQ(window->chartWindows().size(), 2u);
     const QRect frame = window->chartWindows().front()->geometry();
     EXPECT_EQ(frame, QRect(40, 300, 700, 400));
@@ -345,7 +351,8 @@ TEST_F(ShellTest, StopInterruptsATradingSystemStuckInOneCandle)
     // The sample's history with a trading system that never returns from its fifth candle.
     QFile system(m_folder.filePath(QStringLiteral("GBPUSD.pas")));
     ASSERT_TRUE(system.open(QIODevice::WriteOnly));
-    system.write("// endless\nvar\n  i: integer;\nbegin\n  if Num >= 5 then\n    while True do\n      i:= i + 1;\nend.\n");
+    system.write(
+        "// endless\nvar\n  i: integer;\nbegin\n  if Num >= 5 then\n    while True do\n      i:= i + 1;\nend.\n");
     system.close();
     {
         core::IniFile ini(m_ini.toStdString());
@@ -365,7 +372,8 @@ TEST_F(ShellTest, StopInterruptsATradingSystemStuckInOneCandle)
         }
         stopWasOffered = window->actions().action("acStop")->isEnabled();
         // Nothing may step the chart from inside the script's run.
-        othersBlocked = !window->actions().action("acFirst")->isEnabled() && !window->actions().action("acOpenHistory")->isEnabled();
+        othersBlocked = !window->actions().action("acFirst")->isEnabled()
+                        && !window->actions().action("acOpenHistory")->isEnabled();
         window->actions().action("acFirst")->activate(QAction::Trigger); // disabled: nothing happens
         window->actions().action("acStop")->trigger();
     };
@@ -379,7 +387,8 @@ TEST_F(ShellTest, StopInterruptsATradingSystemStuckInOneCandle)
     EXPECT_EQ(chart.num, 5);
     EXPECT_FALSE(window->workbench().loopRunning);
     ASSERT_FALSE(m_asked.empty()); // "Открыть редактор скрипта ТС?", answered No
-    EXPECT_TRUE(m_asked.back().text.contains(QStringLiteral("Выполнение скрипта прервано"))) << m_asked.back().text.toStdString();
+    EXPECT_TRUE(m_asked.back().text.contains(QStringLiteral("Выполнение скрипта прервано")))
+        << m_asked.back().text.toStdString();
 }
 
 TEST_F(ShellTest, ClosingTheProgramDuringALoopStopsItAndThenAsks)
