@@ -20,9 +20,8 @@ int pixel(double value)
 
 std::size_t characterCount(std::string_view text)
 {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string groupedWhole(double value, const std::string& separator)
@@ -82,8 +81,8 @@ void addDealShapes(std::vector<GraphOperation>& out, const GraphLayout& layout, 
         out.emplace_back(GraphLine { x, layout.y(base), x, layout.y(base + deal.mark->dollars), layout.halfStep,
                                      profile.gistBargainsColor });
     if (profile.showGistAccount) {
-        const std::int64_t colour = deal.deposit >= base ? profile.gistAccountPositiveColor
-                                                         : profile.gistAccountNegativeColor;
+        const std::int64_t colour
+            = deal.deposit >= base ? profile.gistAccountPositiveColor : profile.gistAccountNegativeColor;
         out.emplace_back(GraphLine { x + layout.halfStep, layout.y(base), x + layout.halfStep, layout.y(deal.deposit),
                                      layout.halfStep, colour });
     }
@@ -108,10 +107,9 @@ void addGrid(std::vector<GraphOperation>& out, const GraphLayout& layout, const 
         if (y >= layout.graphBottom)
             continue;
         out.emplace_back(GraphLine { layout.graphLeft, y, inputs.imageWidth, y, 1, kBlack });
-        out.emplace_back(GraphText { 0, y - 6,
-                                     graphGridLabel(current, inputs.startDeposit, inputs.onePercent,
-                                                    source.thousandsSeparator),
-                                     GraphFont::Label, 8, false, kBlack });
+        out.emplace_back(GraphText {
+            0, y - 6, graphGridLabel(current, inputs.startDeposit, inputs.onePercent, source.thousandsSeparator),
+            GraphFont::Label, 8, false, kBlack });
     }
 }
 
@@ -162,8 +160,8 @@ void addCaptions(std::vector<GraphOperation>& out, const GraphLayout& layout, co
         const GraphParameter& parameter = source.parameters[static_cast<std::size_t>(i - 1)];
         if (source.optimising && parameter.test == "0")
             continue;
-        const std::string caption = (profile.showFpType == 1 ? parameter.description : parameter.name) + " = "
-            + parameter.working;
+        const std::string caption
+            = (profile.showFpType == 1 ? parameter.description : parameter.name) + " = " + parameter.working;
         const int length = static_cast<int>(characterCount(caption));
         out.emplace_back(GraphText { std::max(inputs.imageWidth - 10 * length - 10, 110), slot * 18, caption,
                                      GraphFont::Caption, 13, true, profile.showFpColor });
@@ -173,9 +171,15 @@ void addCaptions(std::vector<GraphOperation>& out, const GraphLayout& layout, co
 
 } // namespace
 
-int GraphLayout::y(double dollars) const { return pixel(graphYOffset - dollars * pixelsPerDollar); }
+int GraphLayout::y(double dollars) const
+{
+    return pixel(graphYOffset - dollars * pixelsPerDollar);
+}
 
-int GraphLayout::x(int deal) const { return (deal - firstDeal) * dealStep + graphLeft + halfStep; }
+int GraphLayout::x(int deal) const
+{
+    return (deal - firstDeal) * dealStep + graphLeft + halfStep;
+}
 
 GraphLayout calcGraphLayout(const GraphInputs& inputs, const HistoryProfile& profile)
 {
@@ -215,9 +219,8 @@ GraphPicture buildGraph(const GraphInputs& inputs, const HistoryProfile& profile
     const int height = inputs.imageHeight;
 
     const double base = inputs.startDeposit;
-    const int counted = walkDeals(layout, inputs, source.marks, [&](const DealStepInfo& deal) {
-        addDealShapes(out, layout, profile, base, deal);
-    });
+    const int counted = walkDeals(layout, inputs, source.marks,
+                                  [&](const DealStepInfo& deal) { addDealShapes(out, layout, profile, base, deal); });
     if (counted > 0) {
         picture.dealCount = counted;
         picture.layout.horzMaximum = counted;

@@ -35,9 +35,9 @@ inline constexpr int kGraphBottomMargin = 40;
 struct GraphInputs {
     int imageWidth = 0;
     int imageHeight = 0;
-    int horzPosition = 1;   // HorzScroll position: the first deal shown
-    int vertPosition = 0;   // VertScroll position, in start deposits
-    int dealCount = 0;      // DealCount of the last redraw
+    int horzPosition = 1; // HorzScroll position: the first deal shown
+    int vertPosition = 0; // VertScroll position, in start deposits
+    int dealCount = 0;    // DealCount of the last redraw
     double startDeposit = 1000.0;
     double maxAccount = 1000.0; // the run's highest deposit
     double onePercent = 10.0;   // one percent of the start deposit
@@ -81,7 +81,7 @@ struct GraphText {
     int x = 0, y = 0; // top-left corner
     std::string text;
     GraphFont font = GraphFont::Label;
-    int size = 8;     // points
+    int size = 8; // points
     bool bold = false;
     std::int64_t colour = 0;
 };

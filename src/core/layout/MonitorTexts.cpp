@@ -8,7 +8,10 @@ namespace kestrelon::core {
 
 namespace {
 
-std::string money(double value) { return formatFloat("0.##", value); }
+std::string money(double value)
+{
+    return formatFloat("0.##", value);
+}
 
 const TCandleRec& currentCandle(const Chart& chart)
 {
@@ -54,7 +57,7 @@ std::string positionInfo(const Chart& chart, const DateTimeFormat& dates)
     if (!position.isOpen())
         return {};
     return dates.formatDate(position.carryDate) + " " + dates.formatTime(position.carryTime) + " "
-        + intToStr(position.openLot) + " " + chart.currency + " " + formatRate(chart.currency, position.carryRate);
+           + intToStr(position.openLot) + " " + chart.currency + " " + formatRate(chart.currency, position.carryRate);
 }
 
 std::string todayProfitText(const Chart& chart)

@@ -12,7 +12,10 @@ JournalModel::JournalModel(QObject* parent) : QAbstractTableModel(parent)
     m_journal.setChangeListener([this] { follow(); });
 }
 
-JournalModel::~JournalModel() { m_journal.setChangeListener({}); }
+JournalModel::~JournalModel()
+{
+    m_journal.setChangeListener({});
+}
 
 void JournalModel::follow()
 {
@@ -30,9 +33,15 @@ void JournalModel::follow()
     Q_EMIT journalChanged();
 }
 
-int JournalModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rowCount; }
+int JournalModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
 
-int JournalModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : core::kJournalColumns; }
+int JournalModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : core::kJournalColumns;
+}
 
 QVariant JournalModel::data(const QModelIndex& index, int role) const
 {
@@ -42,8 +51,7 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const
     const bool best = number == m_journal.bestRow();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return QString::fromStdString(m_journal.row(number)[static_cast<std::size_t>(index.column())]);
+    case Qt::EditRole: return QString::fromStdString(m_journal.row(number)[static_cast<std::size_t>(index.column())]);
     case Qt::FontRole:
         if (best) {
             QFont font;
@@ -51,10 +59,8 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const
             return font;
         }
         return {};
-    case Qt::ForegroundRole:
-        return best ? QVariant(QBrush(Qt::red)) : QVariant();
-    default:
-        return {};
+    case Qt::ForegroundRole: return best ? QVariant(QBrush(Qt::red)) : QVariant();
+    default: return {};
     }
 }
 

@@ -43,9 +43,7 @@ constexpr double kDefaultWidthsCharWidth = 5.5;
 } // namespace
 
 JournalWindow::JournalWindow(core::Workbench& workbench, QWidget* parent)
-    : QWidget(parent, Qt::Window)
-    , m_workbench(workbench)
-    , m_model(std::make_unique<JournalModel>())
+    : QWidget(parent, Qt::Window), m_workbench(workbench), m_model(std::make_unique<JournalModel>())
 {
     setObjectName(QStringLiteral("StatisticLog"));
     setWindowTitle(tr("Журнал статистики торговых систем"));
@@ -78,11 +76,20 @@ JournalWindow::JournalWindow(core::Workbench& workbench, QWidget* parent)
     setGeometry(680, 778, 603, 245);
 }
 
-JournalWindow::~JournalWindow() { detach(); }
+JournalWindow::~JournalWindow()
+{
+    detach();
+}
 
-core::StatisticsJournal& JournalWindow::journal() { return m_model->journal(); }
+core::StatisticsJournal& JournalWindow::journal()
+{
+    return m_model->journal();
+}
 
-QString JournalWindow::statusText() const { return m_status->text(); }
+QString JournalWindow::statusText() const
+{
+    return m_status->text();
+}
 
 void JournalWindow::createToolBar()
 {
@@ -102,11 +109,11 @@ void JournalWindow::createToolBar()
     m_copy = add("CopyToClipBoard", tr("Копировать"), tr("Скопировать в буфер обмена"), [this] { copyToClipboard(); });
     m_pasteToExcel = add("PasteToExcel", tr("В Excel"), tr("Отправить в MS Excel"), [this] { exportToSpreadsheet(); });
     m_clearLog = add("ClearLog", tr("Очистить"), tr("Очистить журнал"), [this] { clearLog(); });
-    m_profitOnly = add("ProfitOnly", tr("ФВ > 0"), tr("Сохранять только прибыльную статистику (ФВ > 0)"), [] { });
+    m_profitOnly = add("ProfitOnly", tr("ФВ > 0"), tr("Сохранять только прибыльную статистику (ФВ > 0)"), [] {});
     m_profitOnly->setCheckable(true);
     m_profitOnly->setChecked(true);
     connect(m_profitOnly, &QAction::toggled, this, [this](bool down) { journal().setProfitOnly(down); });
-    m_autoClearLog = add("AutoClearLog", tr("Автоочистка"), tr("Автоматически очищать журнал перед оптимизацией"), [] { });
+    m_autoClearLog = add("AutoClearLog", tr("Автоочистка"), tr("Автоматически очищать журнал перед оптимизацией"), [] {});
     m_autoClearLog->setCheckable(true);
     connect(m_autoClearLog, &QAction::toggled, this, [this](bool down) { journal().setAutoClearLog(down); });
 
@@ -157,11 +164,10 @@ void JournalWindow::createGrid()
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_gridMenu->exec(m_grid->viewport()->mapToGlobal(at)); });
     connect(m_grid, &QTableView::clicked, this, &JournalWindow::showCellHint);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                currentRowChanged(current);
-                showCellHint(current);
-            });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        currentRowChanged(current);
+        showCellHint(current);
+    });
     m_grid->setCurrentIndex(m_model->index(0, 0));
 }
 
@@ -177,8 +183,21 @@ int JournalWindow::defaultWidth(int column) const
         = metrics.horizontalAdvance(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()))) + 10;
     // Cells as they are usually written, in bold as the best row shows them.
     static const std::array<const char*, core::kJournalColumns> samples {
-        "", "EUR/USD", "", "00.00.0000 00:00:00", "00.00.0000 00:00:00", "10000", "100000", "0000", "-000",
-        "-0000.0", "-000.00", "-00.00", "000.00", "0.00", "-0.00",
+        "",
+        "EUR/USD",
+        "",
+        "00.00.0000 00:00:00",
+        "00.00.0000 00:00:00",
+        "10000",
+        "100000",
+        "0000",
+        "-000",
+        "-0000.0",
+        "-000.00",
+        "-00.00",
+        "000.00",
+        "0.00",
+        "-0.00",
     };
     QFont cellFont = m_grid->font();
     cellFont.setBold(true);
@@ -200,7 +219,10 @@ void JournalWindow::applyInfoColour()
             .arg(colour.name()));
 }
 
-void JournalWindow::attach() { m_workbench.desk.journal = &journal(); }
+void JournalWindow::attach()
+{
+    m_workbench.desk.journal = &journal();
+}
 
 void JournalWindow::detach()
 {
@@ -273,9 +295,15 @@ void JournalWindow::journalChanged()
     m_grid->viewport()->update();
 }
 
-void JournalWindow::deleteRecord() { journal().deleteSelectedRow(); }
+void JournalWindow::deleteRecord()
+{
+    journal().deleteSelectedRow();
+}
 
-void JournalWindow::clearLog() { journal().clear(); }
+void JournalWindow::clearLog()
+{
+    journal().clear();
+}
 
 void JournalWindow::sortByCurrentColumn(bool ascending)
 {
@@ -297,17 +325,17 @@ void JournalWindow::copyToClipboard()
 QString JournalWindow::proposedExportPath() const
 {
     return QDir(QDir::tempPath())
-        .filePath(tr("Журнал статистики %1.xlsx").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
+        .filePath(tr("Журнал статистики %1.xlsx")
+                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
 }
 
 bool JournalWindow::exportToSpreadsheet()
 {
     copyToClipboard();
     const QString proposed = proposedExportPath();
-    QString path = m_askSavePath
-        ? m_askSavePath(proposed)
-        : QFileDialog::getSaveFileName(this, tr("Сохранение журнала статистики"), proposed,
-                                       tr("Книга Excel (*.xlsx);;Все файлы (*)"));
+    QString path = m_askSavePath ? m_askSavePath(proposed)
+                                 : QFileDialog::getSaveFileName(this, tr("Сохранение журнала статистики"), proposed,
+                                                                tr("Книга Excel (*.xlsx);;Все файлы (*)"));
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())
@@ -332,7 +360,8 @@ void JournalWindow::showError(const QString& message)
 
 void JournalWindow::loadState(const core::IniFile& ini)
 {
-    const auto value = [&](const char* key, int fallback) { return static_cast<int>(ini.readInteger(kSection, key, fallback)); };
+    const auto value
+        = [&](const char* key, int fallback) { return static_cast<int>(ini.readInteger(kSection, key, fallback)); };
     placeOnScreen(*this, QRect(value("Left", 680), value("Top", 778), value("Width", 603), value("Height", 245)));
     m_profitOnly->setChecked(ini.readBool(kSection, "ProfitOnly", true));
     m_autoClearLog->setChecked(ini.readBool(kSection, "AutoClearLog", false));

@@ -16,8 +16,8 @@
 // Window keys: section "StatisticLog": "Left", "Top", "Height", "Width" (680, 778, 245, 603),
 // "Visible" (1), "ProfitOnly" (1), "AutoClearLog" (0), "ColWidths" (the 15 widths joined by "; ").
 // The default widths (152, 52, ... 25) were made for a small bitmap font; with a wider font they
-// grow in proportion and at least to their captions and usual cells. A width that is read but does not convert keeps the
-// width of the old ColWidths rule (its default in pixels).
+// grow in proportion and at least to their captions and usual cells. A width that is read but does not convert keeps
+// the width of the old ColWidths rule (its default in pixels).
 
 #include <QWidget>
 

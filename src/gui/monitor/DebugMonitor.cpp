@@ -30,7 +30,10 @@ namespace {
 constexpr int kFieldHeight = 18;
 constexpr int kFrameInterval = 16; // ms: at most one refresh per frame while a loop runs
 
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 QLabel* caption(const QString& label, QWidget* parent)
 {
@@ -42,8 +45,7 @@ QLabel* caption(const QString& label, QWidget* parent)
 } // namespace
 
 DebugMonitor::DebugMonitor(core::Workbench& workbench, QWidget* parent)
-    : QWidget(parent, Qt::Window)
-    , m_workbench(workbench)
+    : QWidget(parent, Qt::Window), m_workbench(workbench)
 {
     setObjectName(QStringLiteral("DebugMonitor"));
     setWindowTitle(tr("Монитор отладки ТС"));
@@ -103,7 +105,8 @@ QWidget* DebugMonitor::createPositionGroup()
     m_posInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_posInfo->setText({});
     // Room for a whole position line: date, time, lot, pair and rate.
-    m_posInfo->setMinimumWidth(m_posInfo->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00 -1000000 EUR/USD 1.234567")) + 12);
+    m_posInfo->setMinimumWidth(
+        m_posInfo->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00 -1000000 EUR/USD 1.234567")) + 12);
     grid->addWidget(m_posInfo, 0, 0, 1, 4);
     m_todayProfit = addField(tr("Прибыль"));
     m_todayProfit->setObjectName(QStringLiteral("TodayProfit"));
@@ -200,8 +203,8 @@ QWidget* DebugMonitor::createStatisticsGroup()
         for (int column = 0; column < 3; ++column) {
             if (values[static_cast<std::size_t>(column)]->empty())
                 continue; // a cell the table leaves empty has no field
-            const QString name = label + QStringLiteral(", ")
-                + text(core::kMonitorStatisticsColumns[static_cast<std::size_t>(column)]);
+            const QString name
+                = label + QStringLiteral(", ") + text(core::kMonitorStatisticsColumns[static_cast<std::size_t>(column)]);
             QLineEdit* field = addField(name);
             m_statistics[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = field;
             grid->addWidget(field, row + 1, 4 + column);
@@ -246,7 +249,10 @@ void DebugMonitor::setDropAction(QAction* action)
     m_drop->setAccessibleName(action ? action->toolTip() : QString());
 }
 
-void DebugMonitor::setCopyAction(QAction* action) { m_graph->setCopyAction(action); }
+void DebugMonitor::setCopyAction(QAction* action)
+{
+    m_graph->setCopyAction(action);
+}
 
 void DebugMonitor::applyInfoColour()
 {
@@ -398,9 +404,15 @@ void DebugMonitor::resetScrollPositions()
     m_horzScroll->setValue(m_horzScroll->minimum());
 }
 
-QImage DebugMonitor::graphImage() const { return m_graph->image(); }
+QImage DebugMonitor::graphImage() const
+{
+    return m_graph->image();
+}
 
-void DebugMonitor::copyGraphToClipboard() const { QApplication::clipboard()->setImage(m_graph->image()); }
+void DebugMonitor::copyGraphToClipboard() const
+{
+    QApplication::clipboard()->setImage(m_graph->image());
+}
 
 void DebugMonitor::closePosition()
 {
@@ -426,9 +438,8 @@ void DebugMonitor::deleteOrders()
 
 void DebugMonitor::readGeometry(const core::IniFile& ini)
 {
-    const auto value = [&](const char* key, int fallback) {
-        return static_cast<int>(ini.readInteger(kSection, key, fallback));
-    };
+    const auto value
+        = [&](const char* key, int fallback) { return static_cast<int>(ini.readInteger(kSection, key, fallback)); };
     placeOnScreen(*this, QRect(value("Left", 680), value("Top", 778), value("Width", 603), value("Height", 245)));
 }
 

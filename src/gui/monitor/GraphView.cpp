@@ -28,7 +28,10 @@ void GraphView::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, m_image);
 }
 
-void GraphView::resizeEvent(QResizeEvent*) { Q_EMIT resized(); }
+void GraphView::resizeEvent(QResizeEvent*)
+{
+    Q_EMIT resized();
+}
 
 void GraphView::contextMenuEvent(QContextMenuEvent* event)
 {

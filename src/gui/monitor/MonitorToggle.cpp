@@ -9,10 +9,7 @@
 namespace kestrelon::gui {
 
 MonitorToggle::MonitorToggle(core::Workbench& workbench, QAction& toggle, QString iniPath, QWidget* monitorParent)
-    : m_workbench(workbench)
-    , m_toggle(toggle)
-    , m_monitorParent(monitorParent)
-    , m_iniPath(std::move(iniPath))
+    : m_workbench(workbench), m_toggle(toggle), m_monitorParent(monitorParent), m_iniPath(std::move(iniPath))
 {
     m_toggle.setCheckable(true);
     connect(&m_toggle, &QAction::toggled, this, &MonitorToggle::toggled);
@@ -20,7 +17,10 @@ MonitorToggle::MonitorToggle(core::Workbench& workbench, QAction& toggle, QStrin
         create();
 }
 
-MonitorToggle::~MonitorToggle() { delete m_monitor.data(); }
+MonitorToggle::~MonitorToggle()
+{
+    delete m_monitor.data();
+}
 
 void MonitorToggle::setMonitorActions(QAction* drop, QAction* copyGraph)
 {

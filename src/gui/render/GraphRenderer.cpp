@@ -65,10 +65,14 @@ private:
 QColor colourOfPlatformValue(std::int64_t value)
 {
     const auto bits = static_cast<std::uint32_t>(value);
-    return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF), static_cast<int>((bits >> 16) & 0xFF));
+    return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
+                  static_cast<int>((bits >> 16) & 0xFF));
 }
 
-void GraphRenderer::paintEmpty(QImage& image, std::int64_t background) { image.fill(colourOfPlatformValue(background)); }
+void GraphRenderer::paintEmpty(QImage& image, std::int64_t background)
+{
+    image.fill(colourOfPlatformValue(background));
+}
 
 void GraphRenderer::paint(QImage& image, const core::GraphPicture& picture, std::int64_t background)
 {

@@ -31,7 +31,10 @@ namespace kestrelon::gui {
 
 namespace {
 
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The local time as an OLE date: days since 30 December 1899 and the time as a fraction of a day.
 double oleNow()
@@ -55,9 +58,8 @@ std::vector<core::GraphParameter> captionRows(const core::ExternalParameterTable
 } // namespace
 
 ResultsWindows::ResultsWindows(MainWindow& window)
-    : m_window(window)
-    , m_journal(std::make_unique<JournalWindow>(window.workbench(), &window))
-    , m_desktopOpener(std::make_unique<core::DesktopOpener>())
+    : m_window(window), m_journal(std::make_unique<JournalWindow>(window.workbench(), &window)),
+      m_desktopOpener(std::make_unique<core::DesktopOpener>())
 {
     m_opener = m_desktopOpener.get();
     Actions& actions = window.actions();
@@ -68,7 +70,8 @@ ResultsWindows::ResultsWindows(MainWindow& window)
 
     m_monitorToggle = std::make_unique<MonitorToggle>(window.workbench(), *actions.action("acDebugMonitor"),
                                                       window.programIni(), &window);
-    m_monitorToggle->setMonitorActions(actions.action("acDropStatistic"), actions.action("acProfitGraphCopyToClipboard"));
+    m_monitorToggle->setMonitorActions(actions.action("acDropStatistic"),
+                                       actions.action("acProfitGraphCopyToClipboard"));
     connect(m_monitorToggle.get(), &MonitorToggle::monitorCreated, this, [this](DebugMonitor* monitor) {
         m_window.addCompanion(monitor);
         monitor->setParameterSource([this](const core::Chart& chart) {
@@ -108,7 +111,10 @@ ResultsWindows::~ResultsWindows()
     m_journal->detach();
 }
 
-DebugMonitor* ResultsWindows::monitor() const { return m_monitorToggle->monitor(); }
+DebugMonitor* ResultsWindows::monitor() const
+{
+    return m_monitorToggle->monitor();
+}
 
 void ResultsWindows::setOpener(core::ShellOpener* opener)
 {
@@ -162,7 +168,8 @@ void ResultsWindows::exportDeals()
         return;
     const std::string code = core::periodCode(chart->period);
     const QString folder = QDir::current().filePath(fromUtf8(core::kXpressAnalFolder));
-    const QString proposed = QDir(folder).filePath(QString::fromStdString(core::xpressAnalFileName(chart->currency, code)));
+    const QString proposed
+        = QDir(folder).filePath(QString::fromStdString(core::xpressAnalFileName(chart->currency, code)));
     QString path;
     if (m_askXpressAnalPath) {
         path = m_askXpressAnalPath(proposed);
@@ -182,7 +189,8 @@ void ResultsWindows::exportDeals()
     request.programName = JournalWindow::programName().toStdString();
     request.createdAt = oleNow();
     request.dates = workbench.desk.dates;
-    const auto exported = core::exportXpressAnal(*chart, request, path.toStdString(), QDir::currentPath().toStdString(), *m_opener);
+    const auto exported
+        = core::exportXpressAnal(*chart, request, path.toStdString(), QDir::currentPath().toStdString(), *m_opener);
     if (!exported)
         m_window.showError(QString::fromStdString(exported.error().message));
 }
@@ -194,9 +202,9 @@ void ResultsWindows::replayReport()
     if (!chart)
         return;
     const QString path = m_askReportPath
-        ? m_askReportPath(QString())
-        : QFileDialog::getOpenFileName(&m_window, tr("Выбор файла краткого отчета Rumus2"), QString(),
-                                       tr("Файлы MS Excel (*.xls)"));
+                             ? m_askReportPath(QString())
+                             : QFileDialog::getOpenFileName(&m_window, tr("Выбор файла краткого отчета Rumus2"),
+                                                            QString(), tr("Файлы MS Excel (*.xls)"));
     if (path.isEmpty())
         return;
     // The rows of the report as they are replayed; the dialog is modal for the whole program, so

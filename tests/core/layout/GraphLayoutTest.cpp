@@ -78,7 +78,7 @@ constexpr LayoutCase kLayoutCases[] = {
     { "width_not_a_number", "x", "20", 1000, 1000, 0, 1, 1, 26, 26, 6, 1 },
 };
 
-class CalcGraphLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+class CalcGraphLayoutTest : public ::testing::TestWithParam<LayoutCase> { };
 
 TEST_P(CalcGraphLayoutTest, ComputesTheLayoutValues)
 {
@@ -133,7 +133,7 @@ constexpr LabelCase kLabelCases[] = {
     { "millions", 1234567, "1 234 567$ (123357%)" },
 };
 
-class GridLabelTest : public ::testing::TestWithParam<LabelCase> {};
+class GridLabelTest : public ::testing::TestWithParam<LabelCase> { };
 
 TEST_P(GridLabelTest, WritesDollarsAndPercent)
 {
@@ -161,8 +161,7 @@ TEST(BuildGraph, GridLinesBelowTheAxisAreSkippedAndAboveTheTopStop)
 {
     // DebugScale 200 on 1000 and a peak of 5000: GraphHeight Round(1006) = 1006; in an image 300
     // high (bottom 260) lines 0..3000 lie below the axis; 4000 at 206 and 5000 at 6 remain.
-    const GraphPicture picture
-        = buildGraph(inputsOf(400, 300, 1000, 5000), profileWith("1", "200"), GraphSource {});
+    const GraphPicture picture = buildGraph(inputsOf(400, 300, 1000, 5000), profileWith("1", "200"), GraphSource {});
     const auto labels = textsOf(picture, GraphFont::Label);
     ASSERT_EQ(labels.size(), 2U);
     EXPECT_EQ(labels[0].text, "4 000$ (300%)");
@@ -248,7 +247,7 @@ const WalkCase kWalkCases[] = {
     { "nothing_closed", { deal(5, 3, 0) }, 0 },
 };
 
-class DealWalkTest : public ::testing::TestWithParam<WalkCase> {};
+class DealWalkTest : public ::testing::TestWithParam<WalkCase> { };
 
 TEST_P(DealWalkTest, CountsTheDrawnDeals)
 {
@@ -349,7 +348,7 @@ const CaptionCase kCaptionCases[] = {
     { "text_above_zero_but_no_number", "x", 300, 5, 0 },
 };
 
-class CaptionSlotTest : public ::testing::TestWithParam<CaptionCase> {};
+class CaptionSlotTest : public ::testing::TestWithParam<CaptionCase> { };
 
 TEST_P(CaptionSlotTest, PlacesCaptionsInSlots)
 {

@@ -1,3 +1,5 @@
+#include "gui/journal/JournalWindow.h"
+#include "GuiApplication.h"
 #include "core/common/IniFile.h"
 #include "core/common/OleDate.h"
 #include "core/history/RunDriver.h"
@@ -6,8 +8,6 @@
 #include "core/script/ChartOptimization.h"
 #include "core/trading/Dealer.h"
 #include "gui/journal/JournalModel.h"
-#include "gui/journal/JournalWindow.h"
-#include "GuiApplication.h"
 #include "support/XlsxCells.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +31,21 @@ using testing::guiApplication;
 
 core::JournalRow run(const char* parameters, const char* profit, const char* fv, const char* lot = "10000")
 {
-    return { parameters, "EUR/USD", "1 час", "05.01.2009 00:00:00", "30.01.2009 23:00:00", "1000", lot,
-             "12", "4", profit, profit, "10", "50", "1.5", fv };
+    return { parameters,
+             "EUR/USD",
+             "1 час",
+             "05.01.2009 00:00:00",
+             "30.01.2009 23:00:00",
+             "1000",
+             lot,
+             "12",
+             "4",
+             profit,
+             profit,
+             "10",
+             "50",
+             "1.5",
+             fv };
 }
 
 class RecordingOpener final : public core::ShellOpener {
@@ -329,7 +342,8 @@ TEST_F(JournalFixture, WindowKeysRoundTripAndToggleFollowsVisibility)
     EXPECT_TRUE(window.isVisible());
     core::IniFile saved;
     window.saveState(saved);
-    EXPECT_EQ(saved.readString("StatisticLog", "ColWidths", "").rfind("100; 40; 40; " + std::to_string(fourth) + "; ", 0), 0U);
+    EXPECT_EQ(saved.readString("StatisticLog", "ColWidths", "").rfind("100; 40; 40; " + std::to_string(fourth) + "; ", 0),
+              0U);
     EXPECT_FALSE(saved.readBool("StatisticLog", "ProfitOnly", true));
     EXPECT_TRUE(saved.readBool("StatisticLog", "Visible", false));
 }

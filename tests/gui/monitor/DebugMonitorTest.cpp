@@ -1,12 +1,12 @@
+#include "gui/monitor/DebugMonitor.h"
+#include "GuiApplication.h"
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/OleDate.h"
 #include "core/history/Workbench.h"
 #include "core/trading/Dealer.h"
-#include "gui/monitor/DebugMonitor.h"
 #include "gui/monitor/MonitorToggle.h"
 #include "gui/render/GraphRenderer.h"
-#include "GuiApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,8 @@ TEST_F(MonitorFixture, ShowsPositionOrdersAndStatistics)
     EXPECT_EQ(textOf(monitor, QStringLiteral("Всего сделок")), QStringLiteral("1"));
     EXPECT_EQ(textOf(monitor, QStringLiteral("Чистая прибыль, пункты")),
               QString::fromStdString(core::formatFloat("0.##", chart().trading.statistics.pipsProfit)));
-    EXPECT_EQ(textOf(monitor, QStringLiteral("ФВ, $")), QString::fromStdString(core::formatFloat("0.##", chart().trading.statistics.fv)));
+    EXPECT_EQ(textOf(monitor, QStringLiteral("ФВ, $")),
+              QString::fromStdString(core::formatFloat("0.##", chart().trading.statistics.fv)));
     EXPECT_EQ(field(monitor, QStringLiteral("ФВ, пункты")), nullptr); // the table leaves that cell empty
     EXPECT_TRUE(textOf(monitor, QStringLiteral("Позиция")).startsWith(QStringLiteral("02.01.2009 00:00:00 -10000 EUR/USD 1.204")))
         << textOf(monitor, QStringLiteral("Позиция")).toStdString();
@@ -108,8 +109,8 @@ TEST_F(MonitorFixture, EveryControlHasAnAccessibleName)
         // The memo's own scroll bars belong to the memo.
         if (widget->parentWidget()->objectName().startsWith(QStringLiteral("qt_scrollarea")))
             continue;
-        if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractButton*>(widget) || qobject_cast<QScrollBar*>(widget)
-            || qobject_cast<QPlainTextEdit*>(widget)) {
+        if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractButton*>(widget)
+            || qobject_cast<QScrollBar*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) {
             EXPECT_FALSE(widget->accessibleName().isEmpty())
                 << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " in "
                 << widget->parentWidget()->metaObject()->className();

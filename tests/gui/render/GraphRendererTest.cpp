@@ -32,10 +32,10 @@ TEST(GraphRendererTest, PaintsFillsLinesAndTextsInTheirOrder)
     QImage image(200, 100, QImage::Format_RGB32);
     GraphRenderer::paint(image, picture, background);
     EXPECT_EQ(image.pixelColor(150, 90), paper);
-    EXPECT_EQ(image.pixelColor(49, 60), QColor(255, 0, 0));  // the bar, centred on x = 50
+    EXPECT_EQ(image.pixelColor(49, 60), QColor(255, 0, 0)); // the bar, centred on x = 50
     EXPECT_EQ(image.pixelColor(50, 79), QColor(255, 0, 0));
-    EXPECT_EQ(image.pixelColor(50, 85), paper);              // flat caps: nothing below its end
-    EXPECT_EQ(image.pixelColor(50, 30), QColor(0, 255, 0));  // painted over by the panel
+    EXPECT_EQ(image.pixelColor(50, 85), paper);             // flat caps: nothing below its end
+    EXPECT_EQ(image.pixelColor(50, 30), QColor(0, 255, 0)); // painted over by the panel
     // The text hangs from its top-left corner: ink below y = 10, none above it.
     EXPECT_TRUE(inked(image, QRect(110, 10, 60, 20), paper));
     EXPECT_FALSE(inked(image, QRect(110, 0, 60, 9), paper));

@@ -1,3 +1,5 @@
+#include "gui/results/ResultsWindows.h"
+#include "GuiApplication.h"
 #include "core/common/IniFile.h"
 #include "core/history/Workbench.h"
 #include "core/results/ShellOpen.h"
@@ -10,9 +12,7 @@
 #include "gui/journal/JournalModel.h"
 #include "gui/journal/JournalWindow.h"
 #include "gui/monitor/DebugMonitor.h"
-#include "gui/results/ResultsWindows.h"
 #include "gui/results/ScreenPlacement.h"
-#include "GuiApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,8 @@ protected:
         // scripts folder.
         std::ofstream(ini.toStdString()) << "[Config]\nScriptsPath=" << folder.path().toStdString()
                                          << "/\n[DebugMonitor]\nVisible=1\n[StatisticLog]\nVisible=1\nProfitOnly=0\n";
-        QFile::copy(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.pas"), folder.filePath(QStringLiteral("GBPUSD.pas")));
+        QFile::copy(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.pas"),
+                    folder.filePath(QStringLiteral("GBPUSD.pas")));
         window = std::make_unique<MainWindow>(ini);
         window->setErrorSink([this](const QString& message) { errors << message; });
         core::IniFile file(ini.toStdString());
@@ -92,7 +93,8 @@ TEST_F(ResultsFixture, JournalIsTheDropSinkAndTheTogglesShowTheWindows)
 
 TEST_F(ResultsFixture, MonitorFollowsALoopAndTheDropFillsTheJournal)
 {
-    ASSERT_TRUE(window->openHistory(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt"))) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(window->openHistory(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt")))
+        << errors.join(QLatin1Char('\n')).toStdString();
     QTest::qWait(50); // the documents' coalesced signals
     core::Chart* chart = window->workbench().currentChart();
     ASSERT_NE(chart, nullptr);
@@ -141,8 +143,9 @@ TEST_F(ResultsFixture, DealExportWritesTheFileAndAsksToOpenTheWorkbook)
 TEST_F(ResultsFixture, ReportReplayFillsTheStatisticsAndRefreshesTheMonitor)
 {
     ASSERT_TRUE(window->openHistory(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt")));
-    window->results().setReportQuestion(
-        [](const QString&) { return QStringLiteral(KESTRELON_SOURCE_DIR "/tests/core/results/fixtures/rumus2_short_report.xls"); });
+    window->results().setReportQuestion([](const QString&) {
+        return QStringLiteral(KESTRELON_SOURCE_DIR "/tests/core/results/fixtures/rumus2_short_report.xls");
+    });
     window->actions().action("acCalcExcelStatistic")->trigger();
     core::Chart* chart = window->workbench().currentChart();
     ASSERT_NE(chart, nullptr);
@@ -200,7 +203,7 @@ const PlacementCase kPlacementCases[] = {
     { "larger_than_the_screen_shrinks", QRect(100, 100, 2500, 1200), QRect(0, 0, 1920, 1080) },
 };
 
-class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+class PlacementTest : public ::testing::TestWithParam<PlacementCase> { };
 
 TEST_P(PlacementTest, KeepsTheWindowOnTheScreen)
 {
