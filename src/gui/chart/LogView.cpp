@@ -99,7 +99,10 @@ void LogView::detach()
 
 int LogView::lineCount() const
 {
-    return static_cast<int>(m_lines);
+    // A paint may come (from the event loop a running script pumps) after the log was cleared or
+    // refilled and before the view heard of it: never more lines than the log holds now.
+    const std::size_t lines = m_log == nullptr ? m_lines : std::min(m_lines, m_log->size());
+    return static_cast<int>(lines);
 }
 
 QString LogView::lineText(int line) const
