@@ -41,9 +41,9 @@ struct StepOutcome {
         Finished,      // the run ended (completed, failed or stopped): show the finishing message
     };
     Kind kind = Kind::Finished;
-    engine::Diagnostic compileError;      // CompileFailed
-    std::optional<Error> runError;        // Finished with a run-time error of either run
-    bool stopped = false;                 // Finished because stop() was called
+    engine::Diagnostic compileError; // CompileFailed
+    std::optional<Error> runError;   // Finished with a run-time error of either run
+    bool stopped = false;            // Finished because stop() was called
 };
 
 class StepController {

@@ -18,11 +18,11 @@ struct NamedColour {
 
 // The standard colours of the settings files, in the order of the desktop's colour boxes.
 constexpr std::array<NamedColour, 20> kColours { {
-    { "Черный", 0x000000 },       { "Темно-красный", 0x000080 }, { "Зеленый", 0x008000 },
-    { "Оливковый", 0x008080 },    { "Темно-синий", 0x800000 },   { "Фиолетовый", 0x800080 },
-    { "Сине-зеленый", 0x808000 }, { "Серый", 0x808080 },         { "Серебристый", 0xC0C0C0 },
-    { "Красный", 0x0000FF },      { "Салатовый", 0x00FF00 },     { "Желтый", 0x00FFFF },
-    { "Синий", 0xFF0000 },        { "Розовый", 0xFF00FF },       { "Бирюзовый", 0xFFFF00 },
+    { "Черный", 0x000000 },       { "Темно-красный", 0x000080 },  { "Зеленый", 0x008000 },
+    { "Оливковый", 0x008080 },    { "Темно-синий", 0x800000 },    { "Фиолетовый", 0x800080 },
+    { "Сине-зеленый", 0x808000 }, { "Серый", 0x808080 },          { "Серебристый", 0xC0C0C0 },
+    { "Красный", 0x0000FF },      { "Салатовый", 0x00FF00 },      { "Желтый", 0x00FFFF },
+    { "Синий", 0xFF0000 },        { "Розовый", 0xFF00FF },        { "Бирюзовый", 0xFFFF00 },
     { "Белый", 0xFFFFFF },        { "Светло-зеленый", 0xC0DCC0 }, { "Голубой", 0xF0CAA6 },
     { "Кремовый", 0xF0FBFF },     { "Фон подсказки", 0xE1FFFF },
 } };
@@ -78,7 +78,10 @@ int ColorBox::indexOfValue(std::int64_t value) const
     return -1;
 }
 
-std::int64_t ColorBox::value() const { return m_value; }
+std::int64_t ColorBox::value() const
+{
+    return m_value;
+}
 
 void ColorBox::setValue(std::int64_t value)
 {

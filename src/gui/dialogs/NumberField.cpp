@@ -7,12 +7,9 @@ namespace kestrelon::gui {
 QString numberPattern(NumberChars chars)
 {
     switch (chars) {
-    case NumberChars::Digits:
-        return QStringLiteral("[0-9]*");
-    case NumberChars::Signed:
-        return QStringLiteral("[0-9.\\-]*");
-    case NumberChars::Decimal:
-        return QStringLiteral("[0-9.]*");
+    case NumberChars::Digits: return QStringLiteral("[0-9]*");
+    case NumberChars::Signed: return QStringLiteral("[0-9.\\-]*");
+    case NumberChars::Decimal: return QStringLiteral("[0-9.]*");
     }
     return QStringLiteral("[0-9]*");
 }

@@ -29,8 +29,14 @@ namespace kestrelon::gui {
 
 namespace {
 
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
-QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Column 0 of the signal map: a small picture of the row's candle shape.
 class ShapeDelegate final : public QStyledItemDelegate {
@@ -128,15 +134,17 @@ void ProfileDialog::detach()
 
 // ---- binding
 
-bool ProfileDialog::live() const { return !m_filling && belongsToChart() && isVisible(); }
+bool ProfileDialog::live() const
+{
+    return !m_filling && belongsToChart() && isVisible();
+}
 
 void ProfileDialog::react(Reaction reaction)
 {
     if (!live())
         return;
     switch (reaction) {
-    case Reaction::None:
-        break;
+    case Reaction::None: break;
     case Reaction::Repaint:
         if (onRepaintChart)
             onRepaintChart();
@@ -233,10 +241,22 @@ void ProfileDialog::fill()
     showParameters();
 }
 
-NumberField* ProfileDialog::field(const char* key) const { return findChild<NumberField*>(QString::fromLatin1(key)); }
-QCheckBox* ProfileDialog::check(const char* key) const { return findChild<QCheckBox*>(QString::fromLatin1(key)); }
-ColorBox* ProfileDialog::colourBox(const char* key) const { return findChild<ColorBox*>(QString::fromLatin1(key)); }
-QComboBox* ProfileDialog::list(const char* key) const { return findChild<QComboBox*>(QString::fromLatin1(key)); }
+NumberField* ProfileDialog::field(const char* key) const
+{
+    return findChild<NumberField*>(QString::fromLatin1(key));
+}
+QCheckBox* ProfileDialog::check(const char* key) const
+{
+    return findChild<QCheckBox*>(QString::fromLatin1(key));
+}
+ColorBox* ProfileDialog::colourBox(const char* key) const
+{
+    return findChild<ColorBox*>(QString::fromLatin1(key));
+}
+QComboBox* ProfileDialog::list(const char* key) const
+{
+    return findChild<QComboBox*>(QString::fromLatin1(key));
+}
 
 QPushButton* ProfileDialog::button(const QString& name) const
 {
@@ -303,8 +323,8 @@ QWidget* ProfileDialog::createConfigPage()
     m_signals = new QTableWidget(core::kSignalRows, 7);
     m_signals->setObjectName(QStringLiteral("Signals"));
     m_signals->setAccessibleName(tr("Карта свечных сигналов:"));
-    m_signals->setHorizontalHeaderLabels({ QString(), tr("Тип"), tr("Тело"), tr("Верх"),
-                                           tr("Низ"), QStringLiteral("1"), QStringLiteral("2") });
+    m_signals->setHorizontalHeaderLabels(
+        { QString(), tr("Тип"), tr("Тело"), tr("Верх"), tr("Низ"), QStringLiteral("1"), QStringLiteral("2") });
     m_signals->verticalHeader()->hide();
     m_signals->setItemDelegate(new CellFilter(NumberChars::Signed, m_signals));
     m_signals->setItemDelegateForColumn(0, new ShapeDelegate(&m_target.signals, &m_target.infoColour, m_signals));
@@ -524,7 +544,8 @@ QWidget* ProfileDialog::createHistoryPage()
     bgWidth->setLeaveRule(NumberField::belowOneBecomesOne());
     backgroundForm->addRow(tr("Толщина линий:"), bgWidth);
     backgroundForm->addRow(tr("Цвет \"белой\" свечи:"), colourControl("BGWhiteColor", &P::bgWhiteColor, Reaction::Repaint));
-    backgroundForm->addRow(tr("Цвет \"черной\" свечи:"), colourControl("BGBlackColor", &P::bgBlackColor, Reaction::Repaint));
+    backgroundForm->addRow(tr("Цвет \"черной\" свечи:"),
+                           colourControl("BGBlackColor", &P::bgBlackColor, Reaction::Repaint));
 
     m_randomGroup = new QGroupBox(tr("Генератор случайной истории"));
     auto* random = new QGridLayout(m_randomGroup);
@@ -609,13 +630,12 @@ QWidget* ProfileDialog::createDealsPage()
     orderForm->addRow(tr("Толщина линий:"), orderWidth);
     orderForm->addRow(tr("По исполнении:"), colourControl("ExOrderColor", &P::exOrderColor, Reaction::Repaint));
     orderForm->addRow(tr("Прочие:"), colourControl("OrderColor", &P::orderColor, Reaction::Repaint));
-    orderForm->addRow(boolControl("ShowOrdersSign", tr("Отображать подписи ордеров"), &P::showOrdersSign,
-                                  Reaction::Repaint));
+    orderForm->addRow(
+        boolControl("ShowOrdersSign", tr("Отображать подписи ордеров"), &P::showOrdersSign, Reaction::Repaint));
 
     auto* positions = new QGroupBox;
     auto* positionGrid = new QGridLayout(positions);
-    positionGrid->addWidget(boolControl("ShowPositions", tr("Позиции"), &P::showPositions, Reaction::Repaint), 0, 0,
-                            1, 4);
+    positionGrid->addWidget(boolControl("ShowPositions", tr("Позиции"), &P::showPositions, Reaction::Repaint), 0, 0, 1, 4);
     struct PositionRow {
         const char* caption;
         const char* colourKey;
@@ -679,22 +699,24 @@ QWidget* ProfileDialog::createMonitorPage()
     graphGrid->addWidget(width, 0, 1);
     graphGrid->addWidget(new QLabel(tr("Масштаб:")), 0, 2);
     graphGrid->addWidget(scale, 0, 3);
-    graphGrid->addWidget(boolControl("ShowGistBargains", tr("Гистограмма сделок:"), &P::showGistBargains, Reaction::Monitor),
-                         1, 0, 1, 2);
+    graphGrid->addWidget(
+        boolControl("ShowGistBargains", tr("Гистограмма сделок:"), &P::showGistBargains, Reaction::Monitor), 1, 0, 1, 2);
     graphGrid->addWidget(colourControl("GistBargains_color", &P::gistBargainsColor, Reaction::Monitor), 1, 2, 1, 2);
-    graphGrid->addWidget(boolControl("ShowMaxAccountValue", tr("Максимумы депозита:"), &P::showMaxAccountValue,
-                                     Reaction::Monitor),
-                         2, 0, 1, 2);
+    graphGrid->addWidget(
+        boolControl("ShowMaxAccountValue", tr("Максимумы депозита:"), &P::showMaxAccountValue, Reaction::Monitor), 2, 0,
+        1, 2);
     graphGrid->addWidget(colourControl("MaxAccountValue_color", &P::maxAccountValueColor, Reaction::Monitor), 2, 2, 1, 2);
-    graphGrid->addWidget(boolControl("ShowAccount", tr("Значения депозита:"), &P::showAccount, Reaction::Monitor), 3, 0, 1,
-                         2);
+    graphGrid->addWidget(boolControl("ShowAccount", tr("Значения депозита:"), &P::showAccount, Reaction::Monitor), 3, 0,
+                         1, 2);
     graphGrid->addWidget(colourControl("Account_color", &P::accountColor, Reaction::Monitor), 3, 2, 1, 2);
-    graphGrid->addWidget(boolControl("ShowGistAccount", tr("Гистограмма депозита"), &P::showGistAccount, Reaction::Monitor),
-                         4, 0, 1, 4);
+    graphGrid->addWidget(
+        boolControl("ShowGistAccount", tr("Гистограмма депозита"), &P::showGistAccount, Reaction::Monitor), 4, 0, 1, 4);
     graphGrid->addWidget(new QLabel(tr("Позитивная:")), 5, 0);
-    graphGrid->addWidget(colourControl("GistAccount_positive_color", &P::gistAccountPositiveColor, Reaction::Monitor), 5, 1);
+    graphGrid->addWidget(colourControl("GistAccount_positive_color", &P::gistAccountPositiveColor, Reaction::Monitor),
+                         5, 1);
     graphGrid->addWidget(new QLabel(tr("Негативная:")), 5, 2);
-    graphGrid->addWidget(colourControl("GistAccount_negative_color", &P::gistAccountNegativeColor, Reaction::Monitor), 5, 3);
+    graphGrid->addWidget(colourControl("GistAccount_negative_color", &P::gistAccountNegativeColor, Reaction::Monitor),
+                         5, 3);
 
     auto* parameters = new QGroupBox(tr("Внешние параметры ТС"));
     auto* parameterRow = new QHBoxLayout(parameters);

@@ -50,8 +50,8 @@ struct ProfileTarget {
     core::CandleCoding* coding = nullptr;
     core::SignalMap* signals = nullptr;
     core::ExternalParameterTable* parameters = nullptr;
-    core::Chart* chart = nullptr;           // null: the default profile
-    std::int64_t infoColour = 0xE1FFFF;     // background of the shape pictures
+    core::Chart* chart = nullptr;       // null: the default profile
+    std::int64_t infoColour = 0xE1FFFF; // background of the shape pictures
 };
 
 class ProfileDialog final : public QDialog {
@@ -75,12 +75,12 @@ public:
     std::function<void()> onRefreshMonitor;
     std::function<void()> onTradingSystemModified;
     std::function<void(bool visible)> onPanelVisible;
-    std::function<void()> onFirstCandle;   // acFirst after the user raised MinCandle above Num
-    std::function<void()> onActivated;     // the chart becomes current
-    std::function<void()> onOptimise;      // "O"
-    std::function<void()> onStopOptimisation; // "S"
-    std::function<void()> onGenerate;      // "Сгенерировать случайную историю"
-    std::function<void()> onMakeDefault;   // "Сделать профилем по умолчанию"
+    std::function<void()> onFirstCandle;       // acFirst after the user raised MinCandle above Num
+    std::function<void()> onActivated;         // the chart becomes current
+    std::function<void()> onOptimise;          // "O"
+    std::function<void()> onStopOptimisation;  // "S"
+    std::function<void()> onGenerate;          // "Сгенерировать случайную историю"
+    std::function<void()> onMakeDefault;       // "Сделать профилем по умолчанию"
     std::function<void()> onParametersChanged; // the table changed (the script's values follow)
     // The rename questions (tests answer them): the text given with OK, none when cancelled.
     std::function<std::optional<QString>(const QString& title, const QString& prompt, const QString& initial)> inputSink;

@@ -35,7 +35,10 @@ constexpr int kLongColumn = 1;
 constexpr int kShortColumn = 2;
 constexpr int kSpreadColumn = 3;
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
 
 QCheckBox* checkBox(const QString& caption, const char* key)
 {
@@ -123,8 +126,8 @@ QWidget* SettingsDialog::createGeneralPage()
     browse->setText(QStringLiteral("..."));
     browse->setToolTip(tr("Выбрать каталог"));
     connect(browse, &QToolButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, tr("Каталог автозагрузки скрипта"),
-                                                                 m_scriptsPath->text());
+        const QString folder
+            = QFileDialog::getExistingDirectory(this, tr("Каталог автозагрузки скрипта"), m_scriptsPath->text());
         if (!folder.isEmpty())
             m_scriptsPath->setText(folder);
     });
@@ -215,8 +218,14 @@ QWidget* SettingsDialog::createTradingPage()
     return page;
 }
 
-NumberField* SettingsDialog::field(const char* key) const { return findChild<NumberField*>(QString::fromLatin1(key)); }
-QCheckBox* SettingsDialog::check(const char* key) const { return findChild<QCheckBox*>(QString::fromLatin1(key)); }
+NumberField* SettingsDialog::field(const char* key) const
+{
+    return findChild<NumberField*>(QString::fromLatin1(key));
+}
+QCheckBox* SettingsDialog::check(const char* key) const
+{
+    return findChild<QCheckBox*>(QString::fromLatin1(key));
+}
 
 void SettingsDialog::completeSwapCells()
 {
@@ -350,7 +359,10 @@ void SettingsDialog::cancel()
     finish(QDialog::Rejected);
 }
 
-void SettingsDialog::reject() { cancel(); }
+void SettingsDialog::reject()
+{
+    cancel();
+}
 
 void SettingsDialog::restoreDefaults()
 {

@@ -34,7 +34,10 @@ namespace kestrelon::gui {
 
 namespace {
 
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // CompileTS for acLoadTS: the loaded file's settings (syntax, layers, coding, signal map, loading
 // limit, parameters) go onto the chart before the script is compiled.
@@ -91,7 +94,8 @@ public:
         // The link "остановить" in the chart's log panel, on this chart only, while the search runs.
         QPointer<QLabel> link;
         if (ChartWindow* chartWindow = window.windowOf(&m_document)) {
-            link = new QLabel(QStringLiteral("<a href=\"stop\">%1</a>").arg(QObject::tr("остановить")), chartWindow->logView());
+            link = new QLabel(QStringLiteral("<a href=\"stop\">%1</a>").arg(QObject::tr("остановить")),
+                              chartWindow->logView());
             link->setObjectName(QStringLiteral("StopOptimisation"));
             link->setAccessibleName(QObject::tr("остановить"));
             link->setAutoFillBackground(true);
@@ -276,8 +280,8 @@ void EditorActions::loadTradingSystem()
             others = std::max(others, other->layersCount);
     ApplyingCompiler compiler(workbench, chart, tradingSystem);
     m_ui.setParent(&m_window);
-    (void)core::loadTradingSystemAction(tradingSystem, compiler, workbench.desk.layers, others, environment, chart.caption,
-                                        m_ui);
+    (void)core::loadTradingSystemAction(tradingSystem, compiler, workbench.desk.layers, others, environment,
+                                        chart.caption, m_ui);
     chart.tsModified = tradingSystem.modified;
     document->markChanged(ChartDocument::All);
     if (ProfileDialog* profile = profileOf(document))
@@ -354,9 +358,8 @@ ProfileDialog& EditorActions::ensureProfile(ChartDocument& document)
     profile->onRepaintChart = [doc] { doc->markChanged(ChartDocument::Candles); };
     profile->onRefreshMonitor = [doc] { doc->markChanged(ChartDocument::Monitor); };
     profile->onTradingSystemModified = [doc] { doc->chart().tsModified = true; };
-    profile->onParametersChanged = [doc, &tradingSystem] {
-        core::publishParameters(doc->chart().trading, tradingSystem.settings.parameters);
-    };
+    profile->onParametersChanged
+        = [doc, &tradingSystem] { core::publishParameters(doc->chart().trading, tradingSystem.settings.parameters); };
     profile->onPanelVisible = [this, doc](bool visible) {
         if (ChartWindow* window = m_window.windowOf(doc))
             window->toolbarArea()->setVisible(visible);

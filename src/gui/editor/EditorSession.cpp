@@ -44,8 +44,14 @@ core::TradingSystemHooks* EditorSession::hooks() const
     return dynamic_cast<core::TradingSystemHooks*>(m_workbench.hooks);
 }
 
-core::ScriptTradingSystem& EditorSession::system() { return core::ScriptHostHooks::scriptSystemOf(m_chart); }
-engine::ScriptInstance& EditorSession::instance() { return system().instance(); }
+core::ScriptTradingSystem& EditorSession::system()
+{
+    return core::ScriptHostHooks::scriptSystemOf(m_chart);
+}
+engine::ScriptInstance& EditorSession::instance()
+{
+    return system().instance();
+}
 
 EditorText EditorSession::text()
 {
@@ -59,9 +65,15 @@ EditorText EditorSession::text()
     return text;
 }
 
-const std::string& EditorSession::fileName() const { return m_chart.scriptFileName; }
+const std::string& EditorSession::fileName() const
+{
+    return m_chart.scriptFileName;
+}
 
-std::string EditorSession::caption() const { return "Редактор скрипта ТС - " + m_chart.scriptFileName; }
+std::string EditorSession::caption() const
+{
+    return "Редактор скрипта ТС - " + m_chart.scriptFileName;
+}
 
 void EditorSession::apply(const EditorText& text)
 {
@@ -164,7 +176,10 @@ core::Result<void> EditorSession::runOnce()
     return system().run(dealer);
 }
 
-std::string EditorSession::scriptsPath() const { return m_workbench.settings.scriptsPath; }
+std::string EditorSession::scriptsPath() const
+{
+    return m_workbench.settings.scriptsPath;
+}
 
 std::string EditorSession::programIni() const
 {

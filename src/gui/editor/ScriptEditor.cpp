@@ -8,7 +8,6 @@
 #include "gui/editor/Qsci.h"
 #include "gui/editor/ScriptLexers.h"
 
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -131,9 +130,8 @@ void writeScriptEditLayout(const std::string& iniPath, const ScriptEditLayout& l
 }
 
 ScriptEditor::ScriptEditor(EditorSession& session, QWidget* parent)
-    : QDialog(parent)
-    , m_session(session)
-    , m_step(
+    : QDialog(parent), m_session(session),
+      m_step(
           session.instance(), [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); },
           [this](const engine::LineEvent& event) { lineReached(event); })
 {
@@ -256,8 +254,7 @@ void ScriptEditor::createActions()
     a = addAction(QStringLiteral("acUndo"), tr("Отменить"), {});
     a->setIcon(style->standardIcon(QStyle::SP_ArrowBack));
     connect(a, &QAction::triggered, m_text, &QsciScintilla::undo);
-    a = addAction(QStringLiteral("acFind"), tr("Найти (Ctrl+F)"), tr("Найти (Ctrl+F)"),
-                  QKeySequence(Qt::CTRL | Qt::Key_F));
+    a = addAction(QStringLiteral("acFind"), tr("Найти (Ctrl+F)"), tr("Найти (Ctrl+F)"), QKeySequence(Qt::CTRL | Qt::Key_F));
     a->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
     connectTo(a, &ScriptEditor::find);
     a = addAction(QStringLiteral("acFindNext"), tr("Найти далее (F3)"), {}, QKeySequence(Qt::Key_F3));
@@ -267,8 +264,7 @@ void ScriptEditor::createActions()
                   QKeySequence(Qt::CTRL | Qt::Key_F9));
     a->setIcon(style->standardIcon(QStyle::SP_DialogApplyButton));
     connect(a, &QAction::triggered, this, [this] { (void)compile(); });
-    a = addAction(QStringLiteral("acCompileAndClose"), tr("Скомпилировать и выйти"),
-                  tr("Скомпилировать и выйти"));
+    a = addAction(QStringLiteral("acCompileAndClose"), tr("Скомпилировать и выйти"), tr("Скомпилировать и выйти"));
     a->setIcon(style->standardIcon(QStyle::SP_DialogOkButton));
     connectTo(a, &ScriptEditor::compileAndClose);
     a = addAction(QStringLiteral("acCompileAndLoop"), tr("Скомпилировать и запустить цикл"),
@@ -279,8 +275,7 @@ void ScriptEditor::createActions()
                   QKeySequence(Qt::Key_F8));
     a->setIcon(style->standardIcon(QStyle::SP_MediaSkipForward));
     connectTo(a, &ScriptEditor::step);
-    a = addAction(QStringLiteral("acClasses"), tr("Дерево функций и классов"),
-                  tr("Дерево функций и классов"));
+    a = addAction(QStringLiteral("acClasses"), tr("Дерево функций и классов"), tr("Дерево функций и классов"));
     a->setCheckable(true);
     a->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
     connect(a, &QAction::toggled, this, [this](bool on) { setClassesVisible(on); });
@@ -326,8 +321,9 @@ void ScriptEditor::createToolbars()
     tools->setObjectName(QStringLiteral("ToolBar"));
     tools->setToolTip(tr("Панель инструментов"));
     tools->setIconSize(QSize(18, 18));
-    for (const char* id : std::initializer_list<const char*> { "acNew", "acOpen", "acSave", nullptr, "acCut", "acCopy", "acPaste", "acUndo", "acFind", nullptr,
-                            "acCompile", "acCompileAndClose", "acCompileAndLoop", "acStep", "acClasses" }) {
+    for (const char* id : std::initializer_list<const char*> {
+             "acNew", "acOpen", "acSave", nullptr, "acCut", "acCopy", "acPaste", "acUndo", "acFind", nullptr,
+             "acCompile", "acCompileAndClose", "acCompileAndLoop", "acStep", "acClasses" }) {
         if (id == nullptr)
             tools->addSeparator();
         else
@@ -397,7 +393,10 @@ EditorText ScriptEditor::currentText() const
     return text;
 }
 
-void ScriptEditor::apply() { m_session.apply(currentText()); }
+void ScriptEditor::apply()
+{
+    m_session.apply(currentText());
+}
 
 void ScriptEditor::setSyntax(engine::Syntax syntax, bool markModified)
 {
@@ -434,7 +433,10 @@ void ScriptEditor::layersEdited(const QString& text)
     setModified(true);
 }
 
-bool ScriptEditor::isModified() const { return m_text->isModified() || m_extraModified; }
+bool ScriptEditor::isModified() const
+{
+    return m_text->isModified() || m_extraModified;
+}
 
 void ScriptEditor::setModified(bool modified)
 {
@@ -444,9 +446,15 @@ void ScriptEditor::setModified(bool modified)
     updateActions();
 }
 
-void ScriptEditor::updateCaption() { setWindowTitle(QString::fromStdString(m_session.caption())); }
+void ScriptEditor::updateCaption()
+{
+    setWindowTitle(QString::fromStdString(m_session.caption()));
+}
 
-QString ScriptEditor::statusText() const { return m_status->text(); }
+QString ScriptEditor::statusText() const
+{
+    return m_status->text();
+}
 
 void ScriptEditor::updateActions()
 {
@@ -484,10 +492,19 @@ bool ScriptEditor::compile()
     return true;
 }
 
-void ScriptEditor::compileAndClose() { tryClose(Exit::Other); }
-void ScriptEditor::compileAndLoop() { tryClose(Exit::CompileAndLoop); }
+void ScriptEditor::compileAndClose()
+{
+    tryClose(Exit::Other);
+}
+void ScriptEditor::compileAndLoop()
+{
+    tryClose(Exit::CompileAndLoop);
+}
 
-void ScriptEditor::reject() { tryClose(Exit::Other); }
+void ScriptEditor::reject()
+{
+    tryClose(Exit::Other);
+}
 
 void ScriptEditor::closeEvent(QCloseEvent* event)
 {
@@ -597,8 +614,8 @@ void ScriptEditor::save()
 
 void ScriptEditor::saveAs()
 {
-    const std::optional<QString> chosen = chooseFile(
-        { true, tr("Сохранение файла торговой системы"), QString::fromStdString(m_session.scriptsPath()) });
+    const std::optional<QString> chosen
+        = chooseFile({ true, tr("Сохранение файла торговой системы"), QString::fromStdString(m_session.scriptsPath()) });
     if (!chosen)
         return;
     apply();
@@ -640,7 +657,8 @@ void ScriptEditor::step()
         tryClose(m_pendingExit);
         return;
     }
-    inform(QString::fromUtf8(core::kStepRunFinishedMessage.data(), static_cast<qsizetype>(core::kStepRunFinishedMessage.size())));
+    inform(QString::fromUtf8(core::kStepRunFinishedMessage.data(),
+                             static_cast<qsizetype>(core::kStepRunFinishedMessage.size())));
 }
 
 void ScriptEditor::lineReached(const engine::LineEvent& event)
@@ -670,8 +688,9 @@ void ScriptEditor::evaluate()
 void ScriptEditor::find()
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, tr("Найти"), tr("Текст:"), QLineEdit::Normal,
-                                               m_text->selectedText().isEmpty() ? m_findText : m_text->selectedText(), &ok);
+    const QString text
+        = QInputDialog::getText(this, tr("Найти"), tr("Текст:"), QLineEdit::Normal,
+                                m_text->selectedText().isEmpty() ? m_findText : m_text->selectedText(), &ok);
     if (!ok || text.isEmpty())
         return;
     m_findText = text;

@@ -65,7 +65,10 @@ public:
         QString title;
         QString folder;
     };
-    void setFileChooser(std::function<std::optional<QString>(const FileBox&)> chooser) { m_chooseFile = std::move(chooser); }
+    void setFileChooser(std::function<std::optional<QString>(const FileBox&)> chooser)
+    {
+        m_chooseFile = std::move(chooser);
+    }
     // Opens a file with the desktop's viewer (the help item's "Interface.txt"); unset: xdg-open.
     void setOpener(std::function<void(const QString&)> opener) { m_open = std::move(opener); }
     // Information boxes (the finishing message); unset: a message box.

@@ -1,15 +1,14 @@
 #include "gui/editor/ScriptLexers.h"
 
-
 #include <QColor>
-#include <QFontInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace kestrelon::gui {
 
@@ -17,10 +16,11 @@ namespace {
 
 // The keywords of the BasicScript front end, lower case.
 constexpr std::array<std::string_view, 46> kBasicKeywords {
-    "addressof", "and", "as", "break", "byref", "byval", "case", "catch", "continue", "delete", "dim", "do",
-    "else", "elseif", "end", "endif", "exit", "finally", "for", "function", "if", "imports", "in", "is",
-    "loop", "mod", "new", "next", "not", "or", "return", "select", "set", "step", "sub", "then", "to", "try",
-    "until", "wend", "while", "with", "xor", "true", "false", "nothing",
+    "addressof", "and",     "as",   "break",  "byref", "byval",   "case", "catch",   "continue", "delete",
+    "dim",       "do",      "else", "elseif", "end",   "endif",   "exit", "finally", "for",      "function",
+    "if",        "imports", "in",   "is",     "loop",  "mod",     "new",  "next",    "not",      "or",
+    "return",    "select",  "set",  "step",   "sub",   "then",    "to",   "try",     "until",    "wend",
+    "while",     "with",    "xor",  "true",   "false", "nothing",
 };
 
 const QColor kNavy(0, 0, 128);
@@ -36,7 +36,8 @@ StyleKind kindOf(const QString& description)
         return StyleKind::Comment;
     if (text.contains(QLatin1String("keyword")))
         return StyleKind::Keyword;
-    if (text.contains(QLatin1String("string")) || text.contains(QLatin1String("character")) || text.contains(QLatin1String("regular expression")))
+    if (text.contains(QLatin1String("string")) || text.contains(QLatin1String("character"))
+        || text.contains(QLatin1String("regular expression")))
         return StyleKind::String;
     return StyleKind::Plain;
 }
@@ -60,14 +61,9 @@ void applyEditorStyles(QsciLexer& lexer)
             font.setItalic(true);
             colour = kNavy;
             break;
-        case StyleKind::Keyword:
-            font.setBold(true);
-            break;
-        case StyleKind::String:
-            colour = kNavy;
-            break;
-        case StyleKind::Plain:
-            break;
+        case StyleKind::Keyword: font.setBold(true); break;
+        case StyleKind::String: colour = kNavy; break;
+        case StyleKind::Plain: break;
         }
         lexer.setFont(font, style);
         lexer.setColor(colour, style);
@@ -75,8 +71,14 @@ void applyEditorStyles(QsciLexer& lexer)
     }
 }
 
-bool isIdentifierStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool isIdentifierPart(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+bool isIdentifierStart(unsigned char c)
+{
+    return std::isalpha(c) || c == '_' || c >= 0x80;
+}
+bool isIdentifierPart(unsigned char c)
+{
+    return std::isalnum(c) || c == '_' || c >= 0x80;
+}
 
 } // namespace
 
@@ -95,14 +97,10 @@ QFont scriptFont()
 const char* highlightingName(engine::Syntax syntax)
 {
     switch (syntax) {
-    case engine::Syntax::PascalScript:
-        return "Pascal";
-    case engine::Syntax::CppScript:
-        return "C++";
-    case engine::Syntax::JScript:
-        return "JavaScript";
-    case engine::Syntax::BasicScript:
-        return "Basic";
+    case engine::Syntax::PascalScript: return "Pascal";
+    case engine::Syntax::CppScript: return "C++";
+    case engine::Syntax::JScript: return "JavaScript";
+    case engine::Syntax::BasicScript: return "Basic";
     }
     return "Pascal";
 }
@@ -111,18 +109,10 @@ QsciLexer* createScriptLexer(engine::Syntax syntax, QObject* parent)
 {
     QsciLexer* lexer = nullptr;
     switch (syntax) {
-    case engine::Syntax::PascalScript:
-        lexer = new QsciLexerPascal(parent);
-        break;
-    case engine::Syntax::CppScript:
-        lexer = new QsciLexerCPP(parent);
-        break;
-    case engine::Syntax::JScript:
-        lexer = new QsciLexerJavaScript(parent);
-        break;
-    case engine::Syntax::BasicScript:
-        lexer = new BasicScriptLexer(parent);
-        break;
+    case engine::Syntax::PascalScript: lexer = new QsciLexerPascal(parent); break;
+    case engine::Syntax::CppScript: lexer = new QsciLexerCPP(parent); break;
+    case engine::Syntax::JScript: lexer = new QsciLexerJavaScript(parent); break;
+    case engine::Syntax::BasicScript: lexer = new BasicScriptLexer(parent); break;
     }
     applyEditorStyles(*lexer);
     return lexer;
@@ -133,18 +123,12 @@ BasicScriptLexer::BasicScriptLexer(QObject* parent) : QsciLexerCustom(parent) { 
 QString BasicScriptLexer::description(int style) const
 {
     switch (style) {
-    case Default:
-        return QStringLiteral("Default");
-    case Comment:
-        return QStringLiteral("Comment");
-    case Keyword:
-        return QStringLiteral("Keyword");
-    case String:
-        return QStringLiteral("String");
-    case Number:
-        return QStringLiteral("Number");
-    default:
-        return {};
+    case Default: return QStringLiteral("Default");
+    case Comment: return QStringLiteral("Comment");
+    case Keyword: return QStringLiteral("Keyword");
+    case String: return QStringLiteral("String");
+    case Number: return QStringLiteral("Number");
+    default: return {};
     }
 }
 
@@ -153,7 +137,9 @@ std::vector<int> BasicScriptLexer::styles(const QByteArray& text)
     const auto n = static_cast<std::size_t>(text.size());
     std::vector<int> out(n, Default);
     auto at = [&text](std::size_t i) { return static_cast<unsigned char>(text[static_cast<qsizetype>(i)]); };
-    auto fill = [&out](std::size_t from, std::size_t to, int style) { std::fill(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to), style); };
+    auto fill = [&out](std::size_t from, std::size_t to, int style) {
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to), style);
+    };
     auto lineEnd = [&](std::size_t i) {
         while (i < n && at(i) != '\n' && at(i) != '\r')
             ++i;

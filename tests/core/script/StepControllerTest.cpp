@@ -1,5 +1,5 @@
-#include "core/script/ScriptHost.h"
 #include "core/script/StepController.h"
+#include "core/script/ScriptHost.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,9 @@ core::Result<void> runInstance(engine::ScriptInstance& instance)
 class StepControllerTest : public ::testing::Test {
 protected:
     StepControllerTest()
-        : controller(instance, [this] { window.onWait(); },
-                     [this](const engine::LineEvent& event) { window.shownLines.push_back(event.line); })
+        : controller(
+            instance, [this] { window.onWait(); },
+            [this](const engine::LineEvent& event) { window.shownLines.push_back(event.line); })
     {
     }
 

@@ -15,12 +15,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QCoreApplication>
-#include <QFocusEvent>
 #include <QTest>
 
 using namespace kestrelon;
@@ -157,7 +157,7 @@ TEST_F(ProfileDialogTest, TheSignalMapShowsTheShapesAndEditsTheTwoSignalColumns)
     const QRect cell = grid->visualItemRect(grid->item(111, 0));
     const QImage picture = grid->viewport()->grab(cell).toImage();
     const int m = picture.height() / 2;
-    EXPECT_EQ(picture.pixelColor(5, m), QColor(0, 0, 255));   // left edge of the body
+    EXPECT_EQ(picture.pixelColor(5, m), QColor(0, 0, 255));     // left edge of the body
     EXPECT_EQ(picture.pixelColor(1, m), QColor(255, 255, 225)); // the information colour
 }
 
@@ -175,7 +175,7 @@ TEST_F(ProfileDialogTest, ParameterButtonsAddRenameMoveAndDelete)
     EXPECT_EQ(parameters.cell(1, core::ParameterColumn::Name), "Fast");
     EXPECT_EQ(parameters.cell(2, core::ParameterColumn::Description), "Медленная");
     EXPECT_EQ(parameters.cell(2, core::ParameterColumn::Working), "0"); // completed after "+"
-    dialog.moveParameterUp(); // the selected row 2 goes up
+    dialog.moveParameterUp();                                           // the selected row 2 goes up
     EXPECT_EQ(parameters.cell(1, core::ParameterColumn::Name), "Slow");
     dialog.moveParameterUp(); // row 1 does not move
     EXPECT_EQ(parameters.cell(1, core::ParameterColumn::Name), "Slow");

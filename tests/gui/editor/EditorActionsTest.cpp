@@ -1,6 +1,7 @@
 // The main window's trading-system and settings actions: F9 and the editor, the run-time error's
 // question, acCandlesProfile, acConfig, and an optimisation from the profile stopped by "S".
 
+#include "gui/editor/EditorActions.h"
 #include "core/common/IniFile.h"
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
@@ -14,7 +15,6 @@
 #include "gui/dialogs/NumberField.h"
 #include "gui/dialogs/ProfileDialog.h"
 #include "gui/dialogs/SettingsDialog.h"
-#include "gui/editor/EditorActions.h"
 #include "gui/editor/Qsci.h"
 #include "gui/editor/ScriptEditor.h"
 

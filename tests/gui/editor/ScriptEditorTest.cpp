@@ -1,13 +1,13 @@
 // The script editor: the layers field, the syntax list, compiling before closing, "=", the step
 // run, and saving and opening trading-system files.
 
+#include "gui/editor/ScriptEditor.h"
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
 #include "core/script/ScriptHostHooks.h"
 #include "core/script/ScriptInterface.h"
 #include "gui/editor/EditorSession.h"
 #include "gui/editor/Qsci.h"
-#include "gui/editor/ScriptEditor.h"
 #include "gui/editor/ScriptLexers.h"
 #include "gui/editor/WidgetTradingSystemUi.h"
 
@@ -102,7 +102,7 @@ TEST_F(ScriptEditorTest, LayersFieldKeepsZeroToTwentyAndReplacesAnEmptyTextBySel
     QTest::keyClick(layers, Qt::Key_Backspace);
     EXPECT_EQ(layers->text(), "0");
     EXPECT_EQ(layers->selectedText(), "0"); // the next key replaces it
-    QTest::keyClicks(layers, "7x");          // letters never get in
+    QTest::keyClicks(layers, "7x");         // letters never get in
     EXPECT_EQ(layers->text(), "7");
     EXPECT_TRUE(editor->isModified());
     editor->compileAndClose();
