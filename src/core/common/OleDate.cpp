@@ -9,33 +9,6 @@ namespace kestrelon::core {
 
 namespace {
 
-// Days from 1970-01-01 for a proleptic Gregorian date (H. Hinnant's algorithm).
-long long daysFromCivil(long long y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-CivilDate civilFromDays(long long z)
-{
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long y = static_cast<long long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return CivilDate { static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d) };
-}
-
-constexpr long long kOleEpochFromUnix = -25569; // 1899-12-30 relative to 1970-01-01
-
 long long wholeDays(double oleDate)
 {
     return static_cast<long long>(std::floor(oleDate + 1e-9));
@@ -103,55 +76,14 @@ std::string padded(int value, int width)
 
 } // namespace
 
-bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month)
-{
-    static const int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    if (month < 1 || month > 12)
-        return 0;
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
 bool isValidDate(int year, int month, int day)
 {
     return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
 }
 
-std::optional<double> encodeDate(int year, int month, int day)
-{
-    if (!isValidDate(year, month, day))
-        return std::nullopt;
-    return static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpochFromUnix);
-}
-
-std::optional<double> encodeTime(int hour, int minute, int second, int millisecond)
-{
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 || millisecond > 999)
-        return std::nullopt;
-    return (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / 86400000.0;
-}
-
 CivilDate decodeDate(double oleDate)
 {
-    return civilFromDays(wholeDays(oleDate) + kOleEpochFromUnix);
-}
-
-ClockTime decodeTime(double oleDateTime)
-{
-    double fraction = std::fabs(oleDateTime - std::trunc(oleDateTime));
-    long long ms = std::llround(fraction * 86400000.0);
-    if (ms >= 86400000)
-        ms = 86399999;
-    ClockTime t;
-    t.hour = static_cast<int>(ms / 3600000);
-    t.minute = static_cast<int>(ms / 60000 % 60);
-    t.second = static_cast<int>(ms / 1000 % 60);
-    t.millisecond = static_cast<int>(ms % 1000);
-    return t;
+    return engine::stdlib::civilDateOfDay(wholeDays(oleDate));
 }
 
 int dayOfWeek(double oleDate)

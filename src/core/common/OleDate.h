@@ -6,35 +6,29 @@
 // format (default "hh:mm:ss"). Supported pattern letters: d, dd, M, MM, yy, yyyy, h, hh, m/n, mm/nn,
 // s, ss, z, zzz; any other character is a literal separator.
 
+#include "engine/stdlib/DateTime.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrelon::core {
 
-struct CivilDate {
-    int year = 1899;
-    int month = 12;
-    int day = 30;
-};
-
-struct ClockTime {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int millisecond = 0;
-};
-
-bool isLeapYear(int year);
-int daysInMonth(int year, int month);
-bool isValidDate(int year, int month, int day);
-
+// The calendar is the script engine's (one implementation for scripts and program).
+using CivilDate = engine::stdlib::CivilDate;
+using ClockTime = engine::stdlib::ClockTime;
+using engine::stdlib::daysInMonth;
+using engine::stdlib::isLeapYear;
 // encodeDate returns std::nullopt for an impossible date (month 13, 30 February ...).
-std::optional<double> encodeDate(int year, int month, int day);
-std::optional<double> encodeTime(int hour, int minute, int second, int millisecond = 0);
-CivilDate decodeDate(double oleDate);
+using engine::stdlib::encodeDate;
+using engine::stdlib::encodeTime;
 // The time part of a moment, rounded to the nearest millisecond (23:59:59.9996 stays 23:59:59.999).
-ClockTime decodeTime(double oleDateTime);
+using engine::stdlib::decodeTime;
+
+bool isValidDate(int year, int month, int day);
+// The date of a moment; a moment within 1e-9 day before midnight counts as the next day, so a
+// rounding error in a sum of date and time does not move it back a day.
+CivilDate decodeDate(double oleDate);
 
 int dayOfWeek(double oleDate);  // Sunday = 1 ... Saturday = 7
 int dayOfMonth(double oleDate); // 1 ... 31

@@ -103,12 +103,16 @@ std::optional<double> encodeTime(int hour, int minute, int second, int milliseco
     return (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + millisecond) / 86400000.0;
 }
 
+CivilDate civilDateOfDay(std::int64_t oleDay)
+{
+    return civilFromDays(oleDay - kOleEpochFrom1970);
+}
+
 CivilDate decodeDate(double date)
 {
     if (!std::isfinite(date) || std::fabs(date) > 3.0e6)
         return {};
-    auto days = static_cast<std::int64_t>(std::floor(date));
-    return civilFromDays(days - kOleEpochFrom1970);
+    return civilDateOfDay(static_cast<std::int64_t>(std::floor(date)));
 }
 
 ClockTime decodeTime(double date)

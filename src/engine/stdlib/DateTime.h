@@ -1,6 +1,7 @@
 #pragma once
 // OLE dates (days since 1899-12-30 plus the time as a fraction of a day) for the scripts' date
 // routines, and the date/time texts in the system's short formats (dd.MM.yyyy, hh:mm:ss).
+// The calendar arithmetic here is the program's only one: core/common/OleDate.h builds on it.
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +26,8 @@ struct ClockTime {
 bool isLeapYear(int year);
 int daysInMonth(int year, int month);
 std::optional<double> encodeDate(int year, int month, int day);
-std::optional<double> encodeTime(int hour, int minute, int second, int millisecond);
+std::optional<double> encodeTime(int hour, int minute, int second, int millisecond = 0);
+CivilDate civilDateOfDay(std::int64_t oleDay); // the date of a whole OLE day number (0 = 30.12.1899)
 CivilDate decodeDate(double date);
 ClockTime decodeTime(double date);
 int dayOfWeek(double date); // 1 = Sunday ... 7 = Saturday
