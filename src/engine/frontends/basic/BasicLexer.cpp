@@ -1,24 +1,22 @@
 #include "engine/frontends/basic/BasicLexer.h"
 
-#include "engine/frontends/NumberLiteral.h"
+#include "engine/frontends/common/LiteralScanners.h"
 #include "engine/vm/Conversions.h"
-#include "engine/vm/Cp1251.h"
 #include "engine/vm/Value.h"
 
-#include <charconv>
 #include <unordered_map>
 
 namespace kestrelon::engine::basic {
 
 namespace {
 
-bool isIdentStart(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c >= 0x80; }
-bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool isIdentChar(char32_t c) { return isIdentStart(c) || isDigit(c); }
-bool isHexDigit(char32_t c) { return isDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F'); }
+using common::isDigit;
+using common::isHexDigit;
+using common::isIdentChar;
+using common::isIdentStart;
+
 bool isBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xFEFF || c == U'\f' || c == U'\v'; }
 bool isLineBreak(char32_t c) { return c == U'\n' || c == U'\r'; }
-int hexValue(char32_t c) { return isDigit(c) ? static_cast<int>(c - U'0') : static_cast<int>((c | 0x20) - U'a' + 10); }
 
 const std::unordered_map<std::string, Tok>& keywords()
 {
@@ -77,72 +75,54 @@ const char* tokenSpelling(Tok kind)
     return "keyword";
 }
 
-void BasicLexer::advance()
-{
-    char32_t c = m_source[m_index];
-    ++m_index;
-    // "\r\n" is one line break; a lone '\r' is one too.
-    if (c == U'\n' || (c == U'\r' && peek() != U'\n')) {
-        ++m_line;
-        m_column = 1;
-    } else if (c != U'\r') {
-        ++m_column;
-    }
-}
-
 void BasicLexer::skipToLineEnd()
 {
-    while (!atEnd() && !isLineBreak(peek()))
-        advance();
+    while (!m_cursor.atEnd() && !isLineBreak(m_cursor.peek()))
+        m_cursor.advance();
 }
 
 // A continuation is a lone '_' followed by nothing but blanks, or a comment, up to the line end.
 bool BasicLexer::atContinuation() const
 {
-    if (peek() != U'_' || isIdentChar(peek(1)))
+    if (m_cursor.peek() != U'_' || isIdentChar(m_cursor.peek(1)))
         return false;
-    std::size_t i = m_index + 1;
-    while (i < m_source.size() && isBlank(m_source[i]))
+    std::u32string_view source = m_cursor.source();
+    std::size_t i = m_cursor.index() + 1;
+    while (i < source.size() && isBlank(source[i]))
         ++i;
-    return i >= m_source.size() || isLineBreak(m_source[i]) || m_source[i] == U'\'';
+    return i >= source.size() || isLineBreak(source[i]) || source[i] == U'\'';
 }
 
 bool BasicLexer::atRemComment() const
 {
-    return (peek() | 0x20) == U'r' && (peek(1) | 0x20) == U'e' && (peek(2) | 0x20) == U'm' && !isIdentChar(peek(3));
+    const common::SourceCursor& in = m_cursor;
+    return (in.peek() | 0x20) == U'r' && (in.peek(1) | 0x20) == U'e' && (in.peek(2) | 0x20) == U'm' && !isIdentChar(in.peek(3));
 }
 
 bool BasicLexer::skipBlanksAndComments(Token& token)
 {
+    common::SourceCursor& in = m_cursor;
     for (;;) {
-        if (atEnd())
+        if (in.atEnd())
             return true;
-        char32_t c = peek();
+        char32_t c = in.peek();
         if (isBlank(c)) {
-            advance();
+            in.advance();
         } else if (c == U'\'' || atRemComment()) {
             skipToLineEnd();
         } else if (atContinuation()) {
             skipToLineEnd();
-            if (!atEnd())
-                advance(); // the line break (both characters of "\r\n")
-            if (!atEnd() && peek() == U'\n' && m_index > 0 && m_source[m_index - 1] == U'\r')
-                advance();
-        } else if (c == U'/' && peek(1) == U'\\') {
-            ast::SourcePos start { m_line, m_column };
-            advance();
-            advance();
+            if (!in.atEnd())
+                in.advance(); // the line break (both characters of "\r\n")
+            if (!in.atEnd() && in.peek() == U'\n' && in.index() > 0 && in.source()[in.index() - 1] == U'\r')
+                in.advance();
+        } else if (c == U'/' && in.peek(1) == U'\\') {
+            ast::SourcePos start = in.pos();
             bool spansLines = false;
-            while (!atEnd() && !(peek() == U'/' && peek(1) == U'\\')) {
-                spansLines = spansLines || isLineBreak(peek());
-                advance();
-            }
-            if (atEnd()) {
-                token = Token { Tok::Error, start, "Unterminated comment", 0, 0.0 };
+            if (!common::skipBlockComment(in, U"/\\", U"/\\", &spansLines)) {
+                token = Token { Tok::Error, start, common::kUnterminatedComment, 0, 0.0 };
                 return false;
             }
-            advance();
-            advance();
             if (spansLines) {
                 token = Token { Tok::EndOfLine, start, {}, 0, 0.0 };
                 return false;
@@ -158,33 +138,34 @@ Token BasicLexer::next()
     Token token;
     if (!skipBlanksAndComments(token))
         return token;
-    token.pos = { m_line, m_column };
-    if (atEnd()) {
+    common::SourceCursor& in = m_cursor;
+    token.pos = in.pos();
+    if (in.atEnd()) {
         token.kind = Tok::End;
         return token;
     }
-    char32_t c = peek();
+    char32_t c = in.peek();
     if (isLineBreak(c)) {
-        advance();
-        if (c == U'\r' && peek() == U'\n')
-            advance();
+        in.advance();
+        if (c == U'\r')
+            in.take(U'\n');
         token.kind = Tok::EndOfLine;
         return token;
     }
     if (isDigit(c))
         return number();
-    if (isIdentStart(c))
-        return identifier();
+    if (isIdentStart(c)) {
+        std::u32string name = common::scanName(in);
+        auto it = keywords().find(nameKey(std::u32string_view(name)));
+        token.kind = it != keywords().end() ? it->second : Tok::Identifier;
+        token.text = encodeUtf8(name);
+        return token;
+    }
     if (c == U'"' || c == U'#')
         return string();
-    advance();
+    in.advance();
     auto withAssign = [&](Tok ifAssign, Tok ifOne) {
-        if (peek() == U'=') {
-            advance();
-            token.kind = ifAssign;
-        } else {
-            token.kind = ifOne;
-        }
+        token.kind = in.take(U'=') ? ifAssign : ifOne;
         return token;
     };
     switch (c) {
@@ -194,18 +175,10 @@ Token BasicLexer::next()
     case U']': token.kind = Tok::RBracket; return token;
     case U',': token.kind = Tok::Comma; return token;
     case U':': token.kind = Tok::Colon; return token;
-    case U'.':
-        if (peek() == U'.') {
-            advance();
-            token.kind = Tok::DotDot;
-        } else {
-            token.kind = Tok::Dot;
-        }
-        return token;
+    case U'.': token.kind = in.take(U'.') ? Tok::DotDot : Tok::Dot; return token;
     case U'=': token.kind = Tok::Equal; return token;
     case U'<':
-        if (peek() == U'>') {
-            advance();
+        if (in.take(U'>')) {
             token.kind = Tok::NotEqual;
             return token;
         }
@@ -220,97 +193,42 @@ Token BasicLexer::next()
     default: break;
     }
     token.kind = Tok::Error;
-    token.text = "Invalid character '" + encodeUtf8(std::u32string(1, c)) + "'";
+    token.text = common::invalidCharacterMessage(c);
     return token;
 }
 
 // number -> digits [ "." digits ] [ ("e" | "E") [ "+" | "-" ] digits ] | "0x" hexdigits
 Token BasicLexer::number()
 {
-    Token token;
-    token.pos = { m_line, m_column };
-    std::string digits;
-    if (peek() == U'0' && (peek(1) == U'x' || peek(1) == U'X') && isHexDigit(peek(2))) {
-        advance();
-        advance();
-        while (isHexDigit(peek())) {
-            digits.push_back(static_cast<char>(peek()));
-            advance();
-        }
-        std::uint64_t value = 0;
-        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-        if (ec != std::errc() || ptr != digits.data() + digits.size()) {
-            token.kind = Tok::Error;
-            token.text = "Integer constant too large";
-            return token;
-        }
-        token.kind = Tok::Integer;
-        token.integer = static_cast<std::int64_t>(value);
-        return token;
+    common::SourceCursor& in = m_cursor;
+    const ast::SourcePos pos = in.pos();
+    if (in.peek() == U'0' && (in.peek(1) == U'x' || in.peek(1) == U'X') && isHexDigit(in.peek(2))) {
+        in.advance(2);
+        return common::numberToken<Tok, Token>(common::scanHexDigits(in), pos);
     }
-    fillNumberToken<Tok>(scanDecimalLiteral([this](std::size_t ahead) { return peek(ahead); }, [this] { advance(); }), token);
-    return token;
-}
-
-Token BasicLexer::identifier()
-{
-    Token token;
-    token.pos = { m_line, m_column };
-    std::u32string name;
-    while (!atEnd() && isIdentChar(peek())) {
-        name.push_back(peek());
-        advance();
-    }
-    auto it = keywords().find(nameKey(std::u32string_view(name)));
-    token.kind = it != keywords().end() ? it->second : Tok::Identifier;
-    token.text = encodeUtf8(name);
-    return token;
+    return common::numberToken<Tok, Token>(common::scanDecimal(in), pos);
 }
 
 // string -> { '"' { char | '""' } '"' | "#" digits | "#$" hexdigits }   (parts glued, no blanks)
 Token BasicLexer::string()
 {
     Token token;
-    token.pos = { m_line, m_column };
+    token.pos = m_cursor.pos();
     token.kind = Tok::String;
     std::u32string value;
     for (;;) {
-        if (peek() == U'"') {
-            advance();
-            for (;;) {
-                if (atEnd() || isLineBreak(peek())) {
-                    token.kind = Tok::Error;
-                    token.text = "Unterminated string";
-                    return token;
-                }
-                if (peek() == U'"') {
-                    advance();
-                    if (peek() != U'"')
-                        break;
-                }
-                value.push_back(peek());
-                advance();
-            }
-        } else if (peek() == U'#') {
-            advance();
-            std::int64_t code = 0;
-            bool any = false;
-            bool hex = peek() == U'$';
-            if (hex)
-                advance();
-            while (hex ? isHexDigit(peek()) : isDigit(peek())) {
-                code = code * (hex ? 16 : 10) + hexValue(peek());
-                if (code > 0x10FFFF)
-                    code = 0x110000;
-                any = true;
-                advance();
-            }
-            if (!any || code > 0x10FFFF) {
+        if (m_cursor.peek() == U'"') {
+            if (!common::scanDoubledQuoteString(m_cursor, U'"', value)) {
                 token.kind = Tok::Error;
-                token.text = "Invalid character code";
+                token.text = common::kUnterminatedString;
                 return token;
             }
-            value.push_back(charFromCode(code));
+        } else if (m_cursor.peek() == U'#') {
+            if (!common::scanCharacterCode(m_cursor, value)) {
+                token.kind = Tok::Error;
+                token.text = common::kInvalidCharacterCode;
+                return token;
+            }
         } else {
             break;
         }

@@ -1,21 +1,20 @@
 #include "engine/frontends/cpp/CFamilyLexer.h"
 
-#include "engine/frontends/NumberLiteral.h"
+#include "engine/frontends/common/LiteralScanners.h"
 #include "engine/vm/Conversions.h"
 #include "engine/vm/Cp1251.h"
 #include "engine/vm/Value.h"
 
-#include <charconv>
 #include <unordered_map>
 
 namespace kestrelon::engine::cpp {
 
 namespace {
 
-bool isIdentStart(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c >= 0x80; }
-bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool isHexDigit(char32_t c) { return isDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F'); }
-int hexValue(char32_t c) { return isDigit(c) ? static_cast<int>(c - U'0') : static_cast<int>((c | 0x20) - U'a' + 10); }
+using common::hexValue;
+using common::isDigit;
+using common::isHexDigit;
+using common::isIdentStart;
 
 // C++Script keywords: compared exactly, so only the lower-case spelling is a keyword.
 const std::unordered_map<std::string, Tok>& cppKeywords()
@@ -100,40 +99,23 @@ const char* tokenSpelling(Tok kind)
     return "keyword";
 }
 
-void CFamilyLexer::advance()
-{
-    if (m_source[m_index] == U'\n') {
-        ++m_line;
-        m_column = 1;
-    } else {
-        ++m_column;
-    }
-    ++m_index;
-}
-
 bool CFamilyLexer::skipBlanksAndComments(Token& error)
 {
+    common::SourceCursor& in = m_cursor;
     for (;;) {
-        if (atEnd())
+        if (in.atEnd())
             return true;
-        char32_t c = peek();
+        char32_t c = in.peek();
         if (c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == 0xFEFF || c == U'\f' || c == U'\v') {
-            advance();
-        } else if (c == U'/' && peek(1) == U'/') {
-            while (!atEnd() && peek() != U'\n')
-                advance();
-        } else if (c == U'/' && peek(1) == U'*') {
-            ast::SourcePos start { m_line, m_column };
-            advance();
-            advance();
-            while (!atEnd() && !(peek() == U'*' && peek(1) == U'/'))
-                advance();
-            if (atEnd()) {
-                error = Token { Tok::Error, start, "Unterminated comment", 0, 0.0 };
+            in.advance();
+        } else if (c == U'/' && in.peek(1) == U'/') {
+            common::skipToLineFeed(in);
+        } else if (c == U'/' && in.peek(1) == U'*') {
+            ast::SourcePos start = in.pos();
+            if (!common::skipBlockComment(in, U"/*", U"*/")) {
+                error = Token { Tok::Error, start, common::kUnterminatedComment, 0, 0.0 };
                 return false;
             }
-            advance();
-            advance();
         } else {
             return true;
         }
@@ -145,29 +127,25 @@ Token CFamilyLexer::next()
     Token error;
     if (!skipBlanksAndComments(error))
         return error;
+    common::SourceCursor& in = m_cursor;
     Token token;
-    token.pos = { m_line, m_column };
-    if (atEnd()) {
+    token.pos = in.pos();
+    if (in.atEnd()) {
         token.kind = Tok::End;
         return token;
     }
-    char32_t c = peek();
+    char32_t c = in.peek();
     if (isDigit(c))
         return number();
     if (isIdentStart(c))
         return identifier();
-    if (c == U'"' || (c == U'#' && (isDigit(peek(1)) || peek(1) == U'$')))
+    if (c == U'"' || (c == U'#' && (isDigit(in.peek(1)) || in.peek(1) == U'$')))
         return string();
     if (c == U'#')
         return directive();
-    advance();
+    in.advance();
     auto oneOf = [&](char32_t second, Tok ifTwo, Tok ifOne) {
-        if (peek() == second) {
-            advance();
-            token.kind = ifTwo;
-        } else {
-            token.kind = ifOne;
-        }
+        token.kind = in.take(second) ? ifTwo : ifOne;
         return token;
     };
     switch (c) {
@@ -184,29 +162,25 @@ Token CFamilyLexer::next()
     case U'=': return oneOf(U'=', Tok::Equal, Tok::Assign);
     case U'!': return oneOf(U'=', Tok::NotEqual, Tok::Bang);
     case U'<':
-        if (peek() == U'<') {
-            advance();
+        if (in.take(U'<')) {
             token.kind = Tok::Shl;
             return token;
         }
         return oneOf(U'=', Tok::LessEqual, Tok::Less);
     case U'>':
-        if (peek() == U'>') {
-            advance();
+        if (in.take(U'>')) {
             token.kind = Tok::Shr;
             return token;
         }
         return oneOf(U'=', Tok::GreaterEqual, Tok::Greater);
     case U'+':
-        if (peek() == U'+') {
-            advance();
+        if (in.take(U'+')) {
             token.kind = Tok::PlusPlus;
             return token;
         }
         return oneOf(U'=', Tok::PlusAssign, Tok::Plus);
     case U'-':
-        if (peek() == U'-') {
-            advance();
+        if (in.take(U'-')) {
             token.kind = Tok::MinusMinus;
             return token;
         }
@@ -217,8 +191,7 @@ Token CFamilyLexer::next()
     case U'^': token.kind = Tok::Caret; return token;
     case U'&': return oneOf(U'&', Tok::AndAnd, Tok::Amp);
     case U'|':
-        if (peek() == U'|') {
-            advance();
+        if (in.take(U'|')) {
             token.kind = Tok::OrOr;
             return token;
         }
@@ -226,47 +199,27 @@ Token CFamilyLexer::next()
     default: break;
     }
     token.kind = Tok::Error;
-    token.text = "Invalid character '" + encodeUtf8(std::u32string(1, c)) + "'";
+    token.text = common::invalidCharacterMessage(c);
     return token;
 }
 
 // number -> digits [ "." digits ] [ ("e" | "E") [ "+" | "-" ] digits ] | "0" ("x" | "X") hexdigits
 Token CFamilyLexer::number()
 {
-    Token token;
-    token.pos = { m_line, m_column };
-    std::string digits;
-    if (peek() == U'0' && (peek(1) == U'x' || peek(1) == U'X')) {
-        advance();
-        advance();
-        while (isHexDigit(peek())) {
-            digits.push_back(static_cast<char>(peek()));
-            advance();
-        }
-        std::uint64_t value = 0;
-        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-        if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) {
-            token.kind = Tok::Error;
-            token.text = digits.empty() ? "Invalid hexadecimal constant" : "Integer constant too large";
-            return token;
-        }
-        token.kind = Tok::Integer;
-        token.integer = static_cast<std::int64_t>(value);
-        return token;
+    common::SourceCursor& in = m_cursor;
+    const ast::SourcePos pos = in.pos();
+    if (in.peek() == U'0' && (in.peek(1) == U'x' || in.peek(1) == U'X')) {
+        in.advance(2);
+        return common::numberToken<Tok, Token>(common::scanHexDigits(in), pos);
     }
-    fillNumberToken<Tok>(scanDecimalLiteral([this](std::size_t ahead) { return peek(ahead); }, [this] { advance(); }), token);
-    return token;
+    return common::numberToken<Tok, Token>(common::scanDecimal(in), pos);
 }
 
 Token CFamilyLexer::identifier()
 {
     Token token;
-    token.pos = { m_line, m_column };
-    std::u32string name;
-    while (!atEnd() && (isIdentStart(peek()) || isDigit(peek()))) {
-        name.push_back(peek());
-        advance();
-    }
+    token.pos = m_cursor.pos();
+    std::u32string name = common::scanName(m_cursor);
     token.text = encodeUtf8(name);
     const auto& table = m_dialect == Dialect::CppScript ? cppKeywords() : jsKeywords();
     auto it = table.find(m_dialect == Dialect::CppScript ? token.text : nameKey(std::u32string_view(name)));
@@ -278,13 +231,9 @@ Token CFamilyLexer::identifier()
 Token CFamilyLexer::directive()
 {
     Token token;
-    token.pos = { m_line, m_column };
-    advance();
-    std::u32string word;
-    while (!atEnd() && (isIdentStart(peek()) || isDigit(peek()))) {
-        word.push_back(peek());
-        advance();
-    }
+    token.pos = m_cursor.pos();
+    m_cursor.advance();
+    std::u32string word = common::scanName(m_cursor);
     if (word.empty()) {
         token.kind = Tok::Error;
         token.text = "Invalid character '#'";
@@ -298,40 +247,41 @@ Token CFamilyLexer::directive()
 // quoted -> '"' { char | "\" escape } '"'
 bool CFamilyLexer::quotedPart(std::u32string& value, Token& token)
 {
-    advance();
+    common::SourceCursor& in = m_cursor;
+    in.advance();
     for (;;) {
-        if (atEnd() || peek() == U'\n' || peek() == U'\r') {
+        if (in.atEnd() || in.peek() == U'\n' || in.peek() == U'\r') {
             token.kind = Tok::Error;
-            token.text = "Unterminated string";
+            token.text = common::kUnterminatedString;
             return false;
         }
-        char32_t c = peek();
-        advance();
+        char32_t c = in.peek();
+        in.advance();
         if (c == U'"')
             return true;
         if (c != U'\\') {
             value.push_back(c);
             continue;
         }
-        if (atEnd() || peek() == U'\n' || peek() == U'\r') {
+        if (in.atEnd() || in.peek() == U'\n' || in.peek() == U'\r') {
             token.kind = Tok::Error;
-            token.text = "Unterminated string";
+            token.text = common::kUnterminatedString;
             return false;
         }
-        char32_t e = peek();
-        advance();
+        char32_t e = in.peek();
+        in.advance();
         switch (e) {
         case U'n': value.push_back(U'\n'); break;
         case U'r': value.push_back(U'\r'); break;
         case U't': value.push_back(U'\t'); break;
         case U'0': value.push_back(U'\0'); break;
         case U'x':
-            if (isHexDigit(peek())) {
-                int code = hexValue(peek());
-                advance();
-                if (isHexDigit(peek())) {
-                    code = code * 16 + hexValue(peek());
-                    advance();
+            if (isHexDigit(in.peek())) {
+                int code = hexValue(in.peek());
+                in.advance();
+                if (isHexDigit(in.peek())) {
+                    code = code * 16 + hexValue(in.peek());
+                    in.advance();
                 }
                 value.push_back(charFromCode(code));
             } else {
@@ -343,45 +293,23 @@ bool CFamilyLexer::quotedPart(std::u32string& value, Token& token)
     }
 }
 
-// code -> "#" digits | "#$" hexdigits
-bool CFamilyLexer::codePart(std::u32string& value, Token& token)
-{
-    advance();
-    std::int64_t code = 0;
-    bool any = false;
-    bool hex = peek() == U'$';
-    if (hex)
-        advance();
-    while (hex ? isHexDigit(peek()) : isDigit(peek())) {
-        code = code * (hex ? 16 : 10) + hexValue(peek());
-        if (code > 0x10FFFF)
-            code = 0x110000;
-        any = true;
-        advance();
-    }
-    if (!any || code > 0x10FFFF) {
-        token.kind = Tok::Error;
-        token.text = "Invalid character code";
-        return false;
-    }
-    value.push_back(charFromCode(code));
-    return true;
-}
-
 // string -> { quoted | code }   (parts glued, no blanks between them)
 Token CFamilyLexer::string()
 {
     Token token;
-    token.pos = { m_line, m_column };
+    token.pos = m_cursor.pos();
     token.kind = Tok::String;
     std::u32string value;
     for (;;) {
-        if (peek() == U'"') {
+        if (m_cursor.peek() == U'"') {
             if (!quotedPart(value, token))
                 return token;
-        } else if (peek() == U'#' && (isDigit(peek(1)) || peek(1) == U'$')) {
-            if (!codePart(value, token))
+        } else if (m_cursor.peek() == U'#' && (isDigit(m_cursor.peek(1)) || m_cursor.peek(1) == U'$')) {
+            if (!common::scanCharacterCode(m_cursor, value)) {
+                token.kind = Tok::Error;
+                token.text = common::kInvalidCharacterCode;
                 return token;
+            }
         } else {
             break;
         }

@@ -13,7 +13,8 @@
 // Keywords differ: C++Script keywords are lower-case only (`If` is an identifier), JScript
 // keywords are case-insensitive. Identifiers keep their spelling; the compiler folds case.
 
-#include "engine/ast/Ast.h"
+#include "engine/frontends/common/SourceCursor.h"
+#include "engine/frontends/common/Token.h"
 
 #include <cstdint>
 #include <string>
@@ -36,39 +37,24 @@ enum class Tok : std::uint8_t {
 
 enum class Dialect : std::uint8_t { CppScript, JScript };
 
-struct Token {
-    Tok kind = Tok::End;
-    ast::SourcePos pos;
-    std::string text; // identifier as written, string value (UTF-8), directive word, or error message
-    std::int64_t integer = 0;
-    double real = 0.0;
-};
+// text: identifier as written, string value (UTF-8), directive word, or error message
+using Token = common::Token<Tok>;
 
 class CFamilyLexer {
 public:
-    CFamilyLexer(std::u32string_view source, Dialect dialect) : m_source(source), m_dialect(dialect) { }
+    CFamilyLexer(std::u32string_view source, Dialect dialect) : m_cursor(source), m_dialect(dialect) { }
     Token next();
 
 private:
-    char32_t peek(std::size_t ahead = 0) const
-    {
-        return m_index + ahead < m_source.size() ? m_source[m_index + ahead] : U'\0';
-    }
-    bool atEnd() const { return m_index >= m_source.size(); }
-    void advance();
     bool skipBlanksAndComments(Token& error);
     Token number();
     Token identifier();
     Token string();
     Token directive();
     bool quotedPart(std::u32string& value, Token& token);
-    bool codePart(std::u32string& value, Token& token);
 
-    std::u32string_view m_source;
+    common::SourceCursor m_cursor;
     Dialect m_dialect;
-    std::size_t m_index = 0;
-    int m_line = 1;
-    int m_column = 1;
 };
 
 // Spelling of a token kind for "X expected" messages.

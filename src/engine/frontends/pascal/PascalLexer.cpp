@@ -1,20 +1,18 @@
 #include "engine/frontends/pascal/PascalLexer.h"
 
-#include "engine/frontends/NumberLiteral.h"
-#include "engine/vm/Cp1251.h"
+#include "engine/frontends/common/LiteralScanners.h"
 #include "engine/vm/Conversions.h"
 #include "engine/vm/Value.h"
 
-#include <charconv>
 #include <unordered_map>
 
 namespace kestrelon::engine::pascal {
 
 namespace {
 
-bool isIdentStart(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c >= 0x80; }
-bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool isHexDigit(char32_t c) { return isDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F'); }
+using common::isDigit;
+using common::isHexDigit;
+using common::isIdentStart;
 
 const std::unordered_map<std::string, Tok>& keywords()
 {
@@ -76,49 +74,23 @@ const char* tokenSpelling(Tok kind)
     return "keyword";
 }
 
-void PascalLexer::advance()
-{
-    if (m_source[m_index] == U'\n') {
-        ++m_line;
-        m_column = 1;
-    } else {
-        ++m_column;
-    }
-    ++m_index;
-}
-
 bool PascalLexer::skipBlanksAndComments(Token& error)
 {
+    common::SourceCursor& in = m_cursor;
     for (;;) {
-        if (atEnd())
+        if (in.atEnd())
             return true;
-        char32_t c = peek();
+        char32_t c = in.peek();
         if (c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == 0xFEFF || c == U'\f') {
-            advance();
-        } else if (c == U'/' && peek(1) == U'/') {
-            while (!atEnd() && peek() != U'\n')
-                advance();
-        } else if (c == U'{') {
-            ast::SourcePos start { m_line, m_column };
-            while (!atEnd() && peek() != U'}')
-                advance();
-            if (atEnd()) {
-                error = Token { Tok::Error, start, "Unterminated comment", 0, 0.0 };
+            in.advance();
+        } else if (c == U'/' && in.peek(1) == U'/') {
+            common::skipToLineFeed(in);
+        } else if (c == U'{' || (c == U'(' && in.peek(1) == U'*')) {
+            ast::SourcePos start = in.pos();
+            if (!(c == U'{' ? common::skipBlockComment(in, U"{", U"}") : common::skipBlockComment(in, U"(*", U"*)"))) {
+                error = Token { Tok::Error, start, common::kUnterminatedComment, 0, 0.0 };
                 return false;
             }
-            advance();
-        } else if (c == U'(' && peek(1) == U'*') {
-            ast::SourcePos start { m_line, m_column };
-            advance();
-            advance();
-            while (!atEnd() && !(peek() == U'*' && peek(1) == U')'))
-                advance();
-            if (atEnd()) {
-                error = Token { Tok::Error, start, "Unterminated comment", 0, 0.0 };
-                return false;
-            }
-            advance();
-            advance();
         } else {
             return true;
         }
@@ -130,29 +102,26 @@ Token PascalLexer::next()
     Token error;
     if (!skipBlanksAndComments(error))
         return error;
+    common::SourceCursor& in = m_cursor;
     Token token;
-    token.pos = { m_line, m_column };
-    if (atEnd()) {
+    token.pos = in.pos();
+    if (in.atEnd()) {
         token.kind = Tok::End;
         return token;
     }
-    char32_t c = peek();
-    if (isDigit(c) || (c == U'$' && isHexDigit(peek(1))))
+    char32_t c = in.peek();
+    if (isDigit(c) || (c == U'$' && isHexDigit(in.peek(1))))
         return number();
-    if (isIdentStart(c))
-        return identifier();
+    if (isIdentStart(c)) {
+        std::u32string name = common::scanName(in);
+        auto it = keywords().find(nameKey(std::u32string_view(name)));
+        token.kind = it != keywords().end() ? it->second : Tok::Identifier;
+        token.text = encodeUtf8(name);
+        return token;
+    }
     if (c == U'\'' || c == U'#')
         return string();
-    advance();
-    auto two = [&](char32_t second, Tok ifTwo, Tok ifOne) {
-        if (peek() == second) {
-            advance();
-            token.kind = ifTwo;
-        } else {
-            token.kind = ifOne;
-        }
-        return token;
-    };
+    in.advance();
     switch (c) {
     case U'(': token.kind = Tok::LParen; return token;
     case U')': token.kind = Tok::RParen; return token;
@@ -160,17 +129,11 @@ Token PascalLexer::next()
     case U']': token.kind = Tok::RBracket; return token;
     case U',': token.kind = Tok::Comma; return token;
     case U';': token.kind = Tok::Semicolon; return token;
-    case U':': return two(U'=', Tok::Assign, Tok::Colon);
-    case U'.': return two(U'.', Tok::DotDot, Tok::Dot);
+    case U':': token.kind = in.take(U'=') ? Tok::Assign : Tok::Colon; return token;
+    case U'.': token.kind = in.take(U'.') ? Tok::DotDot : Tok::Dot; return token;
     case U'=': token.kind = Tok::Equal; return token;
-    case U'<':
-        if (peek() == U'>') {
-            advance();
-            token.kind = Tok::NotEqual;
-            return token;
-        }
-        return two(U'=', Tok::LessEqual, Tok::Less);
-    case U'>': return two(U'=', Tok::GreaterEqual, Tok::Greater);
+    case U'<': token.kind = in.take(U'>') ? Tok::NotEqual : in.take(U'=') ? Tok::LessEqual : Tok::Less; return token;
+    case U'>': token.kind = in.take(U'=') ? Tok::GreaterEqual : Tok::Greater; return token;
     case U'+': token.kind = Tok::Plus; return token;
     case U'-': token.kind = Tok::Minus; return token;
     case U'*': token.kind = Tok::Star; return token;
@@ -179,111 +142,39 @@ Token PascalLexer::next()
     default: break;
     }
     token.kind = Tok::Error;
-    token.text = "Invalid character '" + encodeUtf8(std::u32string(1, c)) + "'";
+    token.text = common::invalidCharacterMessage(c);
     return token;
 }
 
+// number -> decimal | "$" hexdigits
 Token PascalLexer::number()
 {
-    Token token;
-    token.pos = { m_line, m_column };
-    std::string digits;
-    if (peek() == U'$') {
-        advance();
-        while (isHexDigit(peek())) {
-            digits.push_back(static_cast<char>(peek()));
-            advance();
-        }
-        std::uint64_t value = 0;
-        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-        if (ec != std::errc() || ptr != digits.data() + digits.size()) {
-            token.kind = Tok::Error;
-            token.text = "Integer constant too large";
-            return token;
-        }
-        token.kind = Tok::Integer;
-        token.integer = static_cast<std::int64_t>(value);
-        return token;
-    }
-    fillNumberToken<Tok>(scanDecimalLiteral([this](std::size_t ahead) { return peek(ahead); }, [this] { advance(); }), token);
-    return token;
-}
-
-Token PascalLexer::identifier()
-{
-    Token token;
-    token.pos = { m_line, m_column };
-    std::u32string name;
-    while (!atEnd() && (isIdentStart(peek()) || isDigit(peek()))) {
-        name.push_back(peek());
-        advance();
-    }
-    std::string key = nameKey(std::u32string_view(name));
-    auto it = keywords().find(key);
-    token.kind = it != keywords().end() ? it->second : Tok::Identifier;
-    token.text = encodeUtf8(name);
-    return token;
+    const ast::SourcePos pos = m_cursor.pos();
+    if (m_cursor.take(U'$'))
+        return common::numberToken<Tok, Token>(common::scanHexDigits(m_cursor), pos);
+    return common::numberToken<Tok, Token>(common::scanDecimal(m_cursor), pos);
 }
 
 // string -> { "'" chars "'" | "#" number | "#$" hex } (glued, no blanks between parts)
 Token PascalLexer::string()
 {
     Token token;
-    token.pos = { m_line, m_column };
+    token.pos = m_cursor.pos();
     token.kind = Tok::String;
     std::u32string value;
     for (;;) {
-        if (peek() == U'\'') {
-            advance();
-            for (;;) {
-                if (atEnd() || peek() == U'\n' || peek() == U'\r') {
-                    token.kind = Tok::Error;
-                    token.text = "Unterminated string";
-                    return token;
-                }
-                if (peek() == U'\'') {
-                    if (peek(1) == U'\'') {
-                        value.push_back(U'\'');
-                        advance();
-                        advance();
-                        continue;
-                    }
-                    advance();
-                    break;
-                }
-                value.push_back(peek());
-                advance();
-            }
-        } else if (peek() == U'#') {
-            advance();
-            std::int64_t code = 0;
-            bool any = false;
-            if (peek() == U'$') {
-                advance();
-                while (isHexDigit(peek())) {
-                    char32_t h = peek();
-                    int digit = isDigit(h) ? static_cast<int>(h - U'0') : static_cast<int>((h | 0x20) - U'a' + 10);
-                    code = code * 16 + digit;
-                    if (code > 0x10FFFF)
-                        code = 0x110000;
-                    any = true;
-                    advance();
-                }
-            } else {
-                while (isDigit(peek())) {
-                    code = code * 10 + static_cast<int>(peek() - U'0');
-                    if (code > 0x10FFFF)
-                        code = 0x110000;
-                    any = true;
-                    advance();
-                }
-            }
-            if (!any || code > 0x10FFFF) {
+        if (m_cursor.peek() == U'\'') {
+            if (!common::scanDoubledQuoteString(m_cursor, U'\'', value)) {
                 token.kind = Tok::Error;
-                token.text = "Invalid character code";
+                token.text = common::kUnterminatedString;
                 return token;
             }
-            value.push_back(charFromCode(code));
+        } else if (m_cursor.peek() == U'#') {
+            if (!common::scanCharacterCode(m_cursor, value)) {
+                token.kind = Tok::Error;
+                token.text = common::kInvalidCharacterCode;
+                return token;
+            }
         } else {
             break;
         }

@@ -5,7 +5,8 @@
 // character >= U+0080 counts as one) or '_', then letters, digits, '_'. Keywords are
 // case-insensitive.
 
-#include "engine/ast/Ast.h"
+#include "engine/frontends/common/SourceCursor.h"
+#include "engine/frontends/common/Token.h"
 
 #include <cstdint>
 #include <string>
@@ -25,35 +26,19 @@ enum class Tok : std::uint8_t {
     KwWhile, KwWith, KwXor,
 };
 
-struct Token {
-    Tok kind = Tok::End;
-    ast::SourcePos pos;
-    std::string text; // identifier as written, string literal value (UTF-8), or error message
-    std::int64_t integer = 0;
-    double real = 0.0;
-};
+using Token = common::Token<Tok>;
 
 class PascalLexer {
 public:
-    explicit PascalLexer(std::u32string_view source) : m_source(source) { }
+    explicit PascalLexer(std::u32string_view source) : m_cursor(source) { }
     Token next();
 
 private:
-    char32_t peek(std::size_t ahead = 0) const
-    {
-        return m_index + ahead < m_source.size() ? m_source[m_index + ahead] : U'\0';
-    }
-    bool atEnd() const { return m_index >= m_source.size(); }
-    void advance();
     bool skipBlanksAndComments(Token& error);
     Token number();
-    Token identifier();
     Token string();
 
-    std::u32string_view m_source;
-    std::size_t m_index = 0;
-    int m_line = 1;
-    int m_column = 1;
+    common::SourceCursor m_cursor;
 };
 
 // Spelling of a token kind for "X expected" messages.

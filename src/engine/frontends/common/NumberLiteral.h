@@ -2,7 +2,7 @@
 // The decimal number literal, read alike by every front end: digits, an optional fraction ("."
 // followed by a digit, so "1..5" stays a range), an optional exponent ("e" or "E", a sign, digits).
 // A whole number too large for 64 bits becomes a real, as in Delphi. The syntaxes differ only in
-// their hexadecimal prefixes, which each lexer reads itself.
+// their hexadecimal prefixes (LiteralScanners.h reads the digits after them).
 
 #include "engine/vm/Conversions.h"
 #include "engine/vm/Value.h"
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kestrelon::engine {
+namespace kestrelon::engine::common {
 
 struct NumberLiteral {
     enum class Kind { Integer, Real, Error } kind = Kind::Integer;
@@ -90,4 +90,4 @@ void fillNumberToken(const NumberLiteral& literal, Token& token)
     }
 }
 
-} // namespace kestrelon::engine
+} // namespace kestrelon::engine::common

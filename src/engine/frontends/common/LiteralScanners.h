@@ -1,0 +1,67 @@
+#pragma once
+// The pieces of lexing the syntaxes share: character classes, names, hexadecimal digits, the
+// "#13" / "#$0D" character codes that glue onto strings, strings whose quote is doubled inside
+// them ('It''s', "say ""hi"""), and comments between two markers. Each reads at a SourceCursor;
+// what a syntax puts around them (which quote, which prefix, which comment markers) stays in
+// its lexer.
+
+#include "engine/frontends/common/NumberLiteral.h"
+#include "engine/frontends/common/SourceCursor.h"
+
+#include <string>
+#include <string_view>
+
+namespace kestrelon::engine::common {
+
+inline bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+inline bool isHexDigit(char32_t c) { return isDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F'); }
+inline int hexValue(char32_t c) { return isDigit(c) ? static_cast<int>(c - U'0') : static_cast<int>((c | 0x20) - U'a' + 10); }
+// A letter (any character from U+0080 on counts as one) or '_'.
+inline bool isIdentStart(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c >= 0x80; }
+inline bool isIdentChar(char32_t c) { return isIdentStart(c) || isDigit(c); }
+
+inline constexpr const char* kUnterminatedComment = "Unterminated comment";
+inline constexpr const char* kUnterminatedString = "Unterminated string";
+inline constexpr const char* kInvalidCharacterCode = "Invalid character code";
+
+// "Invalid character 'c'" for a character no token starts with.
+std::string invalidCharacterMessage(char32_t c);
+
+// name -> ident-start { ident-char }, as written.
+std::u32string scanName(SourceCursor& cursor);
+
+// The decimal literal whose first digit is under the cursor (NumberLiteral.h).
+NumberLiteral scanDecimal(SourceCursor& cursor);
+
+// The hexadecimal digits after a syntax's prefix ("$", "0x"): an unsigned 64-bit value; none at
+// all is "Invalid hexadecimal constant", more than 64 bits "Integer constant too large".
+NumberLiteral scanHexDigits(SourceCursor& cursor);
+
+// code -> "#" digits | "#$" hexdigits, the cursor on '#'. Appends the character; false when no
+// digit follows or the code is past U+10FFFF (kInvalidCharacterCode).
+bool scanCharacterCode(SourceCursor& cursor, std::u32string& value);
+
+// quoted -> quote { char | quote quote } quote, the cursor on the opening quote. Appends the
+// characters; false when the line or the text ends first (kUnterminatedString).
+bool scanDoubledQuoteString(SourceCursor& cursor, char32_t quote, std::u32string& value);
+
+// comment -> open { char } close, the cursor on `open`. False when the text ends first
+// (kUnterminatedComment). `spansLines`, when given, says whether a line break lay inside.
+bool skipBlockComment(SourceCursor& cursor, std::u32string_view open, std::u32string_view close,
+                      bool* spansLines = nullptr);
+
+// The rest of the line up to (not past) the '\n'.
+void skipToLineFeed(SourceCursor& cursor);
+
+// A lexer's token from the literal: Token has kind, integer, real and text; Tok names Integer,
+// Real and Error.
+template <typename Tok, typename TokenType>
+TokenType numberToken(const NumberLiteral& literal, ast::SourcePos pos)
+{
+    TokenType token;
+    token.pos = pos;
+    fillNumberToken<Tok>(literal, token);
+    return token;
+}
+
+} // namespace kestrelon::engine::common
