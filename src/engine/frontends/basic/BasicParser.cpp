@@ -1,6 +1,8 @@
 #include "engine/frontends/basic/BasicParser.h"
 
 #include "engine/frontends/basic/BasicLexer.h"
+#include "engine/frontends/common/LiteralNodes.h"
+#include "engine/frontends/common/TokenStream.h"
 #include "engine/vm/Value.h"
 
 #include <cstdint>
@@ -14,11 +16,8 @@ namespace {
 
 using namespace kestrelon::engine::ast;
 
-// Thrown inside the parser only; caught at line boundaries.
-struct SyntaxError {
-};
+using common::SyntaxError;
 
-constexpr std::size_t kMaxDiagnostics = 10;
 constexpr int kMaxNesting = 200;
 
 // The words that close (or split) a block when they start a statement.
@@ -31,79 +30,15 @@ constexpr TermSet bit(Term t) { return TermSet { 1 } << static_cast<unsigned>(t)
 
 enum class LoopKind : std::uint8_t { For, Do, While };
 
-class Parser {
+class Parser : public common::TokenStream<BasicLexer, Tok> {
 public:
-    explicit Parser(std::u32string_view source) : m_lexer(source) { m_current = m_lexer.next(); }
-
-    std::vector<Diagnostic> diagnostics;
+    explicit Parser(std::u32string_view source) : TokenStream(BasicLexer(source), common::StickyEnd::No) { }
 
     std::unique_ptr<Program> program();
     ExprPtr standaloneExpression();
 
 private:
-    // ---- token helpers
-    const Token& current() const { return m_current; }
-    const Token& lookahead()
-    {
-        if (!m_hasNext) {
-            m_next = m_lexer.next();
-            m_hasNext = true;
-        }
-        return m_next;
-    }
-    bool at(Tok kind) const { return m_current.kind == kind; }
-    Token take()
-    {
-        Token t = std::move(m_current);
-        if (m_hasNext) {
-            m_current = std::move(m_next);
-            m_hasNext = false;
-        } else {
-            m_current = m_lexer.next();
-        }
-        return t;
-    }
-    bool accept(Tok kind)
-    {
-        if (!at(kind))
-            return false;
-        take();
-        return true;
-    }
-    Token expect(Tok kind)
-    {
-        if (!at(kind))
-            error(std::string(tokenSpelling(kind)) + " expected");
-        return take();
-    }
-    std::string identifier()
-    {
-        if (!at(Tok::Identifier))
-            error("Identifier expected");
-        return take().text;
-    }
     bool atStatementEnd() const { return at(Tok::EndOfLine) || at(Tok::Colon) || at(Tok::End); }
-    // Records a diagnostic at the current token (a lexer error takes precedence).
-    void report(const std::string& message) { reportAt(m_current.pos, message); }
-    void reportAt(SourcePos pos, const std::string& message)
-    {
-        if (diagnostics.size() >= kMaxDiagnostics)
-            return;
-        if (m_current.kind == Tok::Error)
-            pos = m_current.pos;
-        const std::string& text = m_current.kind == Tok::Error ? m_current.text : message;
-        diagnostics.push_back({ Severity::Error, pos.line, pos.column, text });
-    }
-    [[noreturn]] void error(const std::string& message)
-    {
-        report(message);
-        throw SyntaxError {};
-    }
-    [[noreturn]] void errorAt(SourcePos pos, const std::string& message)
-    {
-        reportAt(pos, message);
-        throw SyntaxError {};
-    }
     Tok skipLine(bool consumeBreak = true);
     Term terminatorAt();
     void takeTerminator(Term t);
@@ -152,10 +87,6 @@ private:
     std::vector<ExprPtr> argumentList(Tok closing);
     std::vector<RangeItem> caseItems();
 
-    BasicLexer m_lexer;
-    Token m_current;
-    Token m_next;
-    bool m_hasNext = false;
     int m_depth = 0;
     Program* m_program = nullptr;
     Routine* m_routine = nullptr;           // the Sub/Function being parsed, null in the main program
@@ -174,21 +105,14 @@ ExprPtr makeName(SourcePos pos, std::string name)
     return node;
 }
 
-ExprPtr makeInteger(SourcePos pos, std::int64_t value)
-{
-    auto node = std::make_unique<LiteralExpr>(pos);
-    node->literal = LiteralKind::Integer;
-    node->integer = value;
-    return node;
-}
 
 // The condition of a loop that only Break/Exit leaves: 1 = 1, a boolean no script can redefine.
 ExprPtr alwaysTrue(SourcePos pos)
 {
     auto node = std::make_unique<BinaryExpr>(pos);
     node->op = BinaryOp::Equal;
-    node->left = makeInteger(pos, 1);
-    node->right = makeInteger(pos, 1);
+    node->left = common::integerLiteral(pos, 1);
+    node->right = common::integerLiteral(pos, 1);
     return node;
 }
 
@@ -413,7 +337,7 @@ StmtPtr Parser::designatorStatement(SourcePos pos)
         SourcePos one = take().pos;
         take();
         s->target = std::move(target);
-        s->value = makeInteger(one, 1);
+        s->value = common::integerLiteral(one, 1);
         return s;
     }
     default: {
@@ -811,7 +735,7 @@ StmtPtr Parser::forStatement()
         if (accept(Tok::KwStep))
             s->step = expression();
         else
-            s->step = makeInteger(s->pos, 1);
+            s->step = common::integerLiteral(s->pos, 1);
         if (!atStatementEnd())
             error("end of line expected");
     } catch (const SyntaxError&) {
@@ -916,73 +840,36 @@ StmtPtr Parser::exitStatement()
 }
 
 // expr -> simple { relop simple };  relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "In" | "Is"
+constexpr common::BinaryOperator<Tok> kRelationalOperators[] = {
+    { Tok::Equal, BinaryOp::Equal }, { Tok::NotEqual, BinaryOp::NotEqual }, { Tok::Less, BinaryOp::Less },
+    { Tok::LessEqual, BinaryOp::LessEqual }, { Tok::Greater, BinaryOp::Greater },
+    { Tok::GreaterEqual, BinaryOp::GreaterEqual }, { Tok::KwIn, BinaryOp::In }, { Tok::KwIs, BinaryOp::Is },
+};
+// simple -> term { addop term };  addop -> "+" | "-" | "&" | "Or" | "Xor"
+constexpr common::BinaryOperator<Tok> kAddingOperators[] = {
+    { Tok::Plus, BinaryOp::Add }, { Tok::Minus, BinaryOp::Subtract }, { Tok::Ampersand, BinaryOp::Concat },
+    { Tok::KwOr, BinaryOp::Or }, { Tok::KwXor, BinaryOp::Xor },
+};
+// term -> factor { mulop factor };  mulop -> "*" | "/" | "\" | "Mod" | "And"
+constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
+    { Tok::Star, BinaryOp::Multiply }, { Tok::Slash, BinaryOp::Divide }, { Tok::Backslash, BinaryOp::IntDivide },
+    { Tok::KwMod, BinaryOp::Modulo }, { Tok::KwAnd, BinaryOp::And },
+};
+
 ExprPtr Parser::expression()
 {
     NestingGuard guard(*this);
-    ExprPtr left = simpleExpression();
-    for (;;) {
-        BinaryOp op;
-        switch (current().kind) {
-        case Tok::Equal: op = BinaryOp::Equal; break;
-        case Tok::NotEqual: op = BinaryOp::NotEqual; break;
-        case Tok::Less: op = BinaryOp::Less; break;
-        case Tok::LessEqual: op = BinaryOp::LessEqual; break;
-        case Tok::Greater: op = BinaryOp::Greater; break;
-        case Tok::GreaterEqual: op = BinaryOp::GreaterEqual; break;
-        case Tok::KwIn: op = BinaryOp::In; break;
-        case Tok::KwIs: op = BinaryOp::Is; break;
-        default: return left;
-        }
-        auto node = std::make_unique<BinaryExpr>(take().pos);
-        node->op = op;
-        node->left = std::move(left);
-        node->right = simpleExpression();
-        left = std::move(node);
-    }
+    return binaryLevel(simpleExpression(), kRelationalOperators, [this] { return simpleExpression(); });
 }
 
-// simple -> term { addop term };  addop -> "+" | "-" | "&" | "Or" | "Xor"
 ExprPtr Parser::simpleExpression()
 {
-    ExprPtr left = term();
-    for (;;) {
-        BinaryOp op;
-        switch (current().kind) {
-        case Tok::Plus: op = BinaryOp::Add; break;
-        case Tok::Minus: op = BinaryOp::Subtract; break;
-        case Tok::Ampersand: op = BinaryOp::Concat; break;
-        case Tok::KwOr: op = BinaryOp::Or; break;
-        case Tok::KwXor: op = BinaryOp::Xor; break;
-        default: return left;
-        }
-        auto node = std::make_unique<BinaryExpr>(take().pos);
-        node->op = op;
-        node->left = std::move(left);
-        node->right = term();
-        left = std::move(node);
-    }
+    return binaryLevel(term(), kAddingOperators, [this] { return term(); });
 }
 
-// term -> factor { mulop factor };  mulop -> "*" | "/" | "\" | "Mod" | "And"
 ExprPtr Parser::term()
 {
-    ExprPtr left = factor();
-    for (;;) {
-        BinaryOp op;
-        switch (current().kind) {
-        case Tok::Star: op = BinaryOp::Multiply; break;
-        case Tok::Slash: op = BinaryOp::Divide; break;
-        case Tok::Backslash: op = BinaryOp::IntDivide; break;
-        case Tok::KwMod: op = BinaryOp::Modulo; break;
-        case Tok::KwAnd: op = BinaryOp::And; break;
-        default: return left;
-        }
-        auto node = std::make_unique<BinaryExpr>(take().pos);
-        node->op = op;
-        node->left = std::move(left);
-        node->right = factor();
-        left = std::move(node);
-    }
+    return binaryLevel(factor(), kMultiplyingOperators, [this] { return factor(); });
 }
 
 // factor -> designator | number | string | "(" expr ")" | "Not" factor | "-" factor | "[" items "]"
@@ -994,19 +881,9 @@ ExprPtr Parser::factor()
     NestingGuard guard(*this);
     SourcePos pos = current().pos;
     switch (current().kind) {
-    case Tok::Integer: return makeInteger(pos, take().integer);
-    case Tok::Real: {
-        auto lit = std::make_unique<LiteralExpr>(pos);
-        lit->literal = LiteralKind::Real;
-        lit->real = take().real;
-        return lit;
-    }
-    case Tok::String: {
-        auto lit = std::make_unique<LiteralExpr>(pos);
-        lit->literal = LiteralKind::String;
-        lit->text = take().text;
-        return lit;
-    }
+    case Tok::Integer:
+    case Tok::Real:
+    case Tok::String: return common::literalFromToken(take());
     case Tok::LParen: {
         take();
         ExprPtr inner = expression();
@@ -1161,27 +1038,12 @@ ExprPtr Parser::standaloneExpression()
 
 ParseResult parseProgram(std::u32string_view source)
 {
-    Parser parser(source);
-    ParseResult result;
-    try {
-        result.program = parser.program();
-    } catch (const SyntaxError&) {
-    }
-    result.diagnostics = std::move(parser.diagnostics);
-    if (!result.diagnostics.empty())
-        result.program.reset();
-    return result;
+    return common::parseProgramWith<Parser>(source);
 }
 
 ExpressionResult parseExpression(std::u32string_view source)
 {
-    Parser parser(source);
-    ExpressionResult result;
-    result.expression = parser.standaloneExpression();
-    result.diagnostics = std::move(parser.diagnostics);
-    if (!result.diagnostics.empty())
-        result.expression.reset();
-    return result;
+    return common::parseExpressionWith<Parser>(source);
 }
 
 } // namespace kestrelon::engine::basic

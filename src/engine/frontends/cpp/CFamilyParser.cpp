@@ -1,5 +1,7 @@
 #include "engine/frontends/cpp/CFamilyParser.h"
 
+#include "engine/frontends/common/LiteralNodes.h"
+
 #include "engine/vm/Value.h"
 
 namespace kestrelon::engine::cpp {
@@ -7,55 +9,9 @@ namespace kestrelon::engine::cpp {
 using namespace kestrelon::engine::ast;
 
 CFamilyParser::CFamilyParser(std::u32string_view source, Dialect dialect)
-    : m_dialect(dialect), m_lexer(source, dialect)
-{
-    m_current = m_lexer.next();
-    m_next = m_current.kind == Tok::End || m_current.kind == Tok::Error ? m_current : m_lexer.next();
-}
-
-Token CFamilyParser::take()
-{
-    Token t = std::move(m_current);
-    m_current = std::move(m_next);
     // After the end or a lexical error the lexer is not asked again: the error token stays.
-    if (m_current.kind == Tok::End || m_current.kind == Tok::Error)
-        m_next = m_current;
-    else
-        m_next = m_lexer.next();
-    return t;
-}
-
-bool CFamilyParser::accept(Tok kind)
+    : TokenStream(CFamilyLexer(source, dialect), common::StickyEnd::Yes), m_dialect(dialect)
 {
-    if (!at(kind))
-        return false;
-    take();
-    return true;
-}
-
-Token CFamilyParser::expect(Tok kind, const char* what)
-{
-    if (!at(kind))
-        error(std::string(what ? what : tokenSpelling(kind)) + " expected");
-    return take();
-}
-
-std::string CFamilyParser::identifier()
-{
-    if (!at(Tok::Identifier))
-        error("Identifier expected");
-    return take().text;
-}
-
-void CFamilyParser::errorAt(SourcePos pos, const std::string& message)
-{
-    if (diagnostics.size() < kMaxDiagnostics) {
-        if (m_current.kind == Tok::Error)
-            diagnostics.push_back({ Severity::Error, m_current.pos.line, m_current.pos.column, m_current.text });
-        else
-            diagnostics.push_back({ Severity::Error, pos.line, pos.column, message });
-    }
-    throw SyntaxError {};
 }
 
 CFamilyParser::DepthGuard::DepthGuard(CFamilyParser& p, int n) : parser(p), units(n)
@@ -131,80 +87,44 @@ bool CFamilyParser::startsExpression(Tok kind) const
 }
 
 // expr -> simple { relop simple };  relop -> "==" | "!=" | "<" | ">" | "<=" | ">=" | "in" | "is"
+constexpr common::BinaryOperator<Tok> kRelationalOperators[] = {
+    { Tok::Equal, BinaryOp::Equal }, { Tok::NotEqual, BinaryOp::NotEqual }, { Tok::Less, BinaryOp::Less },
+    { Tok::LessEqual, BinaryOp::LessEqual }, { Tok::Greater, BinaryOp::Greater },
+    { Tok::GreaterEqual, BinaryOp::GreaterEqual }, { Tok::KwIn, BinaryOp::In }, { Tok::KwIs, BinaryOp::Is },
+};
+// simple -> term { addop term };  addop -> "+" | "-" | "||" | "^"
+constexpr common::BinaryOperator<Tok> kAddingOperators[] = {
+    { Tok::Plus, BinaryOp::Add }, { Tok::Minus, BinaryOp::Subtract }, { Tok::OrOr, BinaryOp::Or },
+    { Tok::Caret, BinaryOp::Xor },
+};
+// term -> factor { mulop factor };  mulop -> "*" | "/" | "div" | "%" | "&&" | "<<" | ">>"
+constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
+    { Tok::Star, BinaryOp::Multiply }, { Tok::Slash, BinaryOp::Divide }, { Tok::KwDiv, BinaryOp::IntDivide },
+    { Tok::Percent, BinaryOp::Modulo }, { Tok::AndAnd, BinaryOp::And }, { Tok::Shl, BinaryOp::Shl },
+    { Tok::Shr, BinaryOp::Shr },
+};
+
 ExprPtr CFamilyParser::expression()
 {
     DepthGuard guard(*this);
     ExprPtr left = simpleExpression();
     ChainGuard chain(*this);
-    for (;;) {
-        BinaryOp op;
-        switch (current().kind) {
-        case Tok::Equal: op = BinaryOp::Equal; break;
-        case Tok::NotEqual: op = BinaryOp::NotEqual; break;
-        case Tok::Less: op = BinaryOp::Less; break;
-        case Tok::LessEqual: op = BinaryOp::LessEqual; break;
-        case Tok::Greater: op = BinaryOp::Greater; break;
-        case Tok::GreaterEqual: op = BinaryOp::GreaterEqual; break;
-        case Tok::KwIn: op = BinaryOp::In; break;
-        case Tok::KwIs: op = BinaryOp::Is; break;
-        default: return left;
-        }
-        chain.deepen();
-        auto node = std::make_unique<BinaryExpr>(take().pos);
-        node->op = op;
-        node->left = std::move(left);
-        node->right = simpleExpression();
-        left = std::move(node);
-    }
+    return binaryLevel(std::move(left), kRelationalOperators, [this] { return simpleExpression(); },
+                       [&chain] { chain.deepen(); });
 }
 
-// simple -> term { addop term };  addop -> "+" | "-" | "||" | "^"
 ExprPtr CFamilyParser::simpleExpression()
 {
     ExprPtr left = term();
     ChainGuard chain(*this);
-    for (;;) {
-        BinaryOp op;
-        switch (current().kind) {
-        case Tok::Plus: op = BinaryOp::Add; break;
-        case Tok::Minus: op = BinaryOp::Subtract; break;
-        case Tok::OrOr: op = BinaryOp::Or; break;
-        case Tok::Caret: op = BinaryOp::Xor; break;
-        default: return left;
-        }
-        chain.deepen();
-        auto node = std::make_unique<BinaryExpr>(take().pos);
-        node->op = op;
-        node->left = std::move(left);
-        node->right = term();
-        left = std::move(node);
-    }
+    return binaryLevel(std::move(left), kAddingOperators, [this] { return term(); }, [&chain] { chain.deepen(); });
 }
 
-// term -> factor { mulop factor };  mulop -> "*" | "/" | "div" | "%" | "&&" | "<<" | ">>"
 ExprPtr CFamilyParser::term()
 {
     ExprPtr left = factor();
     ChainGuard chain(*this);
-    for (;;) {
-        BinaryOp op;
-        switch (current().kind) {
-        case Tok::Star: op = BinaryOp::Multiply; break;
-        case Tok::Slash: op = BinaryOp::Divide; break;
-        case Tok::KwDiv: op = BinaryOp::IntDivide; break;
-        case Tok::Percent: op = BinaryOp::Modulo; break;
-        case Tok::AndAnd: op = BinaryOp::And; break;
-        case Tok::Shl: op = BinaryOp::Shl; break;
-        case Tok::Shr: op = BinaryOp::Shr; break;
-        default: return left;
-        }
-        chain.deepen();
-        auto node = std::make_unique<BinaryExpr>(take().pos);
-        node->op = op;
-        node->left = std::move(left);
-        node->right = factor();
-        left = std::move(node);
-    }
+    return binaryLevel(std::move(left), kMultiplyingOperators, [this] { return factor(); }, [&chain] { chain.deepen(); });
 }
 
 // factor -> designator | number | string | "(" expr ")" | "!" factor | "-" factor | "+" factor
@@ -214,24 +134,9 @@ ExprPtr CFamilyParser::factor()
     DepthGuard guard(*this);
     SourcePos pos = current().pos;
     switch (current().kind) {
-    case Tok::Integer: {
-        auto lit = std::make_unique<LiteralExpr>(pos);
-        lit->literal = LiteralKind::Integer;
-        lit->integer = take().integer;
-        return lit;
-    }
-    case Tok::Real: {
-        auto lit = std::make_unique<LiteralExpr>(pos);
-        lit->literal = LiteralKind::Real;
-        lit->real = take().real;
-        return lit;
-    }
-    case Tok::String: {
-        auto lit = std::make_unique<LiteralExpr>(pos);
-        lit->literal = LiteralKind::String;
-        lit->text = take().text;
-        return lit;
-    }
+    case Tok::Integer:
+    case Tok::Real:
+    case Tok::String: return common::literalFromToken(take());
     case Tok::LParen: {
         take();
         ExprPtr inner = expression();
@@ -359,14 +264,6 @@ ExprPtr CFamilyParser::selectors(ExprPtr node)
     }
 }
 
-ExprPtr CFamilyParser::integerLiteral(std::int64_t value, SourcePos pos)
-{
-    auto lit = std::make_unique<LiteralExpr>(pos);
-    lit->literal = LiteralKind::Integer;
-    lit->integer = value;
-    return lit;
-}
-
 bool CFamilyParser::isAssignOperator(Tok kind)
 {
     return kind == Tok::Assign || kind == Tok::PlusAssign || kind == Tok::MinusAssign
@@ -400,7 +297,7 @@ StmtPtr CFamilyParser::assignmentOrCall(ExprPtr target, SourcePos pos)
         auto assign = std::make_unique<AssignStmt>(pos);
         assign->op = op.kind == Tok::PlusPlus ? AssignOp::Add : AssignOp::Subtract;
         assign->target = std::move(target);
-        assign->value = integerLiteral(1, op.pos);
+        assign->value = common::integerLiteral(op.pos, 1);
         return assign;
     }
     auto call = std::make_unique<ExprStmt>(pos);

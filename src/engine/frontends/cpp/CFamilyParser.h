@@ -17,6 +17,7 @@
 // operator chains) is limited to kMaxDepth so that no input can exhaust the stack.
 
 #include "engine/frontends/Frontend.h"
+#include "engine/frontends/common/TokenStream.h"
 #include "engine/frontends/cpp/CFamilyLexer.h"
 
 #include <initializer_list>
@@ -25,35 +26,19 @@
 
 namespace kestrelon::engine::cpp {
 
-// Thrown inside the parsers only; caught at statement and declaration boundaries.
-struct SyntaxError {
-};
+using common::SyntaxError;
 
-class CFamilyParser {
+class CFamilyParser : public common::TokenStream<CFamilyLexer, Tok> {
 public:
     CFamilyParser(std::u32string_view source, Dialect dialect);
     virtual ~CFamilyParser() = default;
-
-    std::vector<Diagnostic> diagnostics;
 
     // standalone -> expr [ ";" ] end-of-text   (the editor's "=" evaluation)
     ast::ExprPtr standaloneExpression();
 
 protected:
-    static constexpr std::size_t kMaxDiagnostics = 10;
     static constexpr int kMaxDepth = 500;
 
-    // ---- tokens
-    const Token& current() const { return m_current; }
-    const Token& lookahead() const { return m_next; }
-    bool at(Tok kind) const { return m_current.kind == kind; }
-    Token take();
-    bool accept(Tok kind);
-    Token expect(Tok kind, const char* what = nullptr);
-    std::string identifier();
-    [[noreturn]] void error(const std::string& message) { errorAt(m_current.pos, message); }
-    [[noreturn]] void errorAt(ast::SourcePos pos, const std::string& message);
-    bool tooManyErrors() const { return diagnostics.size() >= kMaxDiagnostics; }
     // Skips to where a statement can start again: after a ';', before a '}', or before a
     // statement keyword or '{' once at least one token was skipped.
     void synchronize();
@@ -109,7 +94,6 @@ protected:
     bool isWord(const Token& token, std::string_view word) const;
 
     // ---- helpers for statements
-    static ast::ExprPtr integerLiteral(std::int64_t value, ast::SourcePos pos);
     static bool isAssignOperator(Tok kind);
     static ast::AssignOp assignOperator(Tok kind);
     // designator assign-op expr | designator [ "++" | "--" ]  (the designator already parsed)
@@ -118,9 +102,6 @@ protected:
     Dialect m_dialect;
 
 private:
-    CFamilyLexer m_lexer;
-    Token m_current;
-    Token m_next;
     int m_depth = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/frontends/cpp/CppParser.h"
 
+#include "engine/frontends/common/LiteralNodes.h"
 #include "engine/frontends/cpp/CFamilyParser.h"
 #include "engine/vm/Value.h"
 
@@ -433,27 +434,12 @@ StmtPtr CppParser::tryStatement()
 
 ParseResult parseProgram(std::u32string_view source)
 {
-    CppParser parser(source);
-    ParseResult result;
-    try {
-        result.program = parser.program();
-    } catch (const SyntaxError&) {
-    }
-    result.diagnostics = std::move(parser.diagnostics);
-    if (!result.diagnostics.empty())
-        result.program.reset();
-    return result;
+    return common::parseProgramWith<CppParser>(source);
 }
 
 ExpressionResult parseExpression(std::u32string_view source)
 {
-    CppParser parser(source);
-    ExpressionResult result;
-    result.expression = parser.standaloneExpression();
-    result.diagnostics = std::move(parser.diagnostics);
-    if (!result.diagnostics.empty())
-        result.expression.reset();
-    return result;
+    return common::parseExpressionWith<CppParser>(source);
 }
 
 } // namespace kestrelon::engine::cpp

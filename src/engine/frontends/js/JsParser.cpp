@@ -1,5 +1,6 @@
 #include "engine/frontends/js/JsParser.h"
 
+#include "engine/frontends/common/LiteralNodes.h"
 #include "engine/frontends/cpp/CFamilyParser.h"
 #include "engine/vm/Value.h"
 
@@ -314,27 +315,12 @@ StmtPtr JsParser::withStatement()
 
 ParseResult parseProgram(std::u32string_view source)
 {
-    JsParser parser(source);
-    ParseResult result;
-    try {
-        result.program = parser.program();
-    } catch (const SyntaxError&) {
-    }
-    result.diagnostics = std::move(parser.diagnostics);
-    if (!result.diagnostics.empty())
-        result.program.reset();
-    return result;
+    return common::parseProgramWith<JsParser>(source);
 }
 
 ExpressionResult parseExpression(std::u32string_view source)
 {
-    JsParser parser(source);
-    ExpressionResult result;
-    result.expression = parser.standaloneExpression();
-    result.diagnostics = std::move(parser.diagnostics);
-    if (!result.diagnostics.empty())
-        result.expression.reset();
-    return result;
+    return common::parseExpressionWith<JsParser>(source);
 }
 
 } // namespace kestrelon::engine::js

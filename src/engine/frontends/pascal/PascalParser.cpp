@@ -1,5 +1,7 @@
 #include "engine/frontends/pascal/PascalParser.h"
 
+#include "engine/frontends/common/LiteralNodes.h"
+#include "engine/frontends/common/TokenStream.h"
 #include "engine/frontends/pascal/PascalLexer.h"
 
 #include <vector>
@@ -10,62 +12,20 @@ namespace {
 
 using namespace kestrelon::engine::ast;
 
-// Thrown inside the parser only; caught at statement and declaration boundaries.
-struct SyntaxError {
-};
+using common::SyntaxError;
 
-constexpr std::size_t kMaxDiagnostics = 10;
 constexpr int kMaxNesting = 200;
 constexpr int kMaxChain = 1000; // binary operators in one chain (a + b + c ...)
 
-class Parser {
+class Parser : public common::TokenStream<PascalLexer, Tok> {
 public:
-    explicit Parser(std::u32string_view source) : m_lexer(source) { m_current = m_lexer.next(); }
-
-    std::vector<Diagnostic> diagnostics;
+    explicit Parser(std::u32string_view source) : TokenStream(PascalLexer(source), common::StickyEnd::No) { }
 
     std::unique_ptr<Program> program();
     ExprPtr standaloneExpression();
     std::unique_ptr<Routine> declaration();
 
 private:
-    // ---- token helpers
-    const Token& current() const { return m_current; }
-    bool at(Tok kind) const { return m_current.kind == kind; }
-    Token take()
-    {
-        Token t = std::move(m_current);
-        m_current = m_lexer.next();
-        return t;
-    }
-    bool accept(Tok kind)
-    {
-        if (!at(kind))
-            return false;
-        take();
-        return true;
-    }
-    Token expect(Tok kind, const char* what = nullptr)
-    {
-        if (!at(kind))
-            error(std::string(what ? what : tokenSpelling(kind)) + " expected");
-        return take();
-    }
-    std::string identifier()
-    {
-        if (!at(Tok::Identifier))
-            error("Identifier expected");
-        return take().text;
-    }
-    [[noreturn]] void error(const std::string& message) { errorAt(m_current.pos, message); }
-    [[noreturn]] void errorAt(SourcePos pos, const std::string& message)
-    {
-        if (m_current.kind == Tok::Error && diagnostics.size() < kMaxDiagnostics)
-            diagnostics.push_back({ Severity::Error, m_current.pos.line, m_current.pos.column, m_current.text });
-        else if (diagnostics.size() < kMaxDiagnostics)
-            diagnostics.push_back({ Severity::Error, pos.line, pos.column, message });
-        throw SyntaxError {};
-    }
     void synchronize();
 
     struct NestingGuard {
@@ -112,8 +72,6 @@ private:
             error("Expression too complex");
     }
 
-    PascalLexer m_lexer;
-    Token m_current;
     int m_depth = 0;
 };
 
@@ -587,80 +545,41 @@ StmtPtr Parser::withStatement()
 }
 
 // expr -> simple { relop simple };  relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "in" | "is"
+constexpr common::BinaryOperator<Tok> kRelationalOperators[] = {
+    { Tok::Equal, BinaryOp::Equal }, { Tok::NotEqual, BinaryOp::NotEqual }, { Tok::Less, BinaryOp::Less },
+    { Tok::LessEqual, BinaryOp::LessEqual }, { Tok::Greater, BinaryOp::Greater },
+    { Tok::GreaterEqual, BinaryOp::GreaterEqual }, { Tok::KwIn, BinaryOp::In }, { Tok::KwIs, BinaryOp::Is },
+};
+// simple -> [ "-" ] term { addop term };  addop -> "+" | "-" | "or" | "xor"
+constexpr common::BinaryOperator<Tok> kAddingOperators[] = {
+    { Tok::Plus, BinaryOp::Add }, { Tok::Minus, BinaryOp::Subtract }, { Tok::KwOr, BinaryOp::Or },
+    { Tok::KwXor, BinaryOp::Xor },
+};
+// term -> factor { mulop factor };  mulop -> "*" | "/" | "div" | "mod" | "and" | "shl" | "shr"
+constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
+    { Tok::Star, BinaryOp::Multiply }, { Tok::Slash, BinaryOp::Divide }, { Tok::KwDiv, BinaryOp::IntDivide },
+    { Tok::KwMod, BinaryOp::Modulo }, { Tok::KwAnd, BinaryOp::And }, { Tok::KwShl, BinaryOp::Shl },
+    { Tok::KwShr, BinaryOp::Shr },
+};
+
 ExprPtr Parser::expression()
 {
     NestingGuard guard(*this);
-    ExprPtr left = simpleExpression();
     int chain = 0;
-    for (;;) {
-        BinaryOp op;
-        switch (current().kind) {
-        case Tok::Equal: op = BinaryOp::Equal; break;
-        case Tok::NotEqual: op = BinaryOp::NotEqual; break;
-        case Tok::Less: op = BinaryOp::Less; break;
-        case Tok::LessEqual: op = BinaryOp::LessEqual; break;
-        case Tok::Greater: op = BinaryOp::Greater; break;
-        case Tok::GreaterEqual: op = BinaryOp::GreaterEqual; break;
-        case Tok::KwIn: op = BinaryOp::In; break;
-        case Tok::KwIs: op = BinaryOp::Is; break;
-        default: return left;
-        }
-        countOperator(chain);
-        auto node = std::make_unique<BinaryExpr>(take().pos);
-        node->op = op;
-        node->left = std::move(left);
-        node->right = simpleExpression();
-        left = std::move(node);
-    }
+    return binaryLevel(simpleExpression(), kRelationalOperators, [this] { return simpleExpression(); },
+                       [&] { countOperator(chain); });
 }
 
-// simple -> [ "-" ] term { addop term };  addop -> "+" | "-" | "or" | "xor"
 ExprPtr Parser::simpleExpression()
 {
-    ExprPtr left = term();
     int chain = 0;
-    for (;;) {
-        BinaryOp op;
-        switch (current().kind) {
-        case Tok::Plus: op = BinaryOp::Add; break;
-        case Tok::Minus: op = BinaryOp::Subtract; break;
-        case Tok::KwOr: op = BinaryOp::Or; break;
-        case Tok::KwXor: op = BinaryOp::Xor; break;
-        default: return left;
-        }
-        countOperator(chain);
-        auto node = std::make_unique<BinaryExpr>(take().pos);
-        node->op = op;
-        node->left = std::move(left);
-        node->right = term();
-        left = std::move(node);
-    }
+    return binaryLevel(term(), kAddingOperators, [this] { return term(); }, [&] { countOperator(chain); });
 }
 
-// term -> factor { mulop factor };  mulop -> "*" | "/" | "div" | "mod" | "and" | "shl" | "shr"
 ExprPtr Parser::term()
 {
-    ExprPtr left = factor();
     int chain = 0;
-    for (;;) {
-        BinaryOp op;
-        switch (current().kind) {
-        case Tok::Star: op = BinaryOp::Multiply; break;
-        case Tok::Slash: op = BinaryOp::Divide; break;
-        case Tok::KwDiv: op = BinaryOp::IntDivide; break;
-        case Tok::KwMod: op = BinaryOp::Modulo; break;
-        case Tok::KwAnd: op = BinaryOp::And; break;
-        case Tok::KwShl: op = BinaryOp::Shl; break;
-        case Tok::KwShr: op = BinaryOp::Shr; break;
-        default: return left;
-        }
-        countOperator(chain);
-        auto node = std::make_unique<BinaryExpr>(take().pos);
-        node->op = op;
-        node->left = std::move(left);
-        node->right = factor();
-        left = std::move(node);
-    }
+    return binaryLevel(factor(), kMultiplyingOperators, [this] { return factor(); }, [&] { countOperator(chain); });
 }
 
 // factor -> designator | number | string | "(" expr ")" | "not" factor | "-" factor | "[" items "]"
@@ -670,24 +589,9 @@ ExprPtr Parser::factor()
     NestingGuard guard(*this);
     SourcePos pos = current().pos;
     switch (current().kind) {
-    case Tok::Integer: {
-        auto lit = std::make_unique<LiteralExpr>(pos);
-        lit->literal = LiteralKind::Integer;
-        lit->integer = take().integer;
-        return lit;
-    }
-    case Tok::Real: {
-        auto lit = std::make_unique<LiteralExpr>(pos);
-        lit->literal = LiteralKind::Real;
-        lit->real = take().real;
-        return lit;
-    }
-    case Tok::String: {
-        auto lit = std::make_unique<LiteralExpr>(pos);
-        lit->literal = LiteralKind::String;
-        lit->text = take().text;
-        return lit;
-    }
+    case Tok::Integer:
+    case Tok::Real:
+    case Tok::String: return common::literalFromToken(take());
     case Tok::LParen: {
         take();
         ExprPtr inner = expression();
@@ -784,27 +688,12 @@ ExprPtr Parser::standaloneExpression()
 
 ParseResult parseProgram(std::u32string_view source)
 {
-    Parser parser(source);
-    ParseResult result;
-    try {
-        result.program = parser.program();
-    } catch (const SyntaxError&) {
-    }
-    result.diagnostics = std::move(parser.diagnostics);
-    if (!result.diagnostics.empty())
-        result.program.reset();
-    return result;
+    return common::parseProgramWith<Parser>(source);
 }
 
 ExpressionResult parseExpression(std::u32string_view source)
 {
-    Parser parser(source);
-    ExpressionResult result;
-    result.expression = parser.standaloneExpression();
-    result.diagnostics = std::move(parser.diagnostics);
-    if (!result.diagnostics.empty())
-        result.expression.reset();
-    return result;
+    return common::parseExpressionWith<Parser>(source);
 }
 
 DeclarationResult parseDeclaration(std::u32string_view text)

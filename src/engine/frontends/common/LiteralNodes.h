@@ -1,0 +1,82 @@
+#pragma once
+// Literal nodes as every parser builds them, and the two entries of a front end (Frontend.h)
+// around a parser class.
+
+#include "engine/ast/Ast.h"
+#include "engine/frontends/Frontend.h"
+#include "engine/frontends/common/TokenStream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kestrelon::engine::common {
+
+inline ast::ExprPtr integerLiteral(ast::SourcePos pos, std::int64_t value)
+{
+    auto node = std::make_unique<ast::LiteralExpr>(pos);
+    node->literal = ast::LiteralKind::Integer;
+    node->integer = value;
+    return node;
+}
+
+inline ast::ExprPtr realLiteral(ast::SourcePos pos, double value)
+{
+    auto node = std::make_unique<ast::LiteralExpr>(pos);
+    node->literal = ast::LiteralKind::Real;
+    node->real = value;
+    return node;
+}
+
+inline ast::ExprPtr stringLiteral(ast::SourcePos pos, std::string text)
+{
+    auto node = std::make_unique<ast::LiteralExpr>(pos);
+    node->literal = ast::LiteralKind::String;
+    node->text = std::move(text);
+    return node;
+}
+
+// The literal node of an Integer, Real or String token (any other kind gives null).
+template <typename Kind>
+ast::ExprPtr literalFromToken(Token<Kind>&& token)
+{
+    switch (token.kind) {
+    case Kind::Integer: return integerLiteral(token.pos, token.integer);
+    case Kind::Real: return realLiteral(token.pos, token.real);
+    case Kind::String: return stringLiteral(token.pos, std::move(token.text));
+    default: return nullptr;
+    }
+}
+
+// parseProgram through `Parser(source).program()`: the program only when no error was reported.
+template <typename Parser>
+ParseResult parseProgramWith(std::u32string_view source)
+{
+    Parser parser(source);
+    ParseResult result;
+    try {
+        result.program = parser.program();
+    } catch (const SyntaxError&) {
+    }
+    result.diagnostics = std::move(parser.diagnostics);
+    if (!result.diagnostics.empty())
+        result.program.reset();
+    return result;
+}
+
+// parseExpression through `Parser(source).standaloneExpression()` (which catches its own errors).
+template <typename Parser>
+ExpressionResult parseExpressionWith(std::u32string_view source)
+{
+    Parser parser(source);
+    ExpressionResult result;
+    result.expression = parser.standaloneExpression();
+    result.diagnostics = std::move(parser.diagnostics);
+    if (!result.diagnostics.empty())
+        result.expression.reset();
+    return result;
+}
+
+} // namespace kestrelon::engine::common
