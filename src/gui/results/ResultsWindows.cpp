@@ -150,8 +150,9 @@ void ResultsWindows::followDocument(ChartDocument* document)
     m_document = document;
     if (!document)
         return;
-    connect(document, &ChartDocument::monitorChanged, this, [this] { m_monitorToggle->updateNow(); });
-    connect(document, &ChartDocument::ordersChanged, this, [this] { m_monitorToggle->updateNow(); });
+    // Both signals of one emission become one refresh.
+    connect(document, &ChartDocument::monitorChanged, this, [this] { m_monitorToggle->requestUpdate(); });
+    connect(document, &ChartDocument::ordersChanged, this, [this] { m_monitorToggle->requestUpdate(); });
 }
 
 void ResultsWindows::copyGraph() const
