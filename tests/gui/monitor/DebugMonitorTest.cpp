@@ -172,6 +172,10 @@ TEST_F(MonitorFixture, GraphShowsBackgroundPanelAndABar)
     const QImage image = monitor.graphImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(monitor.dealCount(), 1);
+    auto* horz = monitor.findChild<QScrollBar*>(QStringLiteral("HorzScroll"));
+    ASSERT_NE(horz, nullptr);
+    EXPECT_EQ(horz->value(), 1); // the first deal is shown first
+    EXPECT_EQ(horz->maximum(), 1);
     EXPECT_EQ(image.pixelColor(50, image.height() / 2), QColor(255, 255, 225)); // the label panel
     // The deal's bar: black (GistBargains_color), at X(1) = 100 + 5, from Y(1000) up towards Y(1800).
     core::GraphInputs inputs;
