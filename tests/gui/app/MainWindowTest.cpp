@@ -2,6 +2,7 @@
 
 #include "core/common/IniFile.h"
 #include "core/history/Chart.h"
+#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "gui/app/Actions.h"
 #include "gui/app/WindowDrag.h"
@@ -474,6 +475,27 @@ TEST_F(ShellTest, DraggingTheMainWindowMovesTheChartsAndSnapsThem)
     EXPECT_EQ(window->pos(), mainBefore + QPoint(4, 3));
     // Snapped to the moved main window's left edge, then moved by 4; no edge near vertically.
     EXPECT_EQ(chart->pos(), QPoint(mainBefore.x() + 4 + 4, before.y() + 3));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellTest, AutoUpdateReloadsTheHistoryWhenItsTimerFires)
+{
+    useSampleScripts();
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    core::Chart& chart = *window->workbench().currentChart();
+    chart.profile.autoUpdateSeconds = "1";
+    core::RunDriver::startAutoUpdate(chart);
+    window->syncAutoUpdateTimers();
+    const std::uint64_t clears = chart.log.clears();
+    QTest::qWait(1600);
+    EXPECT_GT(chart.log.clears(), clears); // the reload cleared and rewrote the log
+    EXPECT_EQ(chart.log.entries().back().shownText(), "> Достигнут конец истории.");
+    EXPECT_TRUE(chart.autoUpdateEnabled); // started again after the update
 }
 
 } // namespace
