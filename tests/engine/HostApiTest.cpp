@@ -564,3 +564,44 @@ TEST(Includes, ResolverSuppliesIncludedDeclarations)
 }
 
 } // namespace
+
+namespace {
+
+// Constant arguments of a function that only reads them are handed over in place; a handler that
+// is not marked so gets copies, so what it writes into them never reaches the next call.
+TEST(HostFunctions, ConstantArgumentsInPlaceOnlyForReadingHandlers)
+{
+    GlobalScope scope;
+    std::vector<std::vector<Value>> seen;
+    auto record = [&seen](CallContext& c) {
+        seen.emplace_back(c.args().begin(), c.args().end());
+        Value sum = Value(c.arg(0).toReal() + c.arg(1).toReal());
+        if (c.name() == "SCRATCH")
+            c.arg(0) = Value(-100); // a write the next call must not see
+        return sum;
+    };
+    ASSERT_FALSE(scope.addFunction("function Reads(a: integer = 6; b: real = 2): real", "Test", "Reads", record));
+    ASSERT_FALSE(scope.addFunction("function Scratch(a: integer = 6; b: real = 2): real", "Test", "Scratch", record));
+    ASSERT_TRUE(scope.markReadsArgumentsOnly("reads"));
+    ScriptInstance script(scope);
+    script.setSyntax(Syntax::PascalScript);
+    script.setText("var x, y: real; i: integer;\n"
+                   "function F: real;\nbegin\n  Result := Scratch(1);\nend;\n"
+                   "begin\n  for i := 1 to 2 do begin\n    x := x + Scratch(1);\n    y := y + F;\n  end;\n"
+                   "  x := x + Reads + Reads(3, 4);\nend.");
+    ASSERT_TRUE(script.compile()) << script.firstError().message;
+    EXPECT_NE(script.disassemble().find("CallHostConst"), std::string::npos);
+    EXPECT_NE(script.disassemble().find("CallHost        "), std::string::npos);
+    const RunResult r = script.run();
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_DOUBLE_EQ(script.variable("x").toReal(), 3 + 3 + 8 + 7);
+    EXPECT_DOUBLE_EQ(script.variable("y").toReal(), 6);
+    ASSERT_EQ(seen.size(), 6U);
+    for (const std::vector<Value>& args : seen) {
+        ASSERT_EQ(args.size(), 2U);
+        EXPECT_GT(args[0].rawInteger(), 0); // never the -100 a handler wrote
+        EXPECT_EQ(args[1].kind(), ValueKind::Real); // the integer default converted for the real
+    }
+}
+
+} // namespace

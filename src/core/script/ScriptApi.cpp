@@ -142,6 +142,8 @@ bool registerScriptApi(engine::GlobalScope& scope, ScriptCallHandler handler)
             // A second registration reports the redeclaration; the first binding stays.
             if (!scope.findFunction(def.name))
                 ok = false;
+        } else {
+            scope.markReadsArgumentsOnly(def.name); // the calls only read their arguments
         }
     }
     return ok;

@@ -1995,6 +1995,8 @@ Operand Compiler::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, 
         if (host && i < 16 && !isVar[i] && hostArgumentSettled((*types)[i], value))
             settled |= 1U << i;
     };
+    const std::size_t argumentsStart = here();
+    std::vector<Value> constantArguments; // every argument's value while all are constants
     for (std::size_t i = 0; i < given && i < paramCount; ++i) {
         auto reg = first + static_cast<std::uint32_t>(i);
         const Expr& arg = *(*args)[i];
@@ -2003,8 +2005,10 @@ Operand Compiler::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, 
         bool ok = assignable(pt, a.type) || (pt == TypeKind::Integer && a.type == TypeKind::Enum);
         if (!ok)
             error(arg.pos, "Incompatible types: '" + typeNames[i] + "' and '" + a.typeName + "'");
-        if (std::optional<Value> v = constantValue(arg))
+        if (std::optional<Value> v = constantValue(arg)) {
             settle(i, *v);
+            constantArguments.push_back(*v);
+        }
     }
     if (given < paramCount) {
         // The defaults: a block of constants copied by one instruction, those of a host function
@@ -2026,8 +2030,26 @@ Operand Compiler::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, 
             emit(Op::Move, reg, constant(values.front()));
         else
             emit(Op::MoveRange, reg, constantBlock(values), static_cast<std::uint32_t>(values.size()));
+        constantArguments.insert(constantArguments.end(), values.begin(), values.end());
     }
-    if (s.kind == Symbol::Kind::Routine) {
+    // A host function that only reads its arguments, called with constants of the parameter types
+    // only: the call reads them where they are, in one block of constants, instead of copies.
+    const std::uint32_t everyArgument = paramCount >= 16 ? 0xFFFFU : (1U << paramCount) - 1U;
+    bool constantCall = host && s.host->readsArgumentsOnly && paramCount > 0 && paramCount <= 16
+        && settled == everyArgument && constantArguments.size() == paramCount;
+    for (std::size_t k = argumentsStart; constantCall && k < here(); ++k) {
+        const Instr& in = m_fs->fn->code[k];
+        constantCall = (in.op == Op::Move || in.op == Op::MoveRange) && in.b >= kConstTag && in.b < kConstTagEnd;
+    }
+    if (constantCall) {
+        m_fs->fn->code.resize(argumentsStart);
+        m_fs->fn->positions.resize(argumentsStart);
+        auto [it, inserted] = m_hostIndex.emplace(s.host, static_cast<std::uint32_t>(m_program->hostFunctions.size()));
+        if (inserted)
+            m_program->hostFunctions.push_back(s.host);
+        emit(Op::CallHostConst, constantBlock(constantArguments), it->second, resultReg,
+             static_cast<std::uint16_t>(paramCount));
+    } else if (s.kind == Symbol::Kind::Routine) {
         emit(Op::Call, first, s.routine, static_cast<std::uint32_t>(paramCount));
     } else {
         auto [it, inserted] = m_hostIndex.emplace(s.host, static_cast<std::uint32_t>(m_program->hostFunctions.size()));

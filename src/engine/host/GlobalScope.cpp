@@ -153,6 +153,18 @@ const FunctionInfo* GlobalScope::findFunction(std::string_view name) const
     return it == m_functionIndex.end() ? nullptr : it->second;
 }
 
+bool GlobalScope::markReadsArgumentsOnly(std::string_view name)
+{
+    const std::string key = nameKey(name);
+    for (FunctionInfo& f : m_functions) {
+        if (nameKey(f.name) == key) {
+            f.readsArgumentsOnly = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 const TypeInfo* GlobalScope::findType(std::string_view name) const
 {
     auto it = m_typeIndex.find(nameKey(name));

@@ -74,6 +74,9 @@ struct FunctionInfo {
     TypeKind resultType = TypeKind::Variant;
     std::size_t requiredCount = 0; // parameters before the first default
     HostFunction handler;
+    // The handler only reads its arguments: a call whose arguments are all constants may hand it
+    // the compiled program's constants themselves instead of copies.
+    bool readsArgumentsOnly = false;
 };
 
 // What a host handler sees of one call.
@@ -138,6 +141,8 @@ public:
 
     const ConstantInfo* findConstant(std::string_view name) const;
     const FunctionInfo* findFunction(std::string_view name) const;
+    // Marks a function whose handler never writes its arguments (FunctionInfo::readsArgumentsOnly).
+    bool markReadsArgumentsOnly(std::string_view name);
     const TypeInfo* findType(std::string_view name) const;
 
     // Registration order, for the editor's tree.
