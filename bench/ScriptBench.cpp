@@ -22,19 +22,18 @@
 // Instructions per candle of the run loop (callgrind, kestrelon-cli run over EURUSD_1.txt with a
 // deposit of 1,000,000, Release), before and after publishing only the variables a script names,
 // the cheaper host calls (Get of a plain field, coding fields parsed once, defaults as one
-// MoveRange converted at compile time), the compare-and-jump conditions, no clock read per run and
-// Move from running sums:
-//     running sums  7,824 -> 3,681      Move 10/30  6,441 -> 3,621      empty  3,974 -> 1,660
-// One Get(_Close) about 1,960 -> 440 instructions. CPU time on a shared machine (load ~30 on 15
+// MoveRange converted at compile time, constant arguments read in place by CallHostConst), the
+// compare-and-jump conditions, no clock read per run and Move from running sums:
+//     running sums  7,824 -> 3,474      Move 10/30  6,441 -> 3,456      empty  3,974 -> 1,660
+// One Get(_Close) about 1,960 -> 234 instructions. CPU time on a shared machine (load ~30 on 15
 // cores, so real time is no measure there): empty 183 -> 83 ms (9 M candles/s), running sums
 // 460-790 -> 190 ms (3.9 M/s), Move 350-550 -> 200 ms (3.7 M/s). What is left per candle for the
-// running-sum system (3,681): the VM 1,300 (the Get call alone about 440: its nine default
-// arguments copied by MoveRange, the handler reached through std::function and the dispatch
-// switch, ten arguments read, the result stored), the variables kept and written and the
-// read-back about 570 (the copy of the published values and of the Layers array kept for reads
-// by name is most of it), the layer store 220, the execution step and the Dealer made per candle
-// about 600 (position profits, margin check, order marks, roll-over, the start deposit parsed),
-// the Get itself 140.
+// running-sum system: the VM about 1,100 (the Get call about 230 of it: the handler reached
+// through std::function, the dispatch switch, ten arguments read, the result stored), the
+// variables kept and written and the read-back about 570 (the copy of the published values and
+// of the Layers array kept for reads by name is most of it), the layer store 220, the execution
+// step and the Dealer made per candle about 600 (position profits, margin check, order marks,
+// roll-over, the start deposit parsed), the Get itself 140.
 
 #include "core/history/HistoryLoader.h"
 #include "core/history/RunDriver.h"
