@@ -374,6 +374,7 @@ private:
                 label += " " + m_options.dates.formatTime(candle.time);
             text(x - 23, m_layout.plotBottom + 2, std::move(label), SceneFont::Serif, 7, chart_colour::kBlack,
                  m_options.background);
+            m_scene.items.back().clearOfPrevious = true;
         }
     }
 

@@ -72,6 +72,9 @@ struct SceneItem {
     SceneFont font = SceneFont::SansSerif;
     int fontSize = 8;
     std::int64_t textColour = chart_colour::kBlack;
+    // A date label: left out where its cell would cover the last date label written (the labels of
+    // a short period or a small scale would otherwise overwrite each other into one smear).
+    bool clearOfPrevious = false;
 };
 
 struct ChartScene {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestrelon::gui {
 
@@ -236,6 +237,12 @@ private:
         const QRect cell(item.x1, item.y1, metrics.horizontalAdvance(content), metrics.height());
         if (cell.bottom() < 0 || cell.right() < 0)
             return;
+        if (item.clearOfPrevious) {
+            // One blank pixel between two labels.
+            if (cell.left() <= m_lastLabelRight + 1)
+                return;
+            m_lastLabelRight = cell.right();
+        }
         m_painter.fillRect(cell, colourFromPlatform(static_cast<double>(item.brushColour)));
         m_painter.setFont(font);
         m_painter.setPen(colourFromPlatform(static_cast<double>(item.textColour)));
@@ -258,6 +265,7 @@ private:
     core::ScenePen m_pen;
     bool m_hasPen = false;
     QHash<int, QFont> m_fonts;
+    int m_lastLabelRight = std::numeric_limits<int>::min() / 2;
 };
 
 } // namespace

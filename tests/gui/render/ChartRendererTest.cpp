@@ -218,3 +218,82 @@ TEST(ChartRendererTest, AThinLineLeavesOutItsEndPoint)
 }
 
 } // namespace
+
+namespace {
+
+// Dark pixels of the picture in columns [left, right) of the rows [top, bottom).
+int darkPixels(const QImage& image, int left, int right, int top, int bottom)
+{
+    int dark = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            dark += image.pixelColor(x, y).lightness() < 100;
+    return dark;
+}
+
+core::SceneItem label(int x, int y, const char* text, bool clearOfPrevious)
+{
+    core::SceneItem item;
+    item.kind = core::SceneItem::Kind::Text;
+    item.x1 = x;
+    item.y1 = y;
+    item.text = text;
+    item.font = core::SceneFont::Serif;
+    item.fontSize = 7;
+    item.brushColour = 0xFFFFFF;
+    item.clearOfPrevious = clearOfPrevious;
+    return item;
+}
+
+TEST(ChartRendererTest, ADateLabelThatWouldCoverThePreviousOneIsLeftOut)
+{
+    gui::test::application();
+    core::ChartScene scene;
+    scene.width = 300;
+    scene.height = 60;
+    scene.background = 0xFFFFFF;
+    scene.drawn = true;
+    // Row 0: two date labels 6 pixels apart, the second left out; the third starts well clear.
+    scene.items.push_back(label(10, 0, "19.08.2022", true));
+    scene.items.push_back(label(16, 0, "26.08.2022", true));
+    scene.items.push_back(label(200, 0, "02.09.2022", true));
+    // Row 30: other texts are written whatever they cover.
+    scene.items.push_back(label(10, 30, "19.08.2022", false));
+    scene.items.push_back(label(16, 30, "26.08.2022", false));
+    const QImage image = gui::ChartRenderer::render(scene);
+    // The first label ends before x 90 in any face; the second alone would reach beyond it.
+    EXPECT_EQ(darkPixels(image, 90, 190, 0, 20), 0);
+    EXPECT_GT(darkPixels(image, 200, 300, 0, 20), 10);
+    EXPECT_GT(darkPixels(image, 16, 90, 30, 50), 10);
+}
+
+TEST(ChartRendererTest, DailyDateLabelsAtASmallScaleAreWrittenWhole)
+{
+    core::Chart chart;
+    setSeries(chart, 120);
+    // Scale 40: body 3, step 4; a separator each Monday, 28 pixels apart, closer than a label is
+    // wide: the first label is written whole, not cut by the next one's box.
+    const core::ChartLayout layout = core::calcLayout({ 40, 1, 5, 1, 3690 }, 600, 300, "EUR/USD");
+    core::ChartSceneOptions options;
+    options.background = 0xE1FFFF;
+    const core::ChartScene scene = core::buildChartScene(chart, layout, options);
+    const auto first = std::find_if(scene.items.begin(), scene.items.end(),
+                                    [](const core::SceneItem& item) { return item.clearOfPrevious; });
+    ASSERT_NE(first, scene.items.end());
+    gui::test::application();
+    const QImage image = gui::ChartRenderer::render(scene);
+    core::ChartScene alone;
+    alone.width = scene.width;
+    alone.height = scene.height;
+    alone.background = scene.background;
+    alone.drawn = true;
+    alone.items.push_back(*first);
+    const QImage expected = gui::ChartRenderer::render(alone);
+    // Below the axis, from the first label up to the third one, two steps on: the second is left
+    // out, its box does not cut the first.
+    for (int y = layout.plotBottom + 3; y < layout.plotBottom + 14; ++y)
+        for (int x = std::max(first->x1, 0); x < first->x1 + 2 * 28 - 1; ++x)
+            ASSERT_EQ(image.pixelColor(x, y), expected.pixelColor(x, y)) << x << ", " << y;
+}
+
+} // namespace
