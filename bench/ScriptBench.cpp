@@ -25,10 +25,9 @@
 // MoveRange converted at compile time, constant arguments read in place by CallHostConst), the
 // compare-and-jump conditions, no clock read per run and Move from running sums:
 //     running sums  7,824 -> 3,474      Move 10/30  6,441 -> 3,456      empty  3,974 -> 1,660
-// One Get(_Close) about 1,960 -> 234 instructions. CPU time on a shared machine (load ~30 on 15
-// cores, so real time is no measure there): empty 183 -> 83 ms (9 M candles/s), running sums
-// 460-790 -> 190 ms (3.9 M/s), Move 350-550 -> 200 ms (3.7 M/s). What is left per candle for the
-// running-sum system: the VM about 1,100 (the Get call about 230 of it: the handler reached
+// One Get(_Close) about 1,960 -> 234 instructions. Side by side in a quieter minute of the shared
+// machine: empty 4.2 -> 8.7 M candles/s, running sums 1.4 -> 4.2 M/s, Move 1.8 -> 3.6 M/s.
+// What is left per candle for the running-sum system: the VM about 1,100 (the Get call about 230 of it: the handler reached
 // through std::function, the dispatch switch, ten arguments read, the result stored), the
 // variables kept and written and the read-back about 570 (the copy of the published values and
 // of the Layers array kept for reads by name is most of it), the layer store 220, the execution
