@@ -23,17 +23,17 @@ namespace kestrelon::fuzz {
 
 struct ScriptFuzzTarget {
     engine::Syntax syntax;
-    std::size_t maxSize;                   // longer inputs are skipped
-    std::uint64_t stepBudget;              // per run
-    const char* afterRuns;                 // the expression evaluated after the two runs
+    std::size_t maxSize;      // longer inputs are skipped
+    std::uint64_t stepBudget; // per run
+    const char* afterRuns;    // the expression evaluated after the two runs
     // The front end's own entries, called on the text before the instance compiles it (null: not).
     engine::ParseResult (*parseProgram)(std::u32string_view) = nullptr;
     engine::ExpressionResult (*parseExpression)(std::u32string_view) = nullptr;
-    bool skipOtherLanguages = false;       // skip texts whose first line holds "#language"
-    bool lotParam = true;                  // set LotParam to "Дх2"
-    int num = 3;                           // Num before the first run
-    std::optional<int> numBeforeSecondRun {};// Num before the second run (kept when empty)
-    std::size_t evaluateTextBelow = 0;     // shorter inputs are also evaluated as an expression
+    bool skipOtherLanguages = false;          // skip texts whose first line holds "#language"
+    bool lotParam = true;                     // set LotParam to "Дх2"
+    int num = 3;                              // Num before the first run
+    std::optional<int> numBeforeSecondRun {}; // Num before the second run (kept when empty)
+    std::size_t evaluateTextBelow = 0;        // shorter inputs are also evaluated as an expression
 };
 
 inline engine::GlobalScope& scriptFuzzScope()
@@ -60,8 +60,7 @@ inline int fuzzScript(const ScriptFuzzTarget& target, const std::uint8_t* data, 
     if (size > target.maxSize)
         return 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (target.skipOtherLanguages
-        && nameKey(text.substr(0, text.find('\n'))).find("#language") != std::string::npos)
+    if (target.skipOtherLanguages && nameKey(text.substr(0, text.find('\n'))).find("#language") != std::string::npos)
         return 0;
     if (target.parseProgram || target.parseExpression) {
         const std::u32string chars = decodeUtf8(text);

@@ -98,12 +98,6 @@ private:
     std::vector<TermSet> m_terminators;     // what each enclosing block accepts, innermost last
 };
 
-ExprPtr makeName(SourcePos pos, std::string name)
-{
-    auto node = std::make_unique<NameExpr>(pos);
-    node->name = std::move(name);
-    return node;
-}
 
 
 // The condition of a loop that only Break/Exit leaves: 1 = 1, a boolean no script can redefine.
@@ -274,7 +268,7 @@ void Parser::statement(std::vector<StmtPtr>& out)
         if (at(Tok::LParen)) {
             // Delete(s, from, count): a call of the library's Delete, as in the other syntaxes.
             auto s = std::make_unique<ExprStmt>(pos);
-            s->expr = designatorSuffixes(makeName(pos, word.text));
+            s->expr = designatorSuffixes(common::nameNode(pos, word.text));
             out.push_back(std::move(s));
             return;
         }
@@ -395,7 +389,7 @@ void Parser::dimStatement(std::vector<StmtPtr>& out)
         m_program->main.decls.push_back(std::move(decl));
         if (init) {
             auto s = std::make_unique<AssignStmt>(pos);
-            s->target = makeName(pos, std::move(name));
+            s->target = common::nameNode(pos, std::move(name));
             s->value = std::move(init);
             out.push_back(std::move(s));
         }
@@ -726,7 +720,7 @@ StmtPtr Parser::forStatement()
     try {
         SourcePos namePos = current().pos;
         name = identifier();
-        s->variable = makeName(namePos, name);
+        s->variable = common::nameNode(namePos, name);
         expect(Tok::Equal);
         s->from = expression();
         expect(Tok::KwTo);
@@ -884,40 +878,19 @@ ExprPtr Parser::factor()
     case Tok::Integer:
     case Tok::Real:
     case Tok::String: return common::literalFromToken(take());
-    case Tok::LParen: {
-        take();
-        ExprPtr inner = expression();
-        expect(Tok::RParen);
-        return inner;
-    }
+    case Tok::LParen: return inParentheses([this] { return expression(); });
     case Tok::KwNot:
     case Tok::Minus: {
-        auto node = std::make_unique<UnaryExpr>(pos);
-        node->op = take().kind == Tok::KwNot ? UnaryOp::Not : UnaryOp::Negate;
-        node->operand = factor();
-        return node;
+        const UnaryOp op = take().kind == Tok::KwNot ? UnaryOp::Not : UnaryOp::Negate;
+        return common::unaryNode(pos, op, factor());
     }
     case Tok::Plus: take(); return factor();
-    case Tok::LBracket: {
-        take();
-        auto set = std::make_unique<SetExpr>(pos);
-        if (!at(Tok::RBracket)) {
-            do {
-                RangeItem item;
-                item.low = expression();
-                if (accept(Tok::DotDot))
-                    item.high = expression();
-                set->items.push_back(std::move(item));
-            } while (accept(Tok::Comma));
-        }
-        expect(Tok::RBracket);
-        return set;
-    }
+    case Tok::LBracket: return setLiteral([this] { return expression(); });
     case Tok::KwNew: {
         take();
         auto node = std::make_unique<NewExpr>(pos);
         SourcePos classPos = current().pos;
-        ExprPtr target = makeName(classPos, identifier());
+        ExprPtr target = common::nameNode(classPos, identifier());
         if (at(Tok::LParen)) {
             auto call = std::make_unique<CallExpr>(take().pos);
             call->callee = std::move(target);
@@ -929,9 +902,7 @@ ExprPtr Parser::factor()
     }
     case Tok::KwAddressOf: {
         take();
-        auto node = std::make_unique<AddressOfExpr>(pos);
-        node->name = identifier();
-        return node;
+        return common::addressOfNode(pos, identifier());
     }
     case Tok::Identifier: return designator();
     default: error("Expression expected");
@@ -955,12 +926,7 @@ bool Parser::isDeclaredArray(const std::string& name) const
 // args -> [ expr { "," expr } ] closing   (after the opening bracket)
 std::vector<ExprPtr> Parser::argumentList(Tok closing)
 {
-    std::vector<ExprPtr> args;
-    if (!at(closing)) {
-        do {
-            args.push_back(expression());
-        } while (accept(Tok::Comma));
-    }
+    std::vector<ExprPtr> args = commaList(closing, [this] { return expression(); });
     expect(closing);
     return args;
 }
@@ -970,7 +936,7 @@ std::vector<ExprPtr> Parser::argumentList(Tok closing)
 ExprPtr Parser::designator()
 {
     SourcePos namePos = current().pos;
-    return designatorSuffixes(makeName(namePos, identifier()));
+    return designatorSuffixes(common::nameNode(namePos, identifier()));
 }
 
 // suffixes -> { "." member | "[" expr { "," expr } "]" | "(" [ expr { "," expr } ] ")" }

@@ -1,5 +1,5 @@
 #pragma once
-// Literal nodes as every parser builds them, and the two entries of a front end (Frontend.h)
+// Literal and other small nodes as every parser builds them, and the two entries of a front end (Frontend.h)
 // around a parser class.
 
 #include "engine/ast/Ast.h"
@@ -35,6 +35,29 @@ inline ast::ExprPtr stringLiteral(ast::SourcePos pos, std::string text)
     auto node = std::make_unique<ast::LiteralExpr>(pos);
     node->literal = ast::LiteralKind::String;
     node->text = std::move(text);
+    return node;
+}
+
+inline ast::ExprPtr nameNode(ast::SourcePos pos, std::string name)
+{
+    auto node = std::make_unique<ast::NameExpr>(pos);
+    node->name = std::move(name);
+    return node;
+}
+
+inline ast::ExprPtr unaryNode(ast::SourcePos pos, ast::UnaryOp op, ast::ExprPtr operand)
+{
+    auto node = std::make_unique<ast::UnaryExpr>(pos);
+    node->op = op;
+    node->operand = std::move(operand);
+    return node;
+}
+
+// @F, &F, AddressOf F
+inline ast::ExprPtr addressOfNode(ast::SourcePos pos, std::string name)
+{
+    auto node = std::make_unique<ast::AddressOfExpr>(pos);
+    node->name = std::move(name);
     return node;
 }
 

@@ -26,7 +26,8 @@ std::u32string scanName(SourceCursor& cursor)
 
 NumberLiteral scanDecimal(SourceCursor& cursor)
 {
-    return scanDecimalLiteral([&cursor](std::size_t ahead) { return cursor.peek(ahead); }, [&cursor] { cursor.advance(); });
+    return scanDecimalLiteral([&cursor](std::size_t ahead) { return cursor.peek(ahead); },
+                              [&cursor] { cursor.advance(); });
 }
 
 NumberLiteral scanHexDigits(SourceCursor& cursor)

@@ -7,18 +7,34 @@
 
 #include "engine/frontends/common/NumberLiteral.h"
 #include "engine/frontends/common/SourceCursor.h"
+#include "engine/vm/Value.h"
 
 #include <string>
 #include <string_view>
 
 namespace kestrelon::engine::common {
 
-inline bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
-inline bool isHexDigit(char32_t c) { return isDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F'); }
-inline int hexValue(char32_t c) { return isDigit(c) ? static_cast<int>(c - U'0') : static_cast<int>((c | 0x20) - U'a' + 10); }
+inline bool isDigit(char32_t c)
+{
+    return c >= U'0' && c <= U'9';
+}
+inline bool isHexDigit(char32_t c)
+{
+    return isDigit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
+}
+inline int hexValue(char32_t c)
+{
+    return isDigit(c) ? static_cast<int>(c - U'0') : static_cast<int>((c | 0x20) - U'a' + 10);
+}
 // A letter (any character from U+0080 on counts as one) or '_'.
-inline bool isIdentStart(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c >= 0x80; }
-inline bool isIdentChar(char32_t c) { return isIdentStart(c) || isDigit(c); }
+inline bool isIdentStart(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c >= 0x80;
+}
+inline bool isIdentChar(char32_t c)
+{
+    return isIdentStart(c) || isDigit(c);
+}
 
 inline constexpr const char* kUnterminatedComment = "Unterminated comment";
 inline constexpr const char* kUnterminatedString = "Unterminated string";
@@ -61,6 +77,38 @@ TokenType numberToken(const NumberLiteral& literal, ast::SourcePos pos)
     TokenType token;
     token.pos = pos;
     fillNumberToken<Tok>(literal, token);
+    return token;
+}
+
+// string -> { quoted | code }, the parts glued with no blanks between them, the cursor on the
+// first part. `quoted(value)` reads one part at its opening `quote` (false: unterminated); a code
+// part starts at '#' (with `codeNeedsDigit`, only at a '#' followed by a digit or '$'). Tok names
+// String and Error.
+template <typename Tok, typename TokenType, typename Quoted>
+TokenType scanGluedString(SourceCursor& cursor, char32_t quote, bool codeNeedsDigit, Quoted quoted)
+{
+    TokenType token;
+    token.pos = cursor.pos();
+    token.kind = Tok::String;
+    std::u32string value;
+    for (;;) {
+        if (cursor.peek() == quote) {
+            if (!quoted(value)) {
+                token.kind = Tok::Error;
+                token.text = kUnterminatedString;
+                return token;
+            }
+        } else if (cursor.peek() == U'#' && (!codeNeedsDigit || isDigit(cursor.peek(1)) || cursor.peek(1) == U'$')) {
+            if (!scanCharacterCode(cursor, value)) {
+                token.kind = Tok::Error;
+                token.text = kInvalidCharacterCode;
+                return token;
+            }
+        } else {
+            break;
+        }
+    }
+    token.text = encodeUtf8(value);
     return token;
 }
 

@@ -28,8 +28,7 @@
 namespace kestrelon::engine::common {
 
 // Thrown inside the parsers only; caught at statement and declaration boundaries.
-struct SyntaxError {
-};
+struct SyntaxError { };
 
 enum class StickyEnd : std::uint8_t { No, Yes };
 
@@ -143,7 +142,56 @@ protected:
     template <typename Table, typename Operand>
     ast::ExprPtr binaryLevel(ast::ExprPtr left, const Table& table, Operand operand)
     {
-        return binaryLevel(std::move(left), table, operand, [] { });
+        return binaryLevel(std::move(left), table, operand, [] {});
+    }
+
+    // list -> [ operand { "," operand } ], empty when `terminator` (not taken) is current.
+    template <typename Operand>
+    std::vector<ast::ExprPtr> commaList(Kind terminator, Operand operand)
+    {
+        std::vector<ast::ExprPtr> list;
+        if (at(terminator))
+            return list;
+        do {
+            list.push_back(operand());
+        } while (accept(Kind::Comma));
+        return list;
+    }
+    // items -> [ item { "," item } ], empty when `terminator` (not taken) is current;
+    // item -> operand [ ".." operand ]
+    template <typename Operand>
+    std::vector<ast::RangeItem> rangeList(Kind terminator, Operand operand)
+    {
+        std::vector<ast::RangeItem> items;
+        if (at(terminator))
+            return items;
+        do {
+            ast::RangeItem item;
+            item.low = operand();
+            if (accept(Kind::DotDot))
+                item.high = operand();
+            items.push_back(std::move(item));
+        } while (accept(Kind::Comma));
+        return items;
+    }
+
+    // "(" operand ")"
+    template <typename Operand>
+    ast::ExprPtr inParentheses(Operand operand)
+    {
+        expect(Kind::LParen);
+        ast::ExprPtr inner = operand();
+        expect(Kind::RParen);
+        return inner;
+    }
+    // set -> "[" items "]", the current token being "["
+    template <typename Operand>
+    ast::ExprPtr setLiteral(Operand operand)
+    {
+        auto set = std::make_unique<ast::SetExpr>(take().pos);
+        set->items = rangeList(Kind::RBracket, operand);
+        expect(Kind::RBracket);
+        return set;
     }
 
 private:

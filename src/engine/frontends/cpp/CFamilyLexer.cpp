@@ -245,16 +245,13 @@ Token CFamilyLexer::directive()
 }
 
 // quoted -> '"' { char | "\" escape } '"'
-bool CFamilyLexer::quotedPart(std::u32string& value, Token& token)
+bool CFamilyLexer::quotedPart(std::u32string& value)
 {
     common::SourceCursor& in = m_cursor;
     in.advance();
     for (;;) {
-        if (in.atEnd() || in.peek() == U'\n' || in.peek() == U'\r') {
-            token.kind = Tok::Error;
-            token.text = common::kUnterminatedString;
+        if (in.atEnd() || in.peek() == U'\n' || in.peek() == U'\r')
             return false;
-        }
         char32_t c = in.peek();
         in.advance();
         if (c == U'"')
@@ -263,11 +260,8 @@ bool CFamilyLexer::quotedPart(std::u32string& value, Token& token)
             value.push_back(c);
             continue;
         }
-        if (in.atEnd() || in.peek() == U'\n' || in.peek() == U'\r') {
-            token.kind = Tok::Error;
-            token.text = common::kUnterminatedString;
+        if (in.atEnd() || in.peek() == U'\n' || in.peek() == U'\r')
             return false;
-        }
         char32_t e = in.peek();
         in.advance();
         switch (e) {
@@ -296,26 +290,8 @@ bool CFamilyLexer::quotedPart(std::u32string& value, Token& token)
 // string -> { quoted | code }   (parts glued, no blanks between them)
 Token CFamilyLexer::string()
 {
-    Token token;
-    token.pos = m_cursor.pos();
-    token.kind = Tok::String;
-    std::u32string value;
-    for (;;) {
-        if (m_cursor.peek() == U'"') {
-            if (!quotedPart(value, token))
-                return token;
-        } else if (m_cursor.peek() == U'#' && (isDigit(m_cursor.peek(1)) || m_cursor.peek(1) == U'$')) {
-            if (!common::scanCharacterCode(m_cursor, value)) {
-                token.kind = Tok::Error;
-                token.text = common::kInvalidCharacterCode;
-                return token;
-            }
-        } else {
-            break;
-        }
-    }
-    token.text = encodeUtf8(value);
-    return token;
+    return common::scanGluedString<Tok, Token>(m_cursor, U'"', true,
+                                               [this](std::u32string& value) { return quotedPart(value); });
 }
 
 } // namespace kestrelon::engine::cpp

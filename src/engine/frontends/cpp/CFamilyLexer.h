@@ -51,7 +51,7 @@ private:
     Token identifier();
     Token string();
     Token directive();
-    bool quotedPart(std::u32string& value, Token& token);
+    bool quotedPart(std::u32string& value); // false: unterminated
 
     common::SourceCursor m_cursor;
     Dialect m_dialect;

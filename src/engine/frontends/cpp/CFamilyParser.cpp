@@ -137,34 +137,18 @@ ExprPtr CFamilyParser::factor()
     case Tok::Integer:
     case Tok::Real:
     case Tok::String: return common::literalFromToken(take());
-    case Tok::LParen: {
-        take();
-        ExprPtr inner = expression();
-        expect(Tok::RParen);
-        return inner;
-    }
+    case Tok::LParen: return inParentheses([this] { return expression(); });
     case Tok::Bang:
     case Tok::Minus: {
-        bool isNot = take().kind == Tok::Bang;
-        auto node = std::make_unique<UnaryExpr>(pos);
-        node->op = isNot ? UnaryOp::Not : UnaryOp::Negate;
-        node->operand = factor();
-        return node;
+        const UnaryOp op = take().kind == Tok::Bang ? UnaryOp::Not : UnaryOp::Negate;
+        return common::unaryNode(pos, op, factor());
     }
     case Tok::Plus: take(); return factor();
-    case Tok::LBracket: {
-        take();
-        auto set = std::make_unique<SetExpr>(pos);
-        set->items = rangeItems(Tok::RBracket);
-        expect(Tok::RBracket);
-        return set;
-    }
+    case Tok::LBracket: return setLiteral([this] { return expression(); });
     case Tok::KwNew: return newExpression();
     case Tok::Amp: {
         take();
-        auto node = std::make_unique<AddressOfExpr>(pos);
-        node->name = identifier();
-        return node;
+        return common::addressOfNode(pos, identifier());
     }
     case Tok::Identifier: return designator();
     default: error("Expression expected");
@@ -191,29 +175,13 @@ ExprPtr CFamilyParser::newExpression()
 
 std::vector<ExprPtr> CFamilyParser::expressionList(Tok terminator)
 {
-    std::vector<ExprPtr> list;
-    if (at(terminator))
-        return list;
-    do {
-        list.push_back(expression());
-    } while (accept(Tok::Comma));
-    return list;
+    return commaList(terminator, [this] { return expression(); });
 }
 
 // items -> item { "," item };  item -> expr [ ".." expr ]
 std::vector<RangeItem> CFamilyParser::rangeItems(Tok terminator)
 {
-    std::vector<RangeItem> items;
-    if (at(terminator))
-        return items;
-    do {
-        RangeItem item;
-        item.low = expression();
-        if (accept(Tok::DotDot))
-            item.high = expression();
-        items.push_back(std::move(item));
-    } while (accept(Tok::Comma));
-    return items;
+    return rangeList(terminator, [this] { return expression(); });
 }
 
 // designator -> ident { "." ident | "[" expr { "," expr } "]" | "(" [ expr { "," expr } ] ")" }
@@ -363,10 +331,7 @@ std::unique_ptr<BlockStmt> CFamilyParser::block(SourcePos* endPos)
 // paren -> "(" expr ")"
 ExprPtr CFamilyParser::parenthesised()
 {
-    expect(Tok::LParen);
-    ExprPtr e = expression();
-    expect(Tok::RParen);
-    return e;
+    return inParentheses([this] { return expression(); });
 }
 
 // if -> "if" "(" expr ")" stmt [ "else" stmt ]

@@ -158,29 +158,9 @@ Token PascalLexer::number()
 // string -> { "'" chars "'" | "#" number | "#$" hex } (glued, no blanks between parts)
 Token PascalLexer::string()
 {
-    Token token;
-    token.pos = m_cursor.pos();
-    token.kind = Tok::String;
-    std::u32string value;
-    for (;;) {
-        if (m_cursor.peek() == U'\'') {
-            if (!common::scanDoubledQuoteString(m_cursor, U'\'', value)) {
-                token.kind = Tok::Error;
-                token.text = common::kUnterminatedString;
-                return token;
-            }
-        } else if (m_cursor.peek() == U'#') {
-            if (!common::scanCharacterCode(m_cursor, value)) {
-                token.kind = Tok::Error;
-                token.text = common::kInvalidCharacterCode;
-                return token;
-            }
-        } else {
-            break;
-        }
-    }
-    token.text = encodeUtf8(value);
-    return token;
+    return common::scanGluedString<Tok, Token>(m_cursor, U'\'', false, [this](std::u32string& value) {
+        return common::scanDoubledQuoteString(m_cursor, U'\'', value);
+    });
 }
 
 } // namespace kestrelon::engine::pascal

@@ -434,17 +434,7 @@ StmtPtr Parser::ifStatement()
 
 std::vector<RangeItem> Parser::rangeItems(Tok terminator)
 {
-    std::vector<RangeItem> items;
-    if (at(terminator))
-        return items;
-    do {
-        RangeItem item;
-        item.low = expression();
-        if (accept(Tok::DotDot))
-            item.high = expression();
-        items.push_back(std::move(item));
-    } while (accept(Tok::Comma));
-    return items;
+    return rangeList(terminator, [this] { return expression(); });
 }
 
 // case -> "case" expr "of" sel { ";" sel } [ ";" ] [ "else" stmts ] [ ";" ] "end";  sel -> items ":" stmt
@@ -592,42 +582,20 @@ ExprPtr Parser::factor()
     case Tok::Integer:
     case Tok::Real:
     case Tok::String: return common::literalFromToken(take());
-    case Tok::LParen: {
-        take();
-        ExprPtr inner = expression();
-        expect(Tok::RParen);
-        return inner;
-    }
-    case Tok::KwNot: {
-        take();
-        auto node = std::make_unique<UnaryExpr>(pos);
-        node->op = UnaryOp::Not;
-        node->operand = factor();
-        return node;
-    }
+    case Tok::LParen: return inParentheses([this] { return expression(); });
+    case Tok::KwNot:
     case Tok::Minus: {
-        take();
-        auto node = std::make_unique<UnaryExpr>(pos);
-        node->op = UnaryOp::Negate;
-        node->operand = factor();
-        return node;
+        const UnaryOp op = take().kind == Tok::KwNot ? UnaryOp::Not : UnaryOp::Negate;
+        return common::unaryNode(pos, op, factor());
     }
     case Tok::Plus: {
         take();
         return factor();
     }
-    case Tok::LBracket: {
-        take();
-        auto set = std::make_unique<SetExpr>(pos);
-        set->items = rangeItems(Tok::RBracket);
-        expect(Tok::RBracket);
-        return set;
-    }
+    case Tok::LBracket: return setLiteral([this] { return expression(); });
     case Tok::At: {
         take();
-        auto node = std::make_unique<AddressOfExpr>(pos);
-        node->name = identifier();
-        return node;
+        return common::addressOfNode(pos, identifier());
     }
     case Tok::Identifier: return designator();
     default: error("Expression expected");
@@ -637,9 +605,8 @@ ExprPtr Parser::factor()
 // designator -> ident { "." ident | "[" expr { "," expr } "]" | "(" [ expr { "," expr } ] ")" }
 ExprPtr Parser::designator()
 {
-    auto name = std::make_unique<NameExpr>(current().pos);
-    name->name = identifier();
-    ExprPtr node = std::move(name);
+    const SourcePos namePos = current().pos;
+    ExprPtr node = common::nameNode(namePos, identifier());
     for (;;) {
         SourcePos pos = current().pos;
         if (accept(Tok::Dot)) {
@@ -659,11 +626,7 @@ ExprPtr Parser::designator()
         } else if (accept(Tok::LParen)) {
             auto call = std::make_unique<CallExpr>(pos);
             call->callee = std::move(node);
-            if (!at(Tok::RParen)) {
-                do {
-                    call->args.push_back(expression());
-                } while (accept(Tok::Comma));
-            }
+            call->args = commaList(Tok::RParen, [this] { return expression(); });
             expect(Tok::RParen);
             node = std::move(call);
         } else {
