@@ -78,8 +78,8 @@ ProgramPlace programPlaceOf(const std::string& executable)
     place.executable = path.string();
     const fs::path folder = path.parent_path();
     place.folderWritable = access(folder.c_str(), W_OK) == 0;
-    place.besideInstalledData = folder.filename() == "bin"
-        && fs::is_directory(folder.parent_path() / "share" / kProgramName, ec);
+    place.besideInstalledData
+        = folder.filename() == "bin" && fs::is_directory(folder.parent_path() / "share" / kProgramName, ec);
     place.home = homeFolder();
     place.xdgConfigHome = environmentValue("XDG_CONFIG_HOME");
     place.xdgDataHome = environmentValue("XDG_DATA_HOME");
@@ -115,8 +115,8 @@ Result<void> prepareUserFolders(const ProgramPaths& paths)
             continue;
         fs::copy_file(entry.path(), scripts / entry.path().filename(), fs::copy_options::skip_existing, ec);
         if (ec)
-            return makeError("paths.seed-script",
-                             "Не удалось скопировать " + entry.path().string() + " в " + scripts.string() + ": " + ec.message());
+            return makeError("paths.seed-script", "Не удалось скопировать " + entry.path().string() + " в "
+                                                      + scripts.string() + ": " + ec.message());
     }
     return {};
 }

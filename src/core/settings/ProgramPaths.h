@@ -26,12 +26,12 @@ enum class ProgramLayout { OwnFolder, Installed };
 
 // What the decision looks at.
 struct ProgramPlace {
-    std::string executable;        // absolute path of the running executable
-    bool folderWritable = true;    // the executable's folder may be written by this user
+    std::string executable;           // absolute path of the running executable
+    bool folderWritable = true;       // the executable's folder may be written by this user
     bool besideInstalledData = false; // the folder is "bin" and ../share/kestrelon exists
-    std::string home;              // $HOME (or the user database's home folder)
-    std::string xdgConfigHome;     // $XDG_CONFIG_HOME, empty when unset
-    std::string xdgDataHome;       // $XDG_DATA_HOME, empty when unset
+    std::string home;                 // $HOME (or the user database's home folder)
+    std::string xdgConfigHome;        // $XDG_CONFIG_HOME, empty when unset
+    std::string xdgDataHome;          // $XDG_DATA_HOME, empty when unset
 };
 
 struct ProgramPaths {
@@ -40,10 +40,10 @@ struct ProgramPaths {
     // Where a history's trading system is looked for and created when ScriptsPath gives no
     // folder (SettingsEnvironment::programFolder, Workbench::programFolder).
     std::string programFolder;
-    std::string iniFile;           // the program INI file
-    std::string scriptsPath;       // the default of the setting ScriptsPath
-    std::string dataFolder;        // read-only program data: user guide, script-interface text
-    std::string defaultScripts;    // the scripts an installed program seeds ScriptsPath with; empty otherwise
+    std::string iniFile;        // the program INI file
+    std::string scriptsPath;    // the default of the setting ScriptsPath
+    std::string dataFolder;     // read-only program data: user guide, script-interface text
+    std::string defaultScripts; // the scripts an installed program seeds ScriptsPath with; empty otherwise
 };
 
 ProgramPaths decideProgramPaths(const ProgramPlace& place);

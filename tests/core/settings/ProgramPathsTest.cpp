@@ -29,35 +29,76 @@ struct PathsCase {
 
 const PathsCase kPathsCases[] = {
     // A build folder: everything beside the executable, as a program in its own folder.
-    { "build_folder", { "/work/kestrelon/build/src/gui/kestrelon", true, false, "/home/ann", "", "" },
-      ProgramLayout::OwnFolder, "/work/kestrelon/build/src/gui/kestrelon.ini", "/work/kestrelon/build/src/gui/Scripts",
-      "/work/kestrelon/build/src/gui", "/work/kestrelon/build/src/gui", "" },
+    { "build_folder",
+      { "/work/kestrelon/build/src/gui/kestrelon", true, false, "/home/ann", "", "" },
+      ProgramLayout::OwnFolder,
+      "/work/kestrelon/build/src/gui/kestrelon.ini",
+      "/work/kestrelon/build/src/gui/Scripts",
+      "/work/kestrelon/build/src/gui",
+      "/work/kestrelon/build/src/gui",
+      "" },
     // The INI file takes the executable's name, whatever it is called.
-    { "renamed_executable", { "/opt/trader/kestrelon-3.2", true, false, "/home/ann", "", "" },
-      ProgramLayout::OwnFolder, "/opt/trader/kestrelon-3.ini", "/opt/trader/Scripts", "/opt/trader", "/opt/trader", "" },
+    { "renamed_executable",
+      { "/opt/trader/kestrelon-3.2", true, false, "/home/ann", "", "" },
+      ProgramLayout::OwnFolder,
+      "/opt/trader/kestrelon-3.ini",
+      "/opt/trader/Scripts",
+      "/opt/trader",
+      "/opt/trader",
+      "" },
     // XDG variables do not move a program that lives in its own folder.
-    { "own_folder_ignores_xdg", { "/home/ann/kestrelon/kestrelon", true, false, "/home/ann", "/x/config", "/x/data" },
-      ProgramLayout::OwnFolder, "/home/ann/kestrelon/kestrelon.ini", "/home/ann/kestrelon/Scripts", "/home/ann/kestrelon",
-      "/home/ann/kestrelon", "" },
+    { "own_folder_ignores_xdg",
+      { "/home/ann/kestrelon/kestrelon", true, false, "/home/ann", "/x/config", "/x/data" },
+      ProgramLayout::OwnFolder,
+      "/home/ann/kestrelon/kestrelon.ini",
+      "/home/ann/kestrelon/Scripts",
+      "/home/ann/kestrelon",
+      "/home/ann/kestrelon",
+      "" },
     // Installed by the package: /usr/bin is not the user's to write.
-    { "usr_bin", { "/usr/bin/kestrelon", false, true, "/home/ann", "", "" }, ProgramLayout::Installed,
-      "/home/ann/.config/kestrelon/kestrelon.ini", "/home/ann/.local/share/kestrelon/Scripts",
-      "/home/ann/.local/share/kestrelon", "/usr/share/kestrelon", "/usr/share/kestrelon/Scripts" },
+    { "usr_bin",
+      { "/usr/bin/kestrelon", false, true, "/home/ann", "", "" },
+      ProgramLayout::Installed,
+      "/home/ann/.config/kestrelon/kestrelon.ini",
+      "/home/ann/.local/share/kestrelon/Scripts",
+      "/home/ann/.local/share/kestrelon",
+      "/usr/share/kestrelon",
+      "/usr/share/kestrelon/Scripts" },
     // Installed under a prefix the user owns (cmake --install --prefix ~/opt): still installed.
-    { "writable_prefix", { "/home/ann/opt/bin/kestrelon", true, true, "/home/ann", "", "" }, ProgramLayout::Installed,
-      "/home/ann/.config/kestrelon/kestrelon.ini", "/home/ann/.local/share/kestrelon/Scripts",
-      "/home/ann/.local/share/kestrelon", "/home/ann/opt/share/kestrelon", "/home/ann/opt/share/kestrelon/Scripts" },
+    { "writable_prefix",
+      { "/home/ann/opt/bin/kestrelon", true, true, "/home/ann", "", "" },
+      ProgramLayout::Installed,
+      "/home/ann/.config/kestrelon/kestrelon.ini",
+      "/home/ann/.local/share/kestrelon/Scripts",
+      "/home/ann/.local/share/kestrelon",
+      "/home/ann/opt/share/kestrelon",
+      "/home/ann/opt/share/kestrelon/Scripts" },
     // A read-only copy of a program folder (on a CD): the user's files move, its data stays beside it.
-    { "read_only_folder", { "/media/cd/kestrelon", false, false, "/home/ann", "", "" }, ProgramLayout::Installed,
-      "/home/ann/.config/kestrelon/kestrelon.ini", "/home/ann/.local/share/kestrelon/Scripts",
-      "/home/ann/.local/share/kestrelon", "/media/cd", "/media/cd/Scripts" },
-    { "xdg_variables", { "/usr/bin/kestrelon", false, true, "/home/ann", "/cfg", "/dat" }, ProgramLayout::Installed,
-      "/cfg/kestrelon/kestrelon.ini", "/dat/kestrelon/Scripts", "/dat/kestrelon", "/usr/share/kestrelon",
+    { "read_only_folder",
+      { "/media/cd/kestrelon", false, false, "/home/ann", "", "" },
+      ProgramLayout::Installed,
+      "/home/ann/.config/kestrelon/kestrelon.ini",
+      "/home/ann/.local/share/kestrelon/Scripts",
+      "/home/ann/.local/share/kestrelon",
+      "/media/cd",
+      "/media/cd/Scripts" },
+    { "xdg_variables",
+      { "/usr/bin/kestrelon", false, true, "/home/ann", "/cfg", "/dat" },
+      ProgramLayout::Installed,
+      "/cfg/kestrelon/kestrelon.ini",
+      "/dat/kestrelon/Scripts",
+      "/dat/kestrelon",
+      "/usr/share/kestrelon",
       "/usr/share/kestrelon/Scripts" },
     // A relative XDG value is invalid and ignored, as the base-directory rules say.
-    { "relative_xdg_ignored", { "/usr/bin/kestrelon", false, true, "/home/ann", "cfg", "dat" }, ProgramLayout::Installed,
-      "/home/ann/.config/kestrelon/kestrelon.ini", "/home/ann/.local/share/kestrelon/Scripts",
-      "/home/ann/.local/share/kestrelon", "/usr/share/kestrelon", "/usr/share/kestrelon/Scripts" },
+    { "relative_xdg_ignored",
+      { "/usr/bin/kestrelon", false, true, "/home/ann", "cfg", "dat" },
+      ProgramLayout::Installed,
+      "/home/ann/.config/kestrelon/kestrelon.ini",
+      "/home/ann/.local/share/kestrelon/Scripts",
+      "/home/ann/.local/share/kestrelon",
+      "/usr/share/kestrelon",
+      "/usr/share/kestrelon/Scripts" },
 };
 
 class ProgramPathsTest : public ::testing::TestWithParam<PathsCase> { };
@@ -85,8 +126,8 @@ protected:
     void SetUp() override
     {
         m_root = fs::temp_directory_path()
-            / ("kestrelon-paths-" + std::to_string(::getpid()) + "-"
-               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 / ("kestrelon-paths-" + std::to_string(::getpid()) + "-"
+                    + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(prefix() / "bin");
         fs::create_directories(prefix() / "share/kestrelon/Scripts");
