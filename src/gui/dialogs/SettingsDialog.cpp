@@ -7,6 +7,7 @@
 #include "core/settings/HistoryProfile.h"
 #include "core/settings/SettingsKeys.h"
 #include "core/trading/TradingConditions.h"
+#include "gui/app/Application.h"
 #include "gui/dialogs/ColorBox.h"
 #include "gui/dialogs/NumberField.h"
 
@@ -407,7 +408,7 @@ void SettingsDialog::showError(const QString& message)
         m_errorSink(message);
         return;
     }
-    QMessageBox::critical(this, QApplication::applicationDisplayName(), message);
+    QMessageBox::critical(this, Application::title(), message);
 }
 
 void SettingsDialog::finish(int result)

@@ -4,6 +4,7 @@
 #include "core/history/Chart.h"
 #include "core/results/ShellOpen.h"
 #include "core/script/ScriptInterface.h"
+#include "gui/app/Application.h"
 #include "gui/editor/FunctionTree.h"
 #include "gui/editor/Qsci.h"
 #include "gui/editor/ScriptLexers.h"
@@ -563,7 +564,7 @@ void ScriptEditor::inform(const QString& text)
         m_messageSink(text);
         return;
     }
-    QMessageBox::information(this, QApplication::applicationDisplayName(), text);
+    QMessageBox::information(this, Application::title(), text);
 }
 
 void ScriptEditor::newSystem()
@@ -715,7 +716,7 @@ void ScriptEditor::showInterface()
     const QString path = QDir(folder).filePath(QStringLiteral("Interface.txt"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QMessageBox::critical(this, QApplication::applicationDisplayName(), file.errorString());
+        QMessageBox::critical(this, Application::title(), file.errorString());
         return;
     }
     const std::string text = core::scriptInterfaceText();

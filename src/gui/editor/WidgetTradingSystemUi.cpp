@@ -1,5 +1,7 @@
 #include "gui/editor/WidgetTradingSystemUi.h"
 
+#include "gui/app/Application.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -51,7 +53,7 @@ void WidgetTradingSystemUi::showError(std::string_view text)
         errorSink(fromUtf8(text));
         return;
     }
-    QMessageBox::critical(m_parent, QApplication::applicationDisplayName(), fromUtf8(text), QMessageBox::Ok);
+    QMessageBox::critical(m_parent, Application::title(), fromUtf8(text), QMessageBox::Ok);
 }
 
 bool WidgetTradingSystemUi::ask(const core::YesNoQuestion& question)

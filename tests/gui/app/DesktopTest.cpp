@@ -6,6 +6,7 @@
 #include "gui/chart/ChartWindow.h"
 #include "gui/chart/LogView.h"
 #include "gui/dialogs/SettingsDialog.h"
+#include "gui/editor/WidgetTradingSystemUi.h"
 
 #include "../GuiApplication.h"
 
@@ -13,8 +14,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -130,6 +133,21 @@ TEST_F(DesktopTest, TheInfoColourReachesOnlyThisMainWindowsWindows)
     gui::LogView* own = window->chartWindows().front()->findChild<gui::LogView*>();
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->palette().color(QPalette::Base), QColor(0, 255, 0));
+}
+
+// Error boxes carry the program's title, as the main window's do, not its file name.
+TEST_F(DesktopTest, AnErrorBoxIsTitledWithTheProgramsTitle)
+{
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            box->accept();
+        }
+    });
+    gui::WidgetTradingSystemUi ui;
+    ui.showError("Ошибка компиляции в 17:3 - ; expected");
+    EXPECT_EQ(title, QStringLiteral("Автоматизация торговли на FOREX"));
 }
 
 } // namespace
