@@ -2,6 +2,7 @@
 
 #include "engine/frontends/basic/BasicLexer.h"
 #include "engine/frontends/common/LiteralNodes.h"
+#include "engine/frontends/common/ParseEntries.h"
 #include "engine/frontends/common/TokenStream.h"
 #include "engine/vm/Value.h"
 
@@ -833,12 +834,6 @@ StmtPtr Parser::exitStatement()
     }
 }
 
-// expr -> simple { relop simple };  relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "In" | "Is"
-constexpr common::BinaryOperator<Tok> kRelationalOperators[] = {
-    { Tok::Equal, BinaryOp::Equal }, { Tok::NotEqual, BinaryOp::NotEqual }, { Tok::Less, BinaryOp::Less },
-    { Tok::LessEqual, BinaryOp::LessEqual }, { Tok::Greater, BinaryOp::Greater },
-    { Tok::GreaterEqual, BinaryOp::GreaterEqual }, { Tok::KwIn, BinaryOp::In }, { Tok::KwIs, BinaryOp::Is },
-};
 // simple -> term { addop term };  addop -> "+" | "-" | "&" | "Or" | "Xor"
 constexpr common::BinaryOperator<Tok> kAddingOperators[] = {
     { Tok::Plus, BinaryOp::Add }, { Tok::Minus, BinaryOp::Subtract }, { Tok::Ampersand, BinaryOp::Concat },
@@ -850,10 +845,11 @@ constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
     { Tok::KwMod, BinaryOp::Modulo }, { Tok::KwAnd, BinaryOp::And },
 };
 
+// expr -> simple { relop simple };  relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "In" | "Is"
 ExprPtr Parser::expression()
 {
     NestingGuard guard(*this);
-    return binaryLevel(simpleExpression(), kRelationalOperators, [this] { return simpleExpression(); });
+    return binaryLevel(simpleExpression(), common::kRelationalOperators<Tok>, [this] { return simpleExpression(); });
 }
 
 ExprPtr Parser::simpleExpression()
@@ -873,19 +869,10 @@ ExprPtr Parser::term()
 ExprPtr Parser::factor()
 {
     NestingGuard guard(*this);
+    if (ExprPtr shared = sharedOperand(Tok::KwNot, [this] { return expression(); }, [this] { return factor(); }))
+        return shared;
     SourcePos pos = current().pos;
     switch (current().kind) {
-    case Tok::Integer:
-    case Tok::Real:
-    case Tok::String: return common::literalFromToken(take());
-    case Tok::LParen: return inParentheses([this] { return expression(); });
-    case Tok::KwNot:
-    case Tok::Minus: {
-        const UnaryOp op = take().kind == Tok::KwNot ? UnaryOp::Not : UnaryOp::Negate;
-        return common::unaryNode(pos, op, factor());
-    }
-    case Tok::Plus: take(); return factor();
-    case Tok::LBracket: return setLiteral([this] { return expression(); });
     case Tok::KwNew: {
         take();
         auto node = std::make_unique<NewExpr>(pos);

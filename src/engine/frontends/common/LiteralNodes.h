@@ -1,15 +1,12 @@
 #pragma once
-// Literal and other small nodes as every parser builds them, and the two entries of a front end (Frontend.h)
-// around a parser class.
+// Literal and other small nodes as every parser builds them.
 
 #include "engine/ast/Ast.h"
-#include "engine/frontends/Frontend.h"
-#include "engine/frontends/common/TokenStream.h"
+#include "engine/frontends/common/Token.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace kestrelon::engine::common {
@@ -71,35 +68,6 @@ ast::ExprPtr literalFromToken(Token<Kind>&& token)
     case Kind::String: return stringLiteral(token.pos, std::move(token.text));
     default: return nullptr;
     }
-}
-
-// parseProgram through `Parser(source).program()`: the program only when no error was reported.
-template <typename Parser>
-ParseResult parseProgramWith(std::u32string_view source)
-{
-    Parser parser(source);
-    ParseResult result;
-    try {
-        result.program = parser.program();
-    } catch (const SyntaxError&) {
-    }
-    result.diagnostics = std::move(parser.diagnostics);
-    if (!result.diagnostics.empty())
-        result.program.reset();
-    return result;
-}
-
-// parseExpression through `Parser(source).standaloneExpression()` (which catches its own errors).
-template <typename Parser>
-ExpressionResult parseExpressionWith(std::u32string_view source)
-{
-    Parser parser(source);
-    ExpressionResult result;
-    result.expression = parser.standaloneExpression();
-    result.diagnostics = std::move(parser.diagnostics);
-    if (!result.diagnostics.empty())
-        result.expression.reset();
-    return result;
 }
 
 } // namespace kestrelon::engine::common

@@ -13,6 +13,7 @@
 // error, taking it leaves it current (the lexer is not asked again); with StickyEnd::No, taking
 // an Error token goes on with the token after it.
 
+#include "engine/frontends/common/LiteralNodes.h"
 #include "engine/frontends/common/Token.h"
 #include "engine/host/Diagnostic.h"
 
@@ -37,6 +38,16 @@ template <typename Kind>
 struct BinaryOperator {
     Kind token;
     ast::BinaryOp op;
+};
+
+// relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "in" | "is", spelt as each syntax spells them
+// (C-family "==" and "!="), the lowest level in every syntax.
+template <typename Kind>
+inline constexpr BinaryOperator<Kind> kRelationalOperators[] = {
+    { Kind::Equal, ast::BinaryOp::Equal },     { Kind::NotEqual, ast::BinaryOp::NotEqual },
+    { Kind::Less, ast::BinaryOp::Less },       { Kind::LessEqual, ast::BinaryOp::LessEqual },
+    { Kind::Greater, ast::BinaryOp::Greater }, { Kind::GreaterEqual, ast::BinaryOp::GreaterEqual },
+    { Kind::KwIn, ast::BinaryOp::In },         { Kind::KwIs, ast::BinaryOp::Is },
 };
 
 template <typename Lexer, typename Kind>
@@ -192,6 +203,28 @@ protected:
         set->items = rangeList(Kind::RBracket, operand);
         expect(Kind::RBracket);
         return set;
+    }
+
+    // The operands every syntax writes alike: a number or string literal, "(" expr ")", a sign or
+    // the syntax's `notToken` before a factor ("+" only drops), and a set "[" items "]". Null when
+    // the current token starts none of them.
+    template <typename Expression, typename Factor>
+    ast::ExprPtr sharedOperand(Kind notToken, Expression expression, Factor factor)
+    {
+        const ast::SourcePos pos = m_current.pos;
+        switch (m_current.kind) {
+        case Kind::Integer:
+        case Kind::Real:
+        case Kind::String: return literalFromToken(take());
+        case Kind::LParen: return inParentheses(expression);
+        case Kind::Plus: take(); return factor();
+        case Kind::LBracket: return setLiteral(expression);
+        default: break;
+        }
+        if (m_current.kind != notToken && m_current.kind != Kind::Minus)
+            return nullptr;
+        const ast::UnaryOp op = take().kind == notToken ? ast::UnaryOp::Not : ast::UnaryOp::Negate;
+        return unaryNode(pos, op, factor());
     }
 
 private:

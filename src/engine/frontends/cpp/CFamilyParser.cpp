@@ -86,12 +86,6 @@ bool CFamilyParser::startsExpression(Tok kind) const
     }
 }
 
-// expr -> simple { relop simple };  relop -> "==" | "!=" | "<" | ">" | "<=" | ">=" | "in" | "is"
-constexpr common::BinaryOperator<Tok> kRelationalOperators[] = {
-    { Tok::Equal, BinaryOp::Equal }, { Tok::NotEqual, BinaryOp::NotEqual }, { Tok::Less, BinaryOp::Less },
-    { Tok::LessEqual, BinaryOp::LessEqual }, { Tok::Greater, BinaryOp::Greater },
-    { Tok::GreaterEqual, BinaryOp::GreaterEqual }, { Tok::KwIn, BinaryOp::In }, { Tok::KwIs, BinaryOp::Is },
-};
 // simple -> term { addop term };  addop -> "+" | "-" | "||" | "^"
 constexpr common::BinaryOperator<Tok> kAddingOperators[] = {
     { Tok::Plus, BinaryOp::Add }, { Tok::Minus, BinaryOp::Subtract }, { Tok::OrOr, BinaryOp::Or },
@@ -104,12 +98,13 @@ constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
     { Tok::Shr, BinaryOp::Shr },
 };
 
+// expr -> simple { relop simple };  relop -> "==" | "!=" | "<" | ">" | "<=" | ">=" | "in" | "is"
 ExprPtr CFamilyParser::expression()
 {
     DepthGuard guard(*this);
     ExprPtr left = simpleExpression();
     ChainGuard chain(*this);
-    return binaryLevel(std::move(left), kRelationalOperators, [this] { return simpleExpression(); },
+    return binaryLevel(std::move(left), common::kRelationalOperators<Tok>, [this] { return simpleExpression(); },
                        [&chain] { chain.deepen(); });
 }
 
@@ -132,19 +127,10 @@ ExprPtr CFamilyParser::term()
 ExprPtr CFamilyParser::factor()
 {
     DepthGuard guard(*this);
+    if (ExprPtr shared = sharedOperand(Tok::Bang, [this] { return expression(); }, [this] { return factor(); }))
+        return shared;
     SourcePos pos = current().pos;
     switch (current().kind) {
-    case Tok::Integer:
-    case Tok::Real:
-    case Tok::String: return common::literalFromToken(take());
-    case Tok::LParen: return inParentheses([this] { return expression(); });
-    case Tok::Bang:
-    case Tok::Minus: {
-        const UnaryOp op = take().kind == Tok::Bang ? UnaryOp::Not : UnaryOp::Negate;
-        return common::unaryNode(pos, op, factor());
-    }
-    case Tok::Plus: take(); return factor();
-    case Tok::LBracket: return setLiteral([this] { return expression(); });
     case Tok::KwNew: return newExpression();
     case Tok::Amp: {
         take();

@@ -1,6 +1,7 @@
 #include "engine/frontends/js/JsParser.h"
 
 #include "engine/frontends/common/LiteralNodes.h"
+#include "engine/frontends/common/ParseEntries.h"
 #include "engine/frontends/cpp/CFamilyParser.h"
 #include "engine/vm/Value.h"
 

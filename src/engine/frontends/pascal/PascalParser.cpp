@@ -1,6 +1,7 @@
 #include "engine/frontends/pascal/PascalParser.h"
 
 #include "engine/frontends/common/LiteralNodes.h"
+#include "engine/frontends/common/ParseEntries.h"
 #include "engine/frontends/common/TokenStream.h"
 #include "engine/frontends/pascal/PascalLexer.h"
 
@@ -534,12 +535,6 @@ StmtPtr Parser::withStatement()
     return s;
 }
 
-// expr -> simple { relop simple };  relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "in" | "is"
-constexpr common::BinaryOperator<Tok> kRelationalOperators[] = {
-    { Tok::Equal, BinaryOp::Equal }, { Tok::NotEqual, BinaryOp::NotEqual }, { Tok::Less, BinaryOp::Less },
-    { Tok::LessEqual, BinaryOp::LessEqual }, { Tok::Greater, BinaryOp::Greater },
-    { Tok::GreaterEqual, BinaryOp::GreaterEqual }, { Tok::KwIn, BinaryOp::In }, { Tok::KwIs, BinaryOp::Is },
-};
 // simple -> [ "-" ] term { addop term };  addop -> "+" | "-" | "or" | "xor"
 constexpr common::BinaryOperator<Tok> kAddingOperators[] = {
     { Tok::Plus, BinaryOp::Add }, { Tok::Minus, BinaryOp::Subtract }, { Tok::KwOr, BinaryOp::Or },
@@ -552,11 +547,12 @@ constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
     { Tok::KwShr, BinaryOp::Shr },
 };
 
+// expr -> simple { relop simple };  relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "in" | "is"
 ExprPtr Parser::expression()
 {
     NestingGuard guard(*this);
     int chain = 0;
-    return binaryLevel(simpleExpression(), kRelationalOperators, [this] { return simpleExpression(); },
+    return binaryLevel(simpleExpression(), common::kRelationalOperators<Tok>, [this] { return simpleExpression(); },
                        [&] { countOperator(chain); });
 }
 
@@ -577,22 +573,10 @@ ExprPtr Parser::term()
 ExprPtr Parser::factor()
 {
     NestingGuard guard(*this);
+    if (ExprPtr shared = sharedOperand(Tok::KwNot, [this] { return expression(); }, [this] { return factor(); }))
+        return shared;
     SourcePos pos = current().pos;
     switch (current().kind) {
-    case Tok::Integer:
-    case Tok::Real:
-    case Tok::String: return common::literalFromToken(take());
-    case Tok::LParen: return inParentheses([this] { return expression(); });
-    case Tok::KwNot:
-    case Tok::Minus: {
-        const UnaryOp op = take().kind == Tok::KwNot ? UnaryOp::Not : UnaryOp::Negate;
-        return common::unaryNode(pos, op, factor());
-    }
-    case Tok::Plus: {
-        take();
-        return factor();
-    }
-    case Tok::LBracket: return setLiteral([this] { return expression(); });
     case Tok::At: {
         take();
         return common::addressOfNode(pos, identifier());
