@@ -154,13 +154,8 @@ Token BasicLexer::next()
     }
     if (isDigit(c))
         return number();
-    if (isIdentStart(c)) {
-        std::u32string name = common::scanName(in);
-        auto it = keywords().find(nameKey(std::u32string_view(name)));
-        token.kind = it != keywords().end() ? it->second : Tok::Identifier;
-        token.text = encodeUtf8(name);
-        return token;
-    }
+    if (isIdentStart(c))
+        return common::wordToken<Tok, Token>(in, keywords(), false);
     if (c == U'"' || c == U'#')
         return string();
     in.advance();

@@ -98,6 +98,35 @@ bool skipBlockComment(SourceCursor& cursor, std::u32string_view open, std::u32st
     return true;
 }
 
+bool skipBlanksAndComments(SourceCursor& cursor, bool (*isBlank)(char32_t), std::initializer_list<BlockComment> blocks,
+                           ast::SourcePos& start)
+{
+    for (;;) {
+        if (cursor.atEnd())
+            return true;
+        if (isBlank(cursor.peek())) {
+            cursor.advance();
+            continue;
+        }
+        if (cursor.lookingAt(U"//")) {
+            skipToLineFeed(cursor);
+            continue;
+        }
+        const BlockComment* block = nullptr;
+        for (const BlockComment& candidate : blocks) {
+            if (cursor.lookingAt(candidate.open)) {
+                block = &candidate;
+                break;
+            }
+        }
+        if (!block)
+            return true;
+        start = cursor.pos();
+        if (!skipBlockComment(cursor, block->open, block->close))
+            return false;
+    }
+}
+
 void skipToLineFeed(SourceCursor& cursor)
 {
     while (!cursor.atEnd() && cursor.peek() != U'\n')

@@ -9,8 +9,10 @@
 #include "engine/frontends/common/SourceCursor.h"
 #include "engine/vm/Value.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace kestrelon::engine::common {
 
@@ -66,6 +68,16 @@ bool scanDoubledQuoteString(SourceCursor& cursor, char32_t quote, std::u32string
 bool skipBlockComment(SourceCursor& cursor, std::u32string_view open, std::u32string_view close,
                       bool* spansLines = nullptr);
 
+struct BlockComment {
+    std::u32string_view open;
+    std::u32string_view close;
+};
+
+// Skips blanks (as `isBlank` says), "//" line comments and the given block comments, in that
+// order of preference. False at an unterminated block comment, `start` then being where it began.
+bool skipBlanksAndComments(SourceCursor& cursor, bool (*isBlank)(char32_t), std::initializer_list<BlockComment> blocks,
+                           ast::SourcePos& start);
+
 // The rest of the line up to (not past) the '\n'.
 void skipToLineFeed(SourceCursor& cursor);
 
@@ -77,6 +89,20 @@ TokenType numberToken(const NumberLiteral& literal, ast::SourcePos pos)
     TokenType token;
     token.pos = pos;
     fillNumberToken<Tok>(literal, token);
+    return token;
+}
+
+// word -> name: the keyword of `keywords` it spells (compared as written when `caseSensitive`,
+// else case-folded), or an Identifier. Text is the name as written (UTF-8).
+template <typename Tok, typename TokenType>
+TokenType wordToken(SourceCursor& cursor, const std::unordered_map<std::string, Tok>& keywords, bool caseSensitive)
+{
+    TokenType token;
+    token.pos = cursor.pos();
+    const std::u32string name = scanName(cursor);
+    token.text = encodeUtf8(name);
+    auto it = keywords.find(caseSensitive ? token.text : nameKey(std::u32string_view(name)));
+    token.kind = it != keywords.end() ? it->second : Tok::Identifier;
     return token;
 }
 

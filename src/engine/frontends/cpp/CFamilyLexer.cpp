@@ -16,6 +16,11 @@ using common::isDigit;
 using common::isHexDigit;
 using common::isIdentStart;
 
+bool isBlank(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == 0xFEFF || c == U'\f' || c == U'\v';
+}
+
 // C++Script keywords: compared exactly, so only the lower-case spelling is a keyword.
 const std::unordered_map<std::string, Tok>& cppKeywords()
 {
@@ -99,35 +104,12 @@ const char* tokenSpelling(Tok kind)
     return "keyword";
 }
 
-bool CFamilyLexer::skipBlanksAndComments(Token& error)
-{
-    common::SourceCursor& in = m_cursor;
-    for (;;) {
-        if (in.atEnd())
-            return true;
-        char32_t c = in.peek();
-        if (c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == 0xFEFF || c == U'\f' || c == U'\v') {
-            in.advance();
-        } else if (c == U'/' && in.peek(1) == U'/') {
-            common::skipToLineFeed(in);
-        } else if (c == U'/' && in.peek(1) == U'*') {
-            ast::SourcePos start = in.pos();
-            if (!common::skipBlockComment(in, U"/*", U"*/")) {
-                error = Token { Tok::Error, start, common::kUnterminatedComment, 0, 0.0 };
-                return false;
-            }
-        } else {
-            return true;
-        }
-    }
-}
-
 Token CFamilyLexer::next()
 {
-    Token error;
-    if (!skipBlanksAndComments(error))
-        return error;
     common::SourceCursor& in = m_cursor;
+    ast::SourcePos commentStart;
+    if (!common::skipBlanksAndComments(in, isBlank, { { U"/*", U"*/" } }, commentStart))
+        return Token { Tok::Error, commentStart, common::kUnterminatedComment, 0, 0.0 };
     Token token;
     token.pos = in.pos();
     if (in.atEnd()) {
@@ -217,14 +199,8 @@ Token CFamilyLexer::number()
 
 Token CFamilyLexer::identifier()
 {
-    Token token;
-    token.pos = m_cursor.pos();
-    std::u32string name = common::scanName(m_cursor);
-    token.text = encodeUtf8(name);
-    const auto& table = m_dialect == Dialect::CppScript ? cppKeywords() : jsKeywords();
-    auto it = table.find(m_dialect == Dialect::CppScript ? token.text : nameKey(std::u32string_view(name)));
-    token.kind = it != table.end() ? it->second : Tok::Identifier;
-    return token;
+    const bool cpp = m_dialect == Dialect::CppScript;
+    return common::wordToken<Tok, Token>(m_cursor, cpp ? cppKeywords() : jsKeywords(), cpp);
 }
 
 // directive -> "#" letters   (`#define`, `#include`; the word is returned lower-cased)

@@ -46,7 +46,6 @@ public:
     Token next();
 
 private:
-    bool skipBlanksAndComments(Token& error);
     Token number();
     Token identifier();
     Token string();

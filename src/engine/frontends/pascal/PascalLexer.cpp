@@ -14,6 +14,8 @@ using common::isDigit;
 using common::isHexDigit;
 using common::isIdentStart;
 
+bool isBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == 0xFEFF || c == U'\f'; }
+
 const std::unordered_map<std::string, Tok>& keywords()
 {
     static const std::unordered_map<std::string, Tok> table = {
@@ -74,35 +76,12 @@ const char* tokenSpelling(Tok kind)
     return "keyword";
 }
 
-bool PascalLexer::skipBlanksAndComments(Token& error)
-{
-    common::SourceCursor& in = m_cursor;
-    for (;;) {
-        if (in.atEnd())
-            return true;
-        char32_t c = in.peek();
-        if (c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == 0xFEFF || c == U'\f') {
-            in.advance();
-        } else if (c == U'/' && in.peek(1) == U'/') {
-            common::skipToLineFeed(in);
-        } else if (c == U'{' || (c == U'(' && in.peek(1) == U'*')) {
-            ast::SourcePos start = in.pos();
-            if (!(c == U'{' ? common::skipBlockComment(in, U"{", U"}") : common::skipBlockComment(in, U"(*", U"*)"))) {
-                error = Token { Tok::Error, start, common::kUnterminatedComment, 0, 0.0 };
-                return false;
-            }
-        } else {
-            return true;
-        }
-    }
-}
-
 Token PascalLexer::next()
 {
-    Token error;
-    if (!skipBlanksAndComments(error))
-        return error;
     common::SourceCursor& in = m_cursor;
+    ast::SourcePos commentStart;
+    if (!common::skipBlanksAndComments(in, isBlank, { { U"{", U"}" }, { U"(*", U"*)" } }, commentStart))
+        return Token { Tok::Error, commentStart, common::kUnterminatedComment, 0, 0.0 };
     Token token;
     token.pos = in.pos();
     if (in.atEnd()) {
@@ -112,13 +91,8 @@ Token PascalLexer::next()
     char32_t c = in.peek();
     if (isDigit(c) || (c == U'$' && isHexDigit(in.peek(1))))
         return number();
-    if (isIdentStart(c)) {
-        std::u32string name = common::scanName(in);
-        auto it = keywords().find(nameKey(std::u32string_view(name)));
-        token.kind = it != keywords().end() ? it->second : Tok::Identifier;
-        token.text = encodeUtf8(name);
-        return token;
-    }
+    if (isIdentStart(c))
+        return common::wordToken<Tok, Token>(in, keywords(), false);
     if (c == U'\'' || c == U'#')
         return string();
     in.advance();

@@ -34,7 +34,6 @@ public:
     Token next();
 
 private:
-    bool skipBlanksAndComments(Token& error);
     Token number();
     Token string();
 
