@@ -29,9 +29,15 @@ if [ -x "$prefix/bin/kestrelon" ]; then
   "$prefix/bin/kestrelon" --version | grep -q "^kestrelon (Kestrelon) Версия 3.2" || fail "kestrelon --version"
   if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
     # Start, then end the session; Enter answers the question with its default button (Yes).
+    export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan-system-libraries.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
     env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-      "$1" 2>/dev/null & program=$!
-      sleep 3
+      "$1" 2>"$2" & program=$!
+      # Up once its window shows (a sanitizer build on a slow machine takes a while).
+      for _ in $(seq 60); do
+        xdotool search --onlyvisible --class kestrelon >/dev/null 2>&1 && break
+        sleep 0.5
+      done
+      sleep 1
       kill -TERM $program
       for _ in $(seq 40); do
         kill -0 $program 2>/dev/null || break
@@ -39,7 +45,8 @@ if [ -x "$prefix/bin/kestrelon" ]; then
         xdotool key Return 2>/dev/null || true
       done
       if kill -0 $program 2>/dev/null; then kill -KILL $program; exit 1; fi
-      wait $program' sh "$prefix/bin/kestrelon" || fail "the installed workbench did not end on SIGTERM"
+      wait $program' sh "$prefix/bin/kestrelon" "$root/workbench-errors" \
+      || fail "the installed workbench did not end on SIGTERM: $(grep -v propagateSizeHints "$root/workbench-errors")"
     [ -s "$XDG_CONFIG_HOME/kestrelon/kestrelon.ini" ] || fail "no settings in $XDG_CONFIG_HOME/kestrelon"
     grep -q "^\[MainForm\]" "$XDG_CONFIG_HOME/kestrelon/kestrelon.ini" || fail "the settings lack [MainForm]"
   else
