@@ -54,25 +54,13 @@ const std::unordered_map<std::string, Tok>& jsKeywords()
 
 const char* tokenSpelling(Tok kind)
 {
+    if (const char* spelling = common::sharedSpelling(kind))
+        return spelling;
     switch (kind) {
-    case Tok::End: return "end of text";
-    case Tok::Error: return "invalid character";
-    case Tok::Identifier: return "Identifier";
-    case Tok::Integer:
-    case Tok::Real: return "number";
-    case Tok::String: return "string";
     case Tok::Directive: return "#";
-    case Tok::LParen: return "(";
-    case Tok::RParen: return ")";
-    case Tok::LBracket: return "[";
-    case Tok::RBracket: return "]";
     case Tok::LBrace: return "{";
     case Tok::RBrace: return "}";
-    case Tok::Comma: return ",";
     case Tok::Semicolon: return ";";
-    case Tok::Colon: return ":";
-    case Tok::Dot: return ".";
-    case Tok::DotDot: return "..";
     case Tok::Assign: return "=";
     case Tok::PlusAssign: return "+=";
     case Tok::MinusAssign: return "-=";

@@ -37,22 +37,10 @@ const std::unordered_map<std::string, Tok>& keywords()
 
 const char* tokenSpelling(Tok kind)
 {
+    if (const char* spelling = common::sharedSpelling(kind))
+        return spelling;
     switch (kind) {
-    case Tok::End: return "end of text";
-    case Tok::Error: return "invalid character";
-    case Tok::Identifier: return "Identifier";
-    case Tok::Integer:
-    case Tok::Real: return "number";
-    case Tok::String: return "string";
-    case Tok::LParen: return "(";
-    case Tok::RParen: return ")";
-    case Tok::LBracket: return "[";
-    case Tok::RBracket: return "]";
-    case Tok::Comma: return ",";
     case Tok::Semicolon: return ";";
-    case Tok::Colon: return ":";
-    case Tok::Dot: return ".";
-    case Tok::DotDot: return "..";
     case Tok::Assign: return ":=";
     case Tok::Equal: return "=";
     case Tok::NotEqual: return "<>";
