@@ -147,18 +147,16 @@ Token BasicLexer::next()
     if (c == U'"' || c == U'#')
         return string();
     in.advance();
+    if (const auto kind = common::sharedPunctuation<Tok>(c, in)) {
+        token.kind = *kind;
+        return token;
+    }
     auto withAssign = [&](Tok ifAssign, Tok ifOne) {
         token.kind = in.take(U'=') ? ifAssign : ifOne;
         return token;
     };
     switch (c) {
-    case U'(': token.kind = Tok::LParen; return token;
-    case U')': token.kind = Tok::RParen; return token;
-    case U'[': token.kind = Tok::LBracket; return token;
-    case U']': token.kind = Tok::RBracket; return token;
-    case U',': token.kind = Tok::Comma; return token;
     case U':': token.kind = Tok::Colon; return token;
-    case U'.': token.kind = in.take(U'.') ? Tok::DotDot : Tok::Dot; return token;
     case U'=': token.kind = Tok::Equal; return token;
     case U'<':
         if (in.take(U'>')) {

@@ -10,6 +10,7 @@
 #include "engine/vm/Value.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -90,6 +91,21 @@ TokenType numberToken(const NumberLiteral& literal, ast::SourcePos pos)
     token.pos = pos;
     fillNumberToken<Tok>(literal, token);
     return token;
+}
+
+// The punctuation every syntax has, `c` having just been taken: ( ) [ ] , and "." or "..".
+template <typename Tok>
+std::optional<Tok> sharedPunctuation(char32_t c, SourceCursor& cursor)
+{
+    switch (c) {
+    case U'(': return Tok::LParen;
+    case U')': return Tok::RParen;
+    case U'[': return Tok::LBracket;
+    case U']': return Tok::RBracket;
+    case U',': return Tok::Comma;
+    case U'.': return cursor.take(U'.') ? Tok::DotDot : Tok::Dot;
+    default: return std::nullopt;
+    }
 }
 
 // word -> name: the keyword of `keywords` it spells (compared as written when `caseSensitive`,

@@ -114,21 +114,19 @@ Token CFamilyLexer::next()
     if (c == U'#')
         return directive();
     in.advance();
+    if (const auto kind = common::sharedPunctuation<Tok>(c, in)) {
+        token.kind = *kind;
+        return token;
+    }
     auto oneOf = [&](char32_t second, Tok ifTwo, Tok ifOne) {
         token.kind = in.take(second) ? ifTwo : ifOne;
         return token;
     };
     switch (c) {
-    case U'(': token.kind = Tok::LParen; return token;
-    case U')': token.kind = Tok::RParen; return token;
-    case U'[': token.kind = Tok::LBracket; return token;
-    case U']': token.kind = Tok::RBracket; return token;
     case U'{': token.kind = Tok::LBrace; return token;
     case U'}': token.kind = Tok::RBrace; return token;
-    case U',': token.kind = Tok::Comma; return token;
     case U';': token.kind = Tok::Semicolon; return token;
     case U':': token.kind = Tok::Colon; return token;
-    case U'.': return oneOf(U'.', Tok::DotDot, Tok::Dot);
     case U'=': return oneOf(U'=', Tok::Equal, Tok::Assign);
     case U'!': return oneOf(U'=', Tok::NotEqual, Tok::Bang);
     case U'<':

@@ -84,15 +84,13 @@ Token PascalLexer::next()
     if (c == U'\'' || c == U'#')
         return string();
     in.advance();
+    if (const auto kind = common::sharedPunctuation<Tok>(c, in)) {
+        token.kind = *kind;
+        return token;
+    }
     switch (c) {
-    case U'(': token.kind = Tok::LParen; return token;
-    case U')': token.kind = Tok::RParen; return token;
-    case U'[': token.kind = Tok::LBracket; return token;
-    case U']': token.kind = Tok::RBracket; return token;
-    case U',': token.kind = Tok::Comma; return token;
     case U';': token.kind = Tok::Semicolon; return token;
     case U':': token.kind = in.take(U'=') ? Tok::Assign : Tok::Colon; return token;
-    case U'.': token.kind = in.take(U'.') ? Tok::DotDot : Tok::Dot; return token;
     case U'=': token.kind = Tok::Equal; return token;
     case U'<': token.kind = in.take(U'>') ? Tok::NotEqual : in.take(U'=') ? Tok::LessEqual : Tok::Less; return token;
     case U'>': token.kind = in.take(U'=') ? Tok::GreaterEqual : Tok::Greater; return token;
