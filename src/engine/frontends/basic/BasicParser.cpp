@@ -46,18 +46,6 @@ private:
     void expectTerminator(Term t, const char* endWord);
     bool enclosingAccepts(Term t) const;
 
-    struct NestingGuard {
-        explicit NestingGuard(Parser& p) : parser(p)
-        {
-            if (++parser.m_depth > kMaxNesting)
-                parser.error("Nesting too deep");
-        }
-        ~NestingGuard() { --parser.m_depth; }
-        NestingGuard(const NestingGuard&) = delete;
-        NestingGuard& operator=(const NestingGuard&) = delete;
-        Parser& parser;
-    };
-
     // ---- statements
     std::unique_ptr<BlockStmt> lines(SourcePos pos, TermSet accepted);
     void statement(std::vector<StmtPtr>& out);
@@ -88,7 +76,6 @@ private:
     std::vector<ExprPtr> argumentList(Tok closing);
     std::vector<RangeItem> caseItems();
 
-    int m_depth = 0;
     Program* m_program = nullptr;
     Routine* m_routine = nullptr;           // the Sub/Function being parsed, null in the main program
     // Keys of the routine's parameters and Dims, and of the main program's Dims so far, each with
@@ -239,7 +226,7 @@ std::unique_ptr<BlockStmt> Parser::lines(SourcePos pos, TermSet accepted)
 //       | designator assign-op expr | designator [ "++" | "--" ]
 void Parser::statement(std::vector<StmtPtr>& out)
 {
-    NestingGuard guard(*this);
+    Nesting guard(*this, kMaxNesting);
     SourcePos pos = current().pos;
     switch (current().kind) {
     case Tok::KwDim: dimStatement(out); return;
@@ -848,7 +835,7 @@ constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
 // expr -> simple { relop simple };  relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "In" | "Is"
 ExprPtr Parser::expression()
 {
-    NestingGuard guard(*this);
+    Nesting guard(*this, kMaxNesting);
     return binaryLevel(simpleExpression(), common::kRelationalOperators<Tok>, [this] { return simpleExpression(); });
 }
 
@@ -868,7 +855,7 @@ ExprPtr Parser::term()
 //   "+" are accepted as an extension)
 ExprPtr Parser::factor()
 {
-    NestingGuard guard(*this);
+    Nesting guard(*this, kMaxNesting);
     if (ExprPtr shared = sharedOperand(Tok::KwNot, [this] { return expression(); }, [this] { return factor(); }))
         return shared;
     SourcePos pos = current().pos;
@@ -942,7 +929,7 @@ ExprPtr Parser::designatorSuffixes(ExprPtr node)
             member->object = std::move(node);
             node = std::move(member);
         } else if (accept(Tok::LBracket)) {
-            NestingGuard guard(*this);
+            Nesting guard(*this, kMaxNesting);
             auto index = std::make_unique<IndexExpr>(pos);
             index->base = std::move(node);
             if (at(Tok::RBracket))
@@ -952,7 +939,7 @@ ExprPtr Parser::designatorSuffixes(ExprPtr node)
         } else if (node->kind == ExprKind::Name && at(Tok::LParen)
                    && isDeclaredArray(static_cast<const NameExpr&>(*node).name)) {
             // Extension: a(i) on an array the script declared means a[i].
-            NestingGuard guard(*this);
+            Nesting guard(*this, kMaxNesting);
             take();
             auto index = std::make_unique<IndexExpr>(pos);
             index->base = std::move(node);
@@ -961,7 +948,7 @@ ExprPtr Parser::designatorSuffixes(ExprPtr node)
             index->indices = argumentList(Tok::RParen);
             node = std::move(index);
         } else if (accept(Tok::LParen)) {
-            NestingGuard guard(*this);
+            Nesting guard(*this, kMaxNesting);
             auto call = std::make_unique<CallExpr>(pos);
             call->callee = std::move(node);
             call->args = argumentList(Tok::RParen);

@@ -107,6 +107,21 @@ protected:
             error("Identifier expected");
         return take().text;
     }
+    // One level of nesting (statements, parentheses) for as long as it lives; the level past
+    // `limit` is "Nesting too deep". The level is counted before the check, so a refused one
+    // stays counted for the rest of the parse.
+    struct Nesting {
+        Nesting(TokenStream& s, int limit) : stream(s)
+        {
+            if (++stream.m_nesting > limit)
+                stream.error("Nesting too deep");
+        }
+        ~Nesting() { --stream.m_nesting; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        TokenStream& stream;
+    };
+
     bool tooManyErrors() const { return diagnostics.size() >= kMaxDiagnostics; }
 
     // Records a diagnostic at `pos` (a lexical error at the current token takes its place).
@@ -233,6 +248,7 @@ private:
     Lexer m_lexer;
     bool m_sticky;
     bool m_hasNext = false;
+    int m_nesting = 0;
     TokenType m_current;
     TokenType m_next;
 };

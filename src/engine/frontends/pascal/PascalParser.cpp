@@ -29,16 +29,6 @@ public:
 private:
     void synchronize();
 
-    struct NestingGuard {
-        explicit NestingGuard(Parser& p) : parser(p)
-        {
-            if (++parser.m_depth > kMaxNesting)
-                parser.error("Nesting too deep");
-        }
-        ~NestingGuard() { --parser.m_depth; }
-        Parser& parser;
-    };
-
     // ---- declarations
     void block(Routine& routine);
     void constSection(std::vector<Decl>& decls);
@@ -73,7 +63,6 @@ private:
             error("Expression too complex");
     }
 
-    int m_depth = 0;
 };
 
 // Skips to a point where a statement or declaration can start again: after a ';', or before a
@@ -303,7 +292,7 @@ std::unique_ptr<Routine> Parser::routineHeader()
 // routine -> header ";" block ";"
 std::unique_ptr<Routine> Parser::routineDeclaration()
 {
-    NestingGuard guard(*this);
+    Nesting guard(*this, kMaxNesting);
     auto routine = routineHeader();
     expect(Tok::Semicolon);
     block(*routine);
@@ -370,7 +359,7 @@ std::unique_ptr<BlockStmt> Parser::statementList(SourcePos pos, std::initializer
 //       | for | while | repeat | try | with | (empty)
 StmtPtr Parser::statement()
 {
-    NestingGuard guard(*this);
+    Nesting guard(*this, kMaxNesting);
     SourcePos pos = current().pos;
     switch (current().kind) {
     case Tok::KwBegin: return compound();
@@ -550,7 +539,7 @@ constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
 // expr -> simple { relop simple };  relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "in" | "is"
 ExprPtr Parser::expression()
 {
-    NestingGuard guard(*this);
+    Nesting guard(*this, kMaxNesting);
     int chain = 0;
     return binaryLevel(simpleExpression(), common::kRelationalOperators<Tok>, [this] { return simpleExpression(); },
                        [&] { countOperator(chain); });
@@ -572,7 +561,7 @@ ExprPtr Parser::term()
 //   (a unary minus inside an operand sequence, `a * -b`, is accepted as an extension)
 ExprPtr Parser::factor()
 {
-    NestingGuard guard(*this);
+    Nesting guard(*this, kMaxNesting);
     if (ExprPtr shared = sharedOperand(Tok::KwNot, [this] { return expression(); }, [this] { return factor(); }))
         return shared;
     SourcePos pos = current().pos;
