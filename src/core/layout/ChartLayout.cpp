@@ -81,7 +81,7 @@ ChartLayout calcLayout(const ChartControls& controls, int width, int height, std
     layout.pixelsPerPrice = layout.scale / layout.gridStep / (std::max(0, controls.ratesDelim) + 1);
     layout.bodyWidth = rounded(layout.scale / 14.0);
     layout.candleStep = rounded((layout.scale / 1000.0 + 1) * layout.bodyWidth);
-    layout.maxPrice = layout.yen ? 150 : 5;
+    layout.maxPrice = std::max(layout.yen ? 150.0 : 5.0, static_cast<double>(rounded(controls.highestPrice)));
     layout.totalHeight = rounded(layout.maxPrice * layout.pixelsPerPrice + 6);
     layout.yOffset = layout.totalHeight - controls.vertScroll * layout.pixelsPerPrice * layout.gridStep;
     layout.posFontSize = rounded(layout.scale / 13.0);

@@ -9,7 +9,9 @@
 // are saturated to +-kFarAway so that the arithmetic on them cannot overflow, and the drawing
 // clips them.
 //
-// The price range runs from 0 to MaxPrice (5, or 150 for "USD/JPY"). The vertical scroll position
+// The price range runs from 0 to MaxPrice (5, or 150 for "USD/JPY"; a history that trades higher,
+// as the yen has above 150, raises it to its highest high rounded up to a whole price, so its
+// candles stay within reach of the scroll bar). The vertical scroll position
 // counts grid steps scrolled down from the top of that range: at position 0 the price MaxPrice lies
 // at y 6. The horizontal scroll position is the leftmost drawn candle.
 
@@ -29,6 +31,7 @@ struct ChartControls {
     int ratesDelim = 5; // UpDownRatesDelim position, 0..99
     int horzScroll = 1; // HorzScroll position: the leftmost candle
     int vertScroll = 0; // VertScroll position: grid steps below the top of the price range
+    double highestPrice = 0; // the history's highest high (0: none)
 };
 
 struct ChartLayout {

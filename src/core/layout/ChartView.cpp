@@ -64,6 +64,19 @@ void ChartView::resize(int width, int height)
     doVertAutoCorrect(true);
 }
 
+double ChartView::highestPrice()
+{
+    const std::vector<TCandleRec>& candles = m_chart.candles();
+    if (m_highestOf != candles.data() || m_highestCount != m_chart.cnt()) {
+        m_highestOf = candles.data();
+        m_highestCount = m_chart.cnt();
+        m_highest = 0;
+        for (int i = 1; i <= m_chart.cnt(); ++i)
+            m_highest = std::max(m_highest, candles[static_cast<std::size_t>(i)].high);
+    }
+    return m_highest;
+}
+
 Result<ChartLayout> ChartView::calcLayout()
 {
     Result<ScaleReading> reading = readScale(m_scaleText, m_upDownScale);
@@ -73,7 +86,7 @@ Result<ChartLayout> ChartView::calcLayout()
         m_scaleText = reading->text;
         changed();
     }
-    ChartControls controls { reading->scale, m_stepRates, m_ratesDelim, m_horz.position, m_vert.position };
+    ChartControls controls { reading->scale, m_stepRates, m_ratesDelim, m_horz.position, m_vert.position, highestPrice() };
     ChartLayout layout = core::calcLayout(controls, m_width, m_height, m_chart.currency);
     if (m_vert.maximum != layout.vertScrollMax) {
         m_vert.maximum = layout.vertScrollMax;

@@ -116,9 +116,14 @@ public:
 private:
     void changed();
     static int clamped(const ScrollRange& range, int position);
+    double highestPrice();
 
     Chart& m_chart;
     Hooks m_hooks;
+    // The history's highest high, found once per loaded series (the series' storage and length).
+    const void* m_highestOf = nullptr;
+    int m_highestCount = -1;
+    double m_highest = 0;
     int m_width = 0;
     int m_height = 0;
     ScrollRange m_horz { 1, 1, 1 };

@@ -244,3 +244,24 @@ TEST(ChartLayout, StepTextIsTheGridStep)
 }
 
 } // namespace
+
+namespace {
+
+// The yen above 150 (158.8 in 2026): the price range reaches the highest high, rounded up, so the
+// scroll bar can bring those candles into view; a history within the range keeps it as it is.
+TEST(ChartLayoutTest, AHistoryAboveThePriceRangeRaisesItsTop)
+{
+    using namespace kestrelon::core;
+    ChartControls controls { 100, 10, 5, 1, 0 }; // yen step 0.1
+    controls.highestPrice = 158.797;
+    const ChartLayout high = calcLayout(controls, 600, 300, "USD/JPY");
+    EXPECT_EQ(high.maxPrice, 159);
+    EXPECT_EQ(high.vertScrollMax, 1590); // Round(159 / 0.1)
+    EXPECT_EQ(high.priceY(159), 6);      // the top of the range at y 6, as at 150 before
+    controls.highestPrice = 112.5;
+    EXPECT_EQ(calcLayout(controls, 600, 300, "USD/JPY").maxPrice, 150);
+    controls.highestPrice = 1.6;
+    EXPECT_EQ(calcLayout(controls, 600, 300, "EUR/USD").maxPrice, 5);
+}
+
+} // namespace
