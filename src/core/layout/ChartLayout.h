@@ -26,11 +26,11 @@ namespace kestrelon::core {
 
 // The positions of the chart window's view controls, which CalcLayout reads.
 struct ChartControls {
-    int scale = 100;    // the number in ScaleValue (see readScale)
-    int stepRates = 1;  // UpDownStepRates position, 1..1000
-    int ratesDelim = 5; // UpDownRatesDelim position, 0..99
-    int horzScroll = 1; // HorzScroll position: the leftmost candle
-    int vertScroll = 0; // VertScroll position: grid steps below the top of the price range
+    int scale = 100;         // the number in ScaleValue (see readScale)
+    int stepRates = 1;       // UpDownStepRates position, 1..1000
+    int ratesDelim = 5;      // UpDownRatesDelim position, 0..99
+    int horzScroll = 1;      // HorzScroll position: the leftmost candle
+    int vertScroll = 0;      // VertScroll position: grid steps below the top of the price range
     double highestPrice = 0; // the history's highest high (0: none)
 };
 
