@@ -10,10 +10,13 @@
 // lines leave out their end point (a flat cap), wider pens are solid with round ends, rectangle
 // edges exclude right and bottom, texts are placed by the top left corner of their cell on an
 // opaque box of their brush; a date label whose cell would reach the last date label written is
-// left out, so a short period or a small scale shows every other date instead of a smear. Fonts: "MS Sans Serif" and "TimesNewRoman" are the sans-serif and
-// serif faces of PlatformFonts.h (their metric-compatible stand-ins where installed), sized in
-// pixels as the points at 96 dots per inch would be, so the picture does not depend on the screen. Lines are clipped to the picture (with a margin) before
-// they are painted, so far-away end points cost nothing and keep their direction.
+// left out, so a short period or a small scale shows every other date instead of a smear.
+//
+// Fonts: "MS Sans Serif" and "TimesNewRoman" are the sans-serif and serif faces of PlatformFonts.h
+// (their metric-compatible stand-ins where installed), sized in pixels as the points at 96 dots
+// per inch would be, so the picture does not depend on the screen. Lines are clipped to the
+// picture (with a margin) before they are painted, so far-away end points cost nothing and keep
+// their direction.
 
 #include "core/layout/ChartScene.h"
 
