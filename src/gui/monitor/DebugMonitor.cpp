@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrelon::gui {
 
 namespace {
@@ -440,7 +442,12 @@ void DebugMonitor::readGeometry(const core::IniFile& ini)
 {
     const auto value
         = [&](const char* key, int fallback) { return static_cast<int>(ini.readInteger(kSection, key, fallback)); };
-    placeOnScreen(*this, QRect(value("Left", 680), value("Top", 778), value("Width", 603), value("Height", 245)));
+    // Without stored keys (a first start) the window takes at least the room its texts need: the
+    // default 603 x 245 was measured for narrower platform fonts and would cut the captions.
+    const QSize needed = sizeHint();
+    const int width = ini.valueExists(kSection, "Width") ? value("Width", 603) : std::max(603, needed.width());
+    const int height = ini.valueExists(kSection, "Height") ? value("Height", 245) : std::max(245, needed.height());
+    placeOnScreen(*this, QRect(value("Left", 680), value("Top", 778), width, height));
 }
 
 void DebugMonitor::writeGeometry(core::IniFile& ini) const

@@ -242,5 +242,20 @@ TEST_F(MonitorFixture, FieldsFollowANewInfoColour)
     EXPECT_EQ(account->palette().color(QPalette::Base), QColor(0, 255, 0));
 }
 
+TEST_F(MonitorFixture, FirstStartGivesTheWindowTheRoomItsTextsNeed)
+{
+    QTemporaryDir folder;
+    const QString iniPath = folder.filePath(QStringLiteral("kestrelon.ini"));
+    std::ofstream(iniPath.toStdString()) << "[DebugMonitor]\nLeft=0\nTop=0\n";
+    QAction action;
+    MonitorToggle toggle(workbench, action, iniPath);
+    action.setChecked(true);
+    ASSERT_NE(toggle.monitor(), nullptr);
+    // No stored size: at least the default 603 wide, and never narrower than the layout asks.
+    EXPECT_GE(toggle.monitor()->width(), std::min(toggle.monitor()->sizeHint().width(), 800));
+    EXPECT_GE(toggle.monitor()->width(), 603);
+    toggle.monitor()->close();
+}
+
 } // namespace
 } // namespace kestrelon::gui
