@@ -135,8 +135,8 @@ void ConvertMinutesToHour(benchmark::State& state)
         state.ResumeTiming();
         benchmark::DoNotOptimize(convertSeries(chart, "1 час"));
     }
-    state.counters["candles/s"] = benchmark::Counter(1e6 * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["candles/s"]
+        = benchmark::Counter(1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(ConvertMinutesToHour)->Name("HistoryConvert/MillionMinutesToHour")->Unit(benchmark::kMillisecond);
 

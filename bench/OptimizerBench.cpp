@@ -110,7 +110,8 @@ void optimizeGrid(benchmark::State& state)
         TradeLog log;
         std::size_t next = 0;
         auto makeRunner = [&] { return std::make_unique<SessionRunner>(*open[next++], cpuSeconds); };
-        const OptimizationResult result = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false });
+        const OptimizationResult result
+            = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false });
         runs += result.runs;
         benchmark::DoNotOptimize(journal.journal.statusText());
     }
@@ -119,7 +120,10 @@ void optimizeGrid(benchmark::State& state)
     state.counters["cpu_ms/combination"] = runs > 0 ? 1000.0 * cpuSeconds.load() / runs : 0.0;
 }
 
-int cores() { return static_cast<int>(std::max(1U, std::thread::hardware_concurrency())); }
+int cores()
+{
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
 
 } // namespace
 

@@ -27,12 +27,11 @@
 //     running sums  7,824 -> 3,474      Move 10/30  6,441 -> 3,456      empty  3,974 -> 1,660
 // One Get(_Close) about 1,960 -> 234 instructions. Side by side in a quieter minute of the shared
 // machine: empty 4.2 -> 8.7 M candles/s, running sums 1.4 -> 4.2 M/s, Move 1.8 -> 3.6 M/s.
-// What is left per candle for the running-sum system: the VM about 1,100 (the Get call about 230 of it: the handler reached
-// through std::function, the dispatch switch, ten arguments read, the result stored), the
-// variables kept and written and the read-back about 570 (the copy of the published values and
-// of the Layers array kept for reads by name is most of it), the layer store 220, the execution
-// step and the Dealer made per candle about 600 (position profits, margin check, order marks,
-// roll-over, the start deposit parsed), the Get itself 140.
+// What is left per candle for the running-sum system: the VM about 1,100 (the Get call about 230 of it: the handler
+// reached through std::function, the dispatch switch, ten arguments read, the result stored), the variables kept and
+// written and the read-back about 570 (the copy of the published values and of the Layers array kept for reads by name
+// is most of it), the layer store 220, the execution step and the Dealer made per candle about 600 (position profits,
+// margin check, order marks, roll-over, the start deposit parsed), the Get itself 140.
 
 #include "core/history/HistoryLoader.h"
 #include "core/history/RunDriver.h"
@@ -54,8 +53,7 @@ const std::string kSystems = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/sc
 const char* const kLargeDeposit = "1000000";
 const std::string kBenchSystems = std::string(KESTRELON_SOURCE_DIR) + "/bench/systems/";
 
-void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> lines,
-               const char* deposit = nullptr);
+void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> lines, const char* deposit = nullptr);
 
 void runMaCrossover(benchmark::State& state, Syntax syntax, const char* file)
 {
@@ -105,10 +103,22 @@ void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> 
     state.counters["marks"] = static_cast<double>(chart.positionMarks().size());
 }
 
-void BM_MaCrossover_Pascal(benchmark::State& state) { runMaCrossover(state, Syntax::PascalScript, "ma_cross.pas"); }
-void BM_MaCrossover_Cpp(benchmark::State& state) { runMaCrossover(state, Syntax::CppScript, "ma_cross.cpps"); }
-void BM_MaCrossover_JScript(benchmark::State& state) { runMaCrossover(state, Syntax::JScript, "ma_cross.js"); }
-void BM_MaCrossover_Basic(benchmark::State& state) { runMaCrossover(state, Syntax::BasicScript, "ma_cross.vb"); }
+void BM_MaCrossover_Pascal(benchmark::State& state)
+{
+    runMaCrossover(state, Syntax::PascalScript, "ma_cross.pas");
+}
+void BM_MaCrossover_Cpp(benchmark::State& state)
+{
+    runMaCrossover(state, Syntax::CppScript, "ma_cross.cpps");
+}
+void BM_MaCrossover_JScript(benchmark::State& state)
+{
+    runMaCrossover(state, Syntax::JScript, "ma_cross.js");
+}
+void BM_MaCrossover_Basic(benchmark::State& state)
+{
+    runMaCrossover(state, Syntax::BasicScript, "ma_cross.vb");
+}
 
 // The reversal system of two simple moving averages (10 and 30 closes): with the sums kept by
 // the script itself (one Get(_Close) per candle), and through Move(10, _Close) and Move(30, _Close).
@@ -134,7 +144,7 @@ void BM_SmaMove(benchmark::State& state)
 
 void BM_EmptySystem(benchmark::State& state)
 {
-    runSystem(state, Syntax::PascalScript, { "// empty", "begin", "end." , "" });
+    runSystem(state, Syntax::PascalScript, { "// empty", "begin", "end.", "" });
 }
 
 BENCHMARK(BM_EmptySystem)->Unit(benchmark::kMillisecond)->UseRealTime();

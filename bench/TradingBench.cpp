@@ -90,7 +90,7 @@ public:
         const double close = dealer.currentCandle().close;
         for (int layer = 1; layer <= 5; ++layer) {
             m_layers.setValue(layer, 1, close + layer * 0.0001);
-            m_layers.setValue(layer, 2, 2);           // lrWidth
+            m_layers.setValue(layer, 2, 2);                // lrWidth
             m_layers.setValue(layer, 3, 0x808000 + layer); // lrColor
         }
         const int phase = m_num % 50;
@@ -172,8 +172,7 @@ void StopOrderAndReversals(benchmark::State& state)
     const double candles = history.chart->cnt();
     state.counters["candles_per_second"]
         = benchmark::Counter(candles * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["bytes_per_candle"]
-        = static_cast<double>(g_liveBytes.load() - history.bytesBefore) / candles;
+    state.counters["bytes_per_candle"] = static_cast<double>(g_liveBytes.load() - history.bytesBefore) / candles;
     state.counters["deals"] = static_cast<double>(history.chart->trading.statistics.tradeCount);
     state.counters["log_lines"] = static_cast<double>(history.chart->log.size());
     state.counters["order_marks"] = static_cast<double>(history.chart->orderMarkCount());

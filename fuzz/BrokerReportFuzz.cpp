@@ -34,9 +34,9 @@ using namespace kestrelon::core;
 // One temporary file per fuzzing process, rewritten for every input.
 const std::string& temporaryPath()
 {
-    static const std::string path
-        = (std::filesystem::temp_directory_path() / ("kestrelon-broker-report-fuzz-" + std::to_string(::getpid()) + ".xls"))
-              .string();
+    static const std::string path = (std::filesystem::temp_directory_path()
+                                     / ("kestrelon-broker-report-fuzz-" + std::to_string(::getpid()) + ".xls"))
+                                        .string();
     return path;
 }
 

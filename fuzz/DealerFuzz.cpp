@@ -63,8 +63,10 @@ public:
                     return placed.error();
                 const std::int64_t parent = lastNumber(dealer);
                 const std::string link = "П/И/" + std::to_string(parent) + " ";
-                (void)dealer.setOrder(dealer.addItems(close, 80), -10000, 0, link + "В/О/" + std::to_string(parent + 2) + " ", 0);
-                (void)dealer.setOrder(dealer.addItems(close, -20), -10000, 0, link + "В/О/" + std::to_string(parent + 1) + " ", 0);
+                (void)dealer.setOrder(dealer.addItems(close, 80), -10000, 0,
+                                      link + "В/О/" + std::to_string(parent + 2) + " ", 0);
+                (void)dealer.setOrder(dealer.addItems(close, -20), -10000, 0,
+                                      link + "В/О/" + std::to_string(parent + 1) + " ", 0);
             }
             break;
         }

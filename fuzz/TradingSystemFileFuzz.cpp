@@ -27,8 +27,9 @@ bool gridTable(const kestrelon::core::ExternalParameterTable& table)
                 if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '.')
                     return false;
         const std::string& description = cells[1];
-        if (!description.empty() && (std::isspace(static_cast<unsigned char>(description.front()))
-                                     || std::isspace(static_cast<unsigned char>(description.back()))))
+        if (!description.empty()
+            && (std::isspace(static_cast<unsigned char>(description.front()))
+                || std::isspace(static_cast<unsigned char>(description.back()))))
             return false;
     }
     return true;
@@ -55,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (gridTable(second.settings.parameters) && !(third.settings.parameters == second.settings.parameters))
         std::abort();
-    if (second.script == first.script && gridTable(first.settings.parameters)
-        && tradingSystemFileText(second) != written)
+    if (second.script == first.script && gridTable(first.settings.parameters) && tradingSystemFileText(second) != written)
         std::abort();
     return 0;
 }

@@ -59,8 +59,8 @@ struct CommandRegistration {
 
 } // namespace kestrelon::cli
 
-#define KESTRELON_CLI_COMMAND(name, summary, handler) \
+#define KESTRELON_CLI_COMMAND(name, summary, handler)                                                                  \
     static const ::kestrelon::cli::CommandRegistration kestrelonCliCommand_##name(#name, summary, handler)
 // A command whose name is no identifier ("walk-forward"): id names the registration only.
-#define KESTRELON_CLI_COMMAND_NAMED(id, name, summary, handler) \
+#define KESTRELON_CLI_COMMAND_NAMED(id, name, summary, handler)                                                        \
     static const ::kestrelon::cli::CommandRegistration kestrelonCliCommand_##id(name, summary, handler)

@@ -79,13 +79,14 @@ int runExport(const std::vector<std::string>& argv, std::ostream& out, std::ostr
         return 1;
     }
     constexpr std::size_t kHeaderLines = 7;
-    out << path << "\n" << "Deals: " << (lines.size() > kHeaderLines ? lines.size() - kHeaderLines : 0) << "\n";
+    out << path << "\n"
+        << "Deals: " << (lines.size() > kHeaderLines ? lines.size() - kHeaderLines : 0) << "\n";
     return 0;
 }
 
 } // namespace
 
-const CommandRegistration kExportXpressAnal("export-xpressanal", "Run a trading system and write its deals for XpressAnal",
-                                            runExport);
+const CommandRegistration kExportXpressAnal("export-xpressanal",
+                                            "Run a trading system and write its deals for XpressAnal", runExport);
 
 } // namespace kestrelon::cli

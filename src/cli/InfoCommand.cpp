@@ -56,8 +56,8 @@ std::string candleText(const Chart& chart, int index, const core::DateTimeFormat
         return "-";
     const TCandleRec& c = chart.candle(index);
     return dates.formatDate(c.date) + " " + dates.formatTime(c.time) + " Open=" + core::floatToStr(c.open)
-        + " High=" + core::floatToStr(c.high) + " Low=" + core::floatToStr(c.low) + " Close=" + core::floatToStr(c.close)
-        + " Volume=" + core::floatToStr(c.volume);
+           + " High=" + core::floatToStr(c.high) + " Low=" + core::floatToStr(c.low)
+           + " Close=" + core::floatToStr(c.close) + " Volume=" + core::floatToStr(c.volume);
 }
 
 void printText(std::ostream& out, const Chart& chart, const core::DateTimeFormat& dates)

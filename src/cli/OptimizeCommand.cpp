@@ -36,9 +36,9 @@
 #include "cli/OptimizeShard.h"
 #include "cli/ProgressBar.h"
 #include "cli/StopSignals.h"
-#include "core/common/StopRequest.h"
 #include "cli/TradingSystemSession.h"
 #include "core/common/NumberFormat.h"
+#include "core/common/StopRequest.h"
 #include "core/common/TextEncoding.h"
 #include "core/results/JournalWorkbook.h"
 #include "core/results/StatisticsJournal.h"
@@ -56,7 +56,8 @@ using namespace kestrelon::core;
 int usage(std::ostream& err, const std::string& message)
 {
     err << "optimize: " << message << "\n"
-        << "usage: kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--xlsx OUT.xlsx]"
+        << "usage: kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--xlsx "
+           "OUT.xlsx]"
            " [--json] [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--all-runs] [--save] [--quiet]"
            " [--shard K/N] [--no-cache]\n";
     return 2;
@@ -79,8 +80,7 @@ private:
 // the workers only read it). A failure ends the whole search.
 class SessionRunner final : public CombinationRunner {
 public:
-    SessionRunner(TradingSystemSession* session, const SessionOptions& options, bool profitOnly,
-                  std::function<void()> done)
+    SessionRunner(TradingSystemSession* session, const SessionOptions& options, bool profitOnly, std::function<void()> done)
         : m_session(session), m_options(options), m_profitOnly(profitOnly), m_done(std::move(done))
     {
     }
@@ -112,7 +112,10 @@ private:
     std::unique_ptr<TradingSystemSession> m_owned;
 };
 
-std::vector<std::string> rowCells(const JournalRow& row) { return { row.begin(), row.end() }; }
+std::vector<std::string> rowCells(const JournalRow& row)
+{
+    return { row.begin(), row.end() };
+}
 
 void printTabbed(std::ostream& out, const std::vector<std::string>& cells)
 {
@@ -128,7 +131,7 @@ std::string testValues(const ExternalParameterTable& table)
         if (!table.takesPart(row))
             continue;
         text += (text.empty() ? "" : "; ") + table.cell(row, ParameterColumn::Name) + "="
-            + table.cell(row, ParameterColumn::TestValue);
+                + table.cell(row, ParameterColumn::TestValue);
     }
     return text;
 }

@@ -109,7 +109,7 @@ int runReplay(const std::vector<std::string>& argv, std::ostream& out, std::ostr
 
 } // namespace
 
-const CommandRegistration kReplayReport("replay-report", "Replay the deals of a broker's short report (.xls) on a history",
-                                        runReplay);
+const CommandRegistration kReplayReport("replay-report",
+                                        "Replay the deals of a broker's short report (.xls) on a history", runReplay);
 
 } // namespace kestrelon::cli

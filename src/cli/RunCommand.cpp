@@ -32,10 +32,10 @@
 #include "cli/JsonWriter.h"
 #include "cli/PathReport.h"
 #include "cli/StopSignals.h"
-#include "core/common/StopRequest.h"
-#include "core/common/NumberFormat.h"
-#include "core/script/ScriptHostHooks.h"
 #include "cli/TradingSystemSession.h"
+#include "core/common/NumberFormat.h"
+#include "core/common/StopRequest.h"
+#include "core/script/ScriptHostHooks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,8 +80,7 @@ void printJson(std::ostream& out, const Chart& chart)
     json.key("PositionMarks").beginArray();
     for (const TPositionMarkRec& mark : chart.positionMarks()) {
         json.beginArray();
-        for (double value : { mark.openCandle, mark.openPrice, mark.closeCandle, mark.closePrice, mark.pips,
-                              mark.dollars })
+        for (double value : { mark.openCandle, mark.openPrice, mark.closeCandle, mark.closePrice, mark.pips, mark.dollars })
             json.value(value);
         json.endArray();
     }

@@ -20,7 +20,7 @@ extern "C" void onStopSignal(int)
 
 void installStopSignals()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -24,7 +24,10 @@ std::vector<std::string> withSessionOptions(std::vector<std::string> own)
 
 namespace {
 
-Error usageError(std::string message) { return makeError("usage", std::move(message)); }
+Error usageError(std::string message)
+{
+    return makeError("usage", std::move(message));
+}
 
 std::size_t characterCount(std::string_view text)
 {
@@ -114,8 +117,9 @@ Result<void> refuseInputAsOutput(const Arguments& args, const std::string& outpu
     namespace fs = std::filesystem;
     for (const std::string& input : inputs) {
         std::error_code error;
-        const bool same = fs::exists(*output, error) ? fs::equivalent(*output, input, error)
-                                                     : fs::weakly_canonical(*output, error) == fs::weakly_canonical(input, error);
+        const bool same = fs::exists(*output, error)
+                              ? fs::equivalent(*output, input, error)
+                              : fs::weakly_canonical(*output, error) == fs::weakly_canonical(input, error);
         if (same && !error)
             return usageError(std::string(outputOption == "o" ? "-" : "--") + outputOption + " \"" + *output
                               + "\" is one of the inputs");

@@ -59,11 +59,11 @@ TEST(JsonWriterTest, QuotedTextIsAlwaysValidUtf8)
     };
     const Case cases[] = {
         { "путь/файл.txt", "\"путь/файл.txt\"" },
-        { "a\xff\xfe.txt", "\"a\xEF\xBF\xBD\xEF\xBF\xBD.txt\"" },      // undecodable bytes of a path
+        { "a\xff\xfe.txt", "\"a\xEF\xBF\xBD\xEF\xBF\xBD.txt\"" },       // undecodable bytes of a path
         { "\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"" }, // an encoded surrogate (Chr(55296))
         { "\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\"" },                 // an overlong '/'
         { "\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"" }, // above U+10FFFF
-        { "\xD1", "\"\xEF\xBF\xBD\"" },                                    // cut in the middle
+        { "\xD1", "\"\xEF\xBF\xBD\"" },                                                 // cut in the middle
         { "\xF0\x9F\x98\x80 \"q\"\n", "\"\xF0\x9F\x98\x80 \\\"q\\\"\\n\"" },
     };
     for (const Case& c : cases)

@@ -36,7 +36,7 @@ const EvalCase kEvalCases[] = {
     { "no_expression", { "eval" }, 2, "" },
 };
 
-class EvalCommandTest : public ::testing::TestWithParam<EvalCase> {};
+class EvalCommandTest : public ::testing::TestWithParam<EvalCase> { };
 
 TEST_P(EvalCommandTest, PrintsTheResultText)
 {

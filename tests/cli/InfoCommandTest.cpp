@@ -74,7 +74,7 @@ constexpr DataFileCase kDataFiles[] = {
     { "USDJPY_1", "USDJPY_1.txt", 372525, "USD/JPY", "1 мин", "JPY", "01.01.2019 17:00:00", "31.12.2019 16:58:00" },
 };
 
-class InfoDataFileTest : public ::testing::TestWithParam<DataFileCase> {};
+class InfoDataFileTest : public ::testing::TestWithParam<DataFileCase> { };
 
 TEST_P(InfoDataFileTest, DescribesTheHistory)
 {
@@ -105,8 +105,9 @@ TEST(InfoCommandTest, JsonHasEveryKey)
     const CliRun result = run({ "info", path, "--load-candles", "2", "--json" });
     ASSERT_EQ(result.status, 0) << result.err;
     // The last two lines of the file (the description lists 2025-11-14 as the last candle).
-    EXPECT_TRUE(contains(result.out, "{\"Cnt\":2,\"Currency\":\"GBP/USD\",\"HistoryPeriod\":\"день\",\"Period\":\"день\","
-                                     "\"Caption\":\"История по GBP (день) за период с "))
+    EXPECT_TRUE(contains(result.out,
+                         "{\"Cnt\":2,\"Currency\":\"GBP/USD\",\"HistoryPeriod\":\"день\",\"Period\":\"день\","
+                         "\"Caption\":\"История по GBP (день) за период с "))
         << result.out;
     EXPECT_TRUE(contains(result.out, "\"Last\":{\"Date\":\"14.11.2025\",\"Time\":\"00:00:00\",\"Open\":"));
     EXPECT_TRUE(contains(result.out, "\"Log\":[\"> - Настройки загружены.\""));
@@ -160,11 +161,12 @@ TEST(InfoCommandTest, ErrorsGoToStandardErrorWithTheProgramsText)
 {
     const ErrorCase cases[] = {
         { "unrecognised", { "info", fixture("unknown_ticker.txt") }, 1, "Сведения по валюте / периоду не распознаны...\n" },
-        { "unknown_period_code", { "info", fixture("unknown_period_code.txt") }, 1,
+        { "unknown_period_code",
+          { "info", fixture("unknown_period_code.txt") },
+          1,
           "Сведения по валюте / периоду не распознаны...\n" },
         { "header_only", { "info", fixture("header_only.txt") }, 1, "Сведения по валюте / периоду не распознаны...\n" },
-        { "bad_line", { "info", fixture("pager_debris_line.txt") }, 1,
-          "строка 4, поле DTYYMMDD: \"1.15715\" не является датой.\n" },
+        { "bad_line", { "info", fixture("pager_debris_line.txt") }, 1, "строка 4, поле DTYYMMDD: \"1.15715\" не является датой.\n" },
         { "missing_file", { "info", "no-such-file.txt" }, 1, "Не удается открыть файл истории \"no-such-file.txt\"" },
         { "no_file", { "info" }, 2, "usage: kestrelon-cli info HISTORY" },
         { "bad_period", { "info", "x.txt", "--period", "неделька" }, 2, "unknown period" },

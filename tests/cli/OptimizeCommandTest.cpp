@@ -37,8 +37,8 @@ public:
     Folder()
     {
         static int counter = 0;
-        m_path = fs::temp_directory_path() / ("kestrelon-optimize-" + std::to_string(::getpid()) + "-"
-                                              + std::to_string(counter++));
+        m_path = fs::temp_directory_path()
+                 / ("kestrelon-optimize-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(m_path);
     }
     ~Folder() { fs::remove_all(m_path); }
@@ -57,7 +57,8 @@ std::string readFile(const std::string& path)
 }
 
 // The crossover system with a smaller grid: Fast 4..6, Slow 26..30 step 2 (9 combinations).
-std::string smallGridSystem(const Folder& folder, const std::string& slowLine = "Slow=20, 1, 26, 30, 2, 26 // Медленная")
+std::string smallGridSystem(const Folder& folder,
+                            const std::string& slowLine = "Slow=20, 1, 26, 30, 2, 26 // Медленная")
 {
     std::string text = readFile(kCrossover);
     text = text.substr(0, text.find("[ForeignParams]"));
@@ -102,8 +103,8 @@ TEST(OptimizeCommand, XlsxHoldsTheJournalAsTheExportTextDoes)
     const std::string system = smallGridSystem(folder);
     const std::string journalPath = folder.file("journal.tsv");
     const std::string workbookPath = folder.file("journal.xlsx");
-    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "2000", "--jobs", "2",
-                             "--journal", journalPath, "--xlsx", workbookPath, "--all-runs" });
+    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "2000", "--jobs", "2", "--journal",
+                             journalPath, "--xlsx", workbookPath, "--all-runs" });
     ASSERT_EQ(run.status, 0) << run.err;
     const auto cells = testing::xlsxCells(workbookPath);
     ASSERT_FALSE(cells.empty());
@@ -151,13 +152,13 @@ TEST(OptimizeCommand, XlsxOpensInLibreOffice)
     Folder folder;
     const std::string system = smallGridSystem(folder);
     const std::string workbookPath = folder.file("journal.xlsx");
-    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "1500", "--jobs", "2",
-                             "--xlsx", workbookPath, "--all-runs" });
+    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "1500", "--jobs", "2", "--xlsx",
+                             workbookPath, "--all-runs" });
     ASSERT_EQ(run.status, 0) << run.err;
     // Tab-separated, UTF-8 (76), with its own profile folder so parallel tests do not share one.
     const std::string command = "/usr/bin/soffice -env:UserInstallation=file://" + folder.file("profile")
-        + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir " + folder.file("")
-        + " " + workbookPath + " > /dev/null 2>&1";
+                                + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir "
+                                + folder.file("") + " " + workbookPath + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::istringstream lines(readFile(folder.file("journal.csv")));
     std::vector<std::string> read;
@@ -176,8 +177,8 @@ TEST(OptimizeCommand, XlsxToAFolderThatDoesNotExistFails)
     Folder folder;
     const std::string system = smallGridSystem(folder);
     const std::string workbookPath = folder.file("missing/journal.xlsx");
-    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "500", "--jobs", "1",
-                             "--xlsx", workbookPath, "--all-runs" });
+    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "500", "--jobs", "1", "--xlsx",
+                             workbookPath, "--all-runs" });
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(workbookPath), std::string::npos) << run.err;
 }
@@ -186,8 +187,8 @@ TEST(OptimizeCommand, JsonReportsRowsBestRowAndFinalTable)
 {
     Folder folder;
     const std::string system = smallGridSystem(folder);
-    const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "2000", "--jobs", "3", "--json",
-                             "--all-runs" });
+    const CliRun run
+        = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "2000", "--jobs", "3", "--json", "--all-runs" });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("\"result\":\"завершена\""), std::string::npos) << run.out.substr(0, 300);
     EXPECT_NE(run.out.find("\"runs\":9"), std::string::npos);
@@ -228,7 +229,7 @@ TEST(OptimizeCommand, SaveWritesTheTableBackWithABackup)
 
 TEST(OptimizeCommand, UsageErrors)
 {
-    EXPECT_EQ(cli({ "optimize", kHistory }).status, 2);                                   // no --ts
+    EXPECT_EQ(cli({ "optimize", kHistory }).status, 2); // no --ts
     EXPECT_EQ(cli({ "optimize", kHistory, "--ts", "/no/such/file.pas" }).status, 2);
     EXPECT_EQ(cli({ "optimize", kHistory, "--ts", kCrossover, "--jobs", "0" }).status, 2);
     EXPECT_EQ(cli({ "optimize", "--ts", kCrossover }).status, 2);
@@ -286,7 +287,8 @@ TEST(OptimizeCommand, SaveKeepsAHandWrittenLineWithoutBlanks)
 TEST(OptimizeCommand, AStepThatDoesNotAdvanceIsRefusedAndNothingIsSaved)
 {
     Folder folder;
-    for (const char* slow : { "Slow=20, 1, 26, 30, -2, 26 // Медленная", "Slow=20, 1, 26, 30, 1e-300, 26 // Медленная" }) {
+    for (const char* slow :
+         { "Slow=20, 1, 26, 30, -2, 26 // Медленная", "Slow=20, 1, 26, 30, 1e-300, 26 // Медленная" }) {
         const std::string system = smallGridSystem(folder, slow);
         const std::string before = readFile(system);
         const CliRun run = cli({ "optimize", kHistory, "--ts", system, "--last-candle", "300", "--jobs", "3", "--save" });

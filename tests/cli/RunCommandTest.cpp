@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         folder = fs::temp_directory_path()
-            / ("kestrelon-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 / ("kestrelon-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -45,7 +45,10 @@ protected:
         return runCli(args, out, err);
     }
 
-    static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    static bool contains(const std::string& text, const std::string& part)
+    {
+        return text.find(part) != std::string::npos;
+    }
 
     fs::path folder;
     std::ostringstream out, err;
@@ -89,10 +92,11 @@ TEST_F(RunCommandTest, RunTimeErrorPrintsTheQuestion)
 
 TEST_F(RunCommandTest, TemplateRunsWhenNoTradingSystemIsFound)
 {
-    const std::string history = write("EURUSD.txt", "<TICKER>,<PER>,<DTYYMMDD>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\n"
-                                                    "EURUSD,D,20240102,000000,1.1000,1.1050,1.0950,1.1020,0\n"
-                                                    "EURUSD,D,20240103,000000,1.1020,1.1080,1.1000,1.1060,0\n"
-                                                    "EURUSD,D,20240104,000000,1.1060,1.1070,1.0990,1.1000,0\n");
+    const std::string history
+        = write("EURUSD.txt", "<TICKER>,<PER>,<DTYYMMDD>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\n"
+                              "EURUSD,D,20240102,000000,1.1000,1.1050,1.0950,1.1020,0\n"
+                              "EURUSD,D,20240103,000000,1.1020,1.1080,1.1000,1.1060,0\n"
+                              "EURUSD,D,20240104,000000,1.1060,1.1070,1.0990,1.1000,0\n");
     ASSERT_EQ(run({ history }), 0) << err.str();
     const std::string text = out.str();
     EXPECT_TRUE(contains(text, "- ТС не найдена, будет использована ТС по умолчанию.")) << text;
@@ -107,13 +111,48 @@ TEST_F(RunCommandTest, JsonHasEveryKey)
     ASSERT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", kSystems + "/ma_cross.pas", "--last-candle", "400", "--json" }), 0)
         << err.str();
     const std::string json = out.str();
-    for (const char* key : { "Num", "Cnt", "TradeCount", "WinCount", "LossCount", "Advantage", "WinStreak",
-                             "LossStreak", "MaxWinStreak", "MaxLossStreak", "GrossProfitPips", "GrossLossPips",
-                             "PipsProfit", "AvgWinPips", "AvgLossPips", "MaxWinPips", "MaxLossPips", "ExpectedPips",
-                             "GrossProfitUSD", "GrossLossUSD", "USDProfit", "MaxWinUSD", "MaxLossUSD", "OnePercent",
-                             "GrossProfitPerc", "GrossLossPerc", "PercProfit", "MaxPips", "PipsMIDD", "MaxAccount",
-                             "USDMIDD", "PercMIDD", "PF", "DPF", "FV", "Account", "Removal", "Payment", "OpenLot",
-                             "Log", "Orders", "PositionMarks" })
+    for (const char* key : { "Num",
+                             "Cnt",
+                             "TradeCount",
+                             "WinCount",
+                             "LossCount",
+                             "Advantage",
+                             "WinStreak",
+                             "LossStreak",
+                             "MaxWinStreak",
+                             "MaxLossStreak",
+                             "GrossProfitPips",
+                             "GrossLossPips",
+                             "PipsProfit",
+                             "AvgWinPips",
+                             "AvgLossPips",
+                             "MaxWinPips",
+                             "MaxLossPips",
+                             "ExpectedPips",
+                             "GrossProfitUSD",
+                             "GrossLossUSD",
+                             "USDProfit",
+                             "MaxWinUSD",
+                             "MaxLossUSD",
+                             "OnePercent",
+                             "GrossProfitPerc",
+                             "GrossLossPerc",
+                             "PercProfit",
+                             "MaxPips",
+                             "PipsMIDD",
+                             "MaxAccount",
+                             "USDMIDD",
+                             "PercMIDD",
+                             "PF",
+                             "DPF",
+                             "FV",
+                             "Account",
+                             "Removal",
+                             "Payment",
+                             "OpenLot",
+                             "Log",
+                             "Orders",
+                             "PositionMarks" })
         EXPECT_TRUE(contains(json, "\"" + std::string(key) + "\":")) << key;
     EXPECT_EQ(json.rfind("{\"Num\":400,\"Cnt\":5015,", 0), 0U) << json.substr(0, 200);
     EXPECT_TRUE(contains(json, "\"> Достигнута точка окончания обработки.\"")) << json.substr(0, 400);
@@ -122,9 +161,10 @@ TEST_F(RunCommandTest, JsonHasEveryKey)
 
 TEST_F(RunCommandTest, DepositLotAndMinCandleReachTheScript)
 {
-    const std::string ts = write("show.pas", "// show\nbegin\n  if Num = MinCandle then\n"
-                                             "    AddToLog(LotParam + ' ' + FloatToStr(StartAccount) + ' ' + IntToStr(Num));\n"
-                                             "end.\n");
+    const std::string ts
+        = write("show.pas", "// show\nbegin\n  if Num = MinCandle then\n"
+                            "    AddToLog(LotParam + ' ' + FloatToStr(StartAccount) + ' ' + IntToStr(Num));\n"
+                            "end.\n");
     ASSERT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", ts, "--deposit", "2500", "--lot", "Дх2", "--min-candle", "10",
                     "--last-candle", "12" }),
               0)
@@ -135,7 +175,8 @@ TEST_F(RunCommandTest, DepositLotAndMinCandleReachTheScript)
 
 TEST_F(RunCommandTest, PeriodConvertsTheHistoryBeforeTheRun)
 {
-    const std::string ts = write("count.pas", "// count\nbegin\n  if Num = Cnt then AddToLog(Period + ' ' + IntToStr(Cnt));\nend.\n");
+    const std::string ts
+        = write("count.pas", "// count\nbegin\n  if Num = Cnt then AddToLog(Period + ' ' + IntToStr(Cnt));\nend.\n");
     ASSERT_EQ(run({ kData + "/EURUSD_240.txt", "--ts", ts, "--period", "день" }), 0) << err.str();
     const std::string text = out.str();
     EXPECT_TRUE(contains(text, " день ")) << text;
@@ -154,7 +195,7 @@ const SyntaxCase kSyntaxCases[] = {
     { "basic_script", "ma_cross.vb", "BasicScript" },
 };
 
-class RunSyntaxTest : public RunCommandTest, public ::testing::WithParamInterface<SyntaxCase> {};
+class RunSyntaxTest : public RunCommandTest, public ::testing::WithParamInterface<SyntaxCase> { };
 
 // A trading-system file names its syntax in [Config]; the same crossover in another syntax gives
 // the same JSON as the PascalScript one, apart from the line naming the attached file.
@@ -182,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Cli, RunSyntaxTest, ::testing::ValuesIn(kSyntaxCases),
 TEST_F(RunCommandTest, IniSettingsApply)
 {
     const std::string ini = write("kestrelon.ini", "[Config]\nMinCandle=5\nLastCandle=7\n");
-    const std::string ts = write("first.pas", "// first\nbegin\n  if Num = MinCandle then AddToLog('first ' + IntToStr(Num));\nend.\n");
+    const std::string ts
+        = write("first.pas", "// first\nbegin\n  if Num = MinCandle then AddToLog('first ' + IntToStr(Num));\nend.\n");
     ASSERT_EQ(run({ kData + "/EURUSD_D.txt", "--ts", ts, "--ini", ini }), 0) << err.str();
     EXPECT_TRUE(contains(out.str(), "first 5\n")) << out.str();
     EXPECT_TRUE(contains(out.str(), "\nNum: 7\n")) << out.str();
@@ -198,7 +240,7 @@ TEST_F(RunCommandTest, DumpsBytecodeAndTracesInstructions)
     const std::string system = std::string(KESTRELON_SOURCE_DIR) + "/samples/GBPUSD.pas";
     ASSERT_EQ(run({ history, "--ts", system, "--dump-bytecode" }), 0) << err.str();
     EXPECT_TRUE(contains(out.str(), "function 0 (main)"));
-    EXPECT_TRUE(contains(out.str(), "CallHost")); // Get(_Close), Move(...) are host calls
+    EXPECT_TRUE(contains(out.str(), "CallHost"));                  // Get(_Close), Move(...) are host calls
     EXPECT_FALSE(contains(out.str(), "Достигнут конец истории.")); // nothing ran
 
     ASSERT_EQ(run({ history, "--ts", system, "--trace", "--last-candle", "2" }), 0) << err.str();

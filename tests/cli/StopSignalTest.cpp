@@ -32,7 +32,7 @@ public:
     {
         static int counter = 0;
         m_path = fs::temp_directory_path()
-            / ("kestrelon-stop-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+                 / ("kestrelon-stop-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(m_path);
     }
     ~Folder() { fs::remove_all(m_path); }
@@ -142,15 +142,15 @@ const char* kEndless[] = {
     "#language BasicScript\ndim i\ni = 0\ndo while true\n  i = i + 1\nloop\n",
 };
 
-class StopSignal : public ::testing::TestWithParam<int> {};
+class StopSignal : public ::testing::TestWithParam<int> { };
 
 TEST_P(StopSignal, RunPrintsTheLogAndStatisticsSoFarAndExits130)
 {
     Folder folder;
     for (const char* script : kEndless) {
         const std::string system = folder.write("loop.pas", script);
-        const Child child = runChild(folder, { "run", kHistory, "--ts", system },
-                                     { { std::chrono::milliseconds(400), GetParam() } });
+        const Child child
+            = runChild(folder, { "run", kHistory, "--ts", system }, { { std::chrono::milliseconds(400), GetParam() } });
         EXPECT_EQ(child.status, 130) << script << child.err;
         EXPECT_LT(child.seconds, 2.0);
         EXPECT_NE(child.out.find("loop.pas\n"), std::string::npos) << child.out;
@@ -159,8 +159,9 @@ TEST_P(StopSignal, RunPrintsTheLogAndStatisticsSoFarAndExits130)
         EXPECT_EQ(child.err, "Выполнение скрипта прервано\n");
     }
 }
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& testInfo) { return std::string(testInfo.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM), [](const auto& testInfo) {
+    return std::string(testInfo.param == SIGINT ? "SIGINT" : "SIGTERM");
+});
 
 // The crossover system with a script that never ends once Fast reaches 6.
 std::string slowSystem(const Folder& folder)
@@ -170,7 +171,7 @@ std::string slowSystem(const Folder& folder)
     std::string script = text.substr(0, text.find("[Config]"));
     script.insert(script.rfind("end."), "  if Fast = 6 then while true do Num:= Num;\n");
     text = script + settings.substr(0, settings.find("[ForeignParams]"))
-        + "[ForeignParams]\nFast=5, 1, 4, 9, 1, 4 // Быстрая\nSlow=20, 1, 26, 30, 2, 26 // Медленная\n";
+           + "[ForeignParams]\nFast=5, 1, 4, 9, 1, 4 // Быстрая\nSlow=20, 1, 26, 30, 2, 26 // Медленная\n";
     return folder.write("crossover.pas", text);
 }
 
@@ -180,10 +181,9 @@ TEST(StopSignalOptimize, KeepsTheCompletedCombinationsInOutputAndJournal)
     const std::string system = slowSystem(folder);
     const std::string journal = folder.file("journal.tsv");
     for (const char* jobs : { "1", "3" }) {
-        const Child child = runChild(folder,
-                                     { "optimize", kHistory, "--ts", system, "--jobs", jobs, "--journal", journal,
-                                       "--all-runs" },
-                                     { { std::chrono::milliseconds(1500), SIGINT } });
+        const Child child = runChild(
+            folder, { "optimize", kHistory, "--ts", system, "--jobs", jobs, "--journal", journal, "--all-runs" },
+            { { std::chrono::milliseconds(1500), SIGINT } });
         EXPECT_EQ(child.status, 130) << child.err;
         EXPECT_NE(child.out.find("Result: прервана\n"), std::string::npos) << child.out;
         EXPECT_NE(child.out.find("Runs: 3\n"), std::string::npos) << child.out; // Fast 4, 5 and the interrupted 6
@@ -200,8 +200,8 @@ TEST(StopSignalOptimize, TimeLimitStopsTheSearchTheSameWay)
 {
     Folder folder;
     const std::string system = slowSystem(folder);
-    const Child child = runChild(folder, { "optimize", kHistory, "--ts", system, "--jobs", "2", "--time-limit", "1.5" },
-                                 {});
+    const Child child
+        = runChild(folder, { "optimize", kHistory, "--ts", system, "--jobs", "2", "--time-limit", "1.5" }, {});
     EXPECT_EQ(child.status, 130) << child.err;
     EXPECT_NE(child.out.find("Result: прервана\n"), std::string::npos) << child.out;
     EXPECT_NE(child.out.find("Runs: 3\n"), std::string::npos) << child.out;

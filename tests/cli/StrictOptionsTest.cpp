@@ -41,7 +41,7 @@ struct UsageCase {
 
 const std::string kMissingIni = "/nonexistent/kestrelon.ini";
 
-class RefusedOption : public ::testing::TestWithParam<UsageCase> {};
+class RefusedOption : public ::testing::TestWithParam<UsageCase> { };
 
 TEST_P(RefusedOption, IsAUsageErrorNamingIt)
 {
@@ -52,15 +52,21 @@ TEST_P(RefusedOption, IsAUsageErrorNamingIt)
 }
 
 const UsageCase kRefused[] = {
-    { "misspelled_last_candle", { "run", kHistory, "--last-candel", "50" }, "unknown option --last-candel (did you mean --last-candle?)" },
-    { "misspelled_journal", { "optimize", kHistory, "--ts", kCrossover, "--jornal", "j.tsv" }, "unknown option --jornal (did you mean --journal?)" },
+    { "misspelled_last_candle",
+      { "run", kHistory, "--last-candel", "50" },
+      "unknown option --last-candel (did you mean --last-candle?)" },
+    { "misspelled_journal",
+      { "optimize", kHistory, "--ts", kCrossover, "--jornal", "j.tsv" },
+      "unknown option --jornal (did you mean --journal?)" },
     { "info_unknown", { "info", kHistory, "--jsn" }, "unknown option --jsn (did you mean --json?)" },
     { "negative_deposit", { "run", kHistory, "--deposit", "-1" }, "--deposit needs a number above 0, was \"-1\"" },
     { "zero_deposit", { "run", kHistory, "--deposit", "0" }, "--deposit needs a number above 0" },
     { "overflowing_deposit", { "run", kHistory, "--deposit", "1e309" }, "--deposit needs a number above 0" },
     { "nan_deposit", { "optimize", kHistory, "--ts", kCrossover, "--deposit", "nan" }, "--deposit needs a number above 0" },
     { "negative_min_candle", { "run", kHistory, "--min-candle", "-3" }, "--min-candle needs a candle number of 1 or more" },
-    { "zero_last_candle", { "export-xpressanal", kHistory, "--last-candle", "0" }, "--last-candle needs a candle number of 1 or more" },
+    { "zero_last_candle",
+      { "export-xpressanal", kHistory, "--last-candle", "0" },
+      "--last-candle needs a candle number of 1 or more" },
     { "garbage_lot", { "run", kHistory, "--lot", "garbage" }, "--lot needs a lot such as 10000 or Дх2, was \"garbage\"" },
     { "long_lot", { "run", kHistory, "--lot", "123456789" }, "of at most 8 characters" },
     { "garbage_period", { "run", kHistory, "--period", "garbage" }, "unknown period \"garbage\"" },
@@ -68,7 +74,9 @@ const UsageCase kRefused[] = {
     { "directory_ini", { "replay-report", kHistory, "report.xls", "--ini", "/tmp" }, "no readable INI file \"/tmp\"" },
     { "journal_onto_the_system", { "optimize", kHistory, "--ts", kCrossover, "--journal", kCrossover }, "is one of the inputs" },
     { "xlsx_onto_the_history", { "optimize", kHistory, "--ts", kCrossover, "--xlsx", kHistory }, "is one of the inputs" },
-    { "export_onto_the_history", { "export-xpressanal", kHistory, "--ts", kCrossover, "-o", kHistory }, "-o \"" + kHistory + "\" is one of the inputs" },
+    { "export_onto_the_history",
+      { "export-xpressanal", kHistory, "--ts", kCrossover, "-o", kHistory },
+      "-o \"" + kHistory + "\" is one of the inputs" },
     { "time_limit_without_seconds", { "run", kHistory, "--time-limit", "soon" }, "--time-limit needs a number of seconds" },
     { "flag_with_a_value", { "run", kHistory, "--json=yes" }, "option --json takes no value" },
 };
@@ -86,7 +94,8 @@ TEST(StrictOptions, AnOutputReachedThroughAnotherPathIsStillAnInput)
         std::ifstream in(system, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
-    const CliRun run = cli({ "optimize", kHistory, "--ts", system.string(), "--journal", (folder / "." / "link.pas").string() });
+    const CliRun run
+        = cli({ "optimize", kHistory, "--ts", system.string(), "--journal", (folder / "." / "link.pas").string() });
     EXPECT_EQ(run.status, 2);
     std::ifstream in(system, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);

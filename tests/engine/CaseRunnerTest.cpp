@@ -129,7 +129,7 @@ void PrintTo(const CaseFile& c, std::ostream* out)
     *out << c.path.generic_string();
 }
 
-class ScriptCaseTest : public ::testing::TestWithParam<CaseFile> {};
+class ScriptCaseTest : public ::testing::TestWithParam<CaseFile> { };
 
 TEST_P(ScriptCaseTest, BehavesAsExpected)
 {

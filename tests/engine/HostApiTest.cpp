@@ -54,7 +54,7 @@ constexpr DeclarationCase kDeclarations[] = {
     { "Fibo", "function Fibo(BeginRate, EndRate: real; Level: real = 0.3820): real", 3, 2 },
 };
 
-class DeclarationTest : public ::testing::TestWithParam<DeclarationCase> {};
+class DeclarationTest : public ::testing::TestWithParam<DeclarationCase> { };
 
 TEST_P(DeclarationTest, ParsesWithDefaults)
 {
@@ -77,8 +77,9 @@ TEST(DeclarationParser, DefaultsTakeConstantsNegativeNumbersAndStrings)
 {
     GlobalScope scope;
     ASSERT_TRUE(scope.addConstant("Seven", "integer", Value(7)));
-    ASSERT_FALSE(scope.addFunction("function F(a: integer = Seven; b: real = -1.5; c: string = 'x'; d: boolean = True): integer",
-                                   "Test", "F", [](CallContext&) { return Value(); }));
+    ASSERT_FALSE(
+        scope.addFunction("function F(a: integer = Seven; b: real = -1.5; c: string = 'x'; d: boolean = True): integer",
+                          "Test", "F", [](CallContext&) { return Value(); }));
     const FunctionInfo* f = scope.findFunction("f");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->params[0].defaultValue.rawInteger(), 7);
@@ -138,9 +139,8 @@ struct Host {
             c.arg(0) = Value::integer(c.int64Arg(0) * 2);
             return Value();
         }));
-        EXPECT_FALSE(scope.addFunction("function Fail(a: integer): integer", "Test", "Fail", [](CallContext& c) -> Value {
-            c.fail("host says no");
-        }));
+        EXPECT_FALSE(scope.addFunction("function Fail(a: integer): integer", "Test", "Fail",
+                                       [](CallContext& c) -> Value { c.fail("host says no"); }));
     }
 };
 
@@ -422,9 +422,11 @@ TEST(Workbench, TemplateFragmentOverThreeCandles)
     for (auto [name, v] : { std::pair { "lrRate", 1 }, { "lrWidth", 2 }, { "lrColor", 3 }, { "lrLineType", 4 } })
         scope.addConstant(name, "integer", Value(v));
     auto real = [](double v) { return [v](CallContext&) { return Value(v); }; };
-    ASSERT_FALSE(scope.addFunction("function Get(Param: integer = 6; CandlesCnt: integer = 1): real", "Special", "Get", real(1.25)));
-    ASSERT_FALSE(scope.addFunction("function Move(Candles: integer = 10; Param: integer = 6; Candle: integer = 0): real",
-                                   "Indicators", "Move", real(1.2)));
+    ASSERT_FALSE(scope.addFunction("function Get(Param: integer = 6; CandlesCnt: integer = 1): real", "Special", "Get",
+                                   real(1.25)));
+    ASSERT_FALSE(
+        scope.addFunction("function Move(Candles: integer = 10; Param: integer = 6; Candle: integer = 0): real",
+                          "Indicators", "Move", real(1.2)));
     ASSERT_FALSE(scope.addFunction("function GetOrder(Param: integer = 5; ID: integer = 1): variant", "Special",
                                    "GetOrder", [](CallContext&) { return Value(); }));
     ASSERT_FALSE(scope.addFunction("function DeleteOrders(ID: integer = 0): boolean", "Special", "DeleteOrders",
@@ -547,8 +549,9 @@ TEST(Includes, ResolverSuppliesIncludedDeclarations)
     script.setIncludeResolver([&](std::string_view name) -> std::optional<std::string> {
         asked.emplace_back(name);
         if (name == "lib.pas")
-            return std::string("uses 'more.pas';\nfunction Twice(x: integer): integer;\nbegin\n  Result := x * 2;\nend;\n"
-                               "begin\n  AddToLog('lib');\nend.");
+            return std::string(
+                "uses 'more.pas';\nfunction Twice(x: integer): integer;\nbegin\n  Result := x * 2;\nend;\n"
+                "begin\n  AddToLog('lib');\nend.");
         if (name == "more.pas")
             return std::string("const Three = 3;\nbegin\nend.");
         return std::nullopt;
@@ -599,7 +602,7 @@ TEST(HostFunctions, ConstantArgumentsInPlaceOnlyForReadingHandlers)
     ASSERT_EQ(seen.size(), 6U);
     for (const std::vector<Value>& args : seen) {
         ASSERT_EQ(args.size(), 2U);
-        EXPECT_GT(args[0].rawInteger(), 0); // never the -100 a handler wrote
+        EXPECT_GT(args[0].rawInteger(), 0);         // never the -100 a handler wrote
         EXPECT_EQ(args[1].kind(), ValueKind::Real); // the integer default converted for the real
     }
 }

@@ -111,10 +111,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
     return ascii || toUpperUtf8(a) == toUpperUtf8(b);
 }
 
-IniFile::IniFile(std::string path)
-    : m_path(std::move(path))
-{
-}
+IniFile::IniFile(std::string path) : m_path(std::move(path)) { }
 
 IniFile IniFile::fromText(std::string_view text)
 {
@@ -324,7 +321,8 @@ void IniFile::eraseSection(std::string_view section)
 {
     while (auto header = findSection(section)) {
         const std::size_t end = sectionEnd(*header);
-        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header), m_lines.begin() + static_cast<std::ptrdiff_t>(end));
+        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*header),
+                      m_lines.begin() + static_cast<std::ptrdiff_t>(end));
     }
 }
 

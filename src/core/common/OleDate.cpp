@@ -14,7 +14,23 @@ long long wholeDays(double oleDate)
     return static_cast<long long>(std::floor(oleDate + 1e-9));
 }
 
-enum class Token { Literal, Day, Day2, Month, Month2, Year2, Year4, Hour, Hour2, Minute, Minute2, Second, Second2, Milli, Milli3 };
+enum class Token {
+    Literal,
+    Day,
+    Day2,
+    Month,
+    Month2,
+    Year2,
+    Year4,
+    Hour,
+    Hour2,
+    Minute,
+    Minute2,
+    Second,
+    Second2,
+    Milli,
+    Milli3
+};
 
 struct Piece {
     Token token;
@@ -28,7 +44,9 @@ std::vector<Piece> tokenize(std::string_view pattern)
     std::size_t i = 0;
     auto run = [&](char c) {
         std::size_t n = 0;
-        while (i + n < pattern.size() && (pattern[i + n] == c || (c != 'M' && std::tolower(static_cast<unsigned char>(pattern[i + n])) == c && pattern[i + n] != 'M')))
+        while (i + n < pattern.size()
+               && (pattern[i + n] == c
+                   || (c != 'M' && std::tolower(static_cast<unsigned char>(pattern[i + n])) == c && pattern[i + n] != 'M')))
             ++n;
         return n;
     };
@@ -38,11 +56,30 @@ std::vector<Piece> tokenize(std::string_view pattern)
         std::size_t n = 0;
         Token token = Token::Literal;
         switch (c) {
-        case 'd': n = run('d'); token = n >= 2 ? Token::Day2 : Token::Day; afterHour = false; break;
-        case 'M': n = run('M'); token = n >= 2 ? Token::Month2 : Token::Month; afterHour = false; break;
-        case 'y': n = run('y'); token = n >= 3 ? Token::Year4 : Token::Year2; afterHour = false; break;
-        case 'h': n = run('h'); token = n >= 2 ? Token::Hour2 : Token::Hour; afterHour = true; break;
-        case 'n': n = run('n'); token = n >= 2 ? Token::Minute2 : Token::Minute; break;
+        case 'd':
+            n = run('d');
+            token = n >= 2 ? Token::Day2 : Token::Day;
+            afterHour = false;
+            break;
+        case 'M':
+            n = run('M');
+            token = n >= 2 ? Token::Month2 : Token::Month;
+            afterHour = false;
+            break;
+        case 'y':
+            n = run('y');
+            token = n >= 3 ? Token::Year4 : Token::Year2;
+            afterHour = false;
+            break;
+        case 'h':
+            n = run('h');
+            token = n >= 2 ? Token::Hour2 : Token::Hour;
+            afterHour = true;
+            break;
+        case 'n':
+            n = run('n');
+            token = n >= 2 ? Token::Minute2 : Token::Minute;
+            break;
         case 'm':
             n = run('m');
             if (afterHour)
@@ -50,8 +87,14 @@ std::vector<Piece> tokenize(std::string_view pattern)
             else
                 token = n >= 2 ? Token::Month2 : Token::Month;
             break;
-        case 's': n = run('s'); token = n >= 2 ? Token::Second2 : Token::Second; break;
-        case 'z': n = run('z'); token = n >= 3 ? Token::Milli3 : Token::Milli; break;
+        case 's':
+            n = run('s');
+            token = n >= 2 ? Token::Second2 : Token::Second;
+            break;
+        case 'z':
+            n = run('z');
+            token = n >= 3 ? Token::Milli3 : Token::Milli;
+            break;
         default:
             n = 1;
             if (!pieces.empty() && pieces.back().token == Token::Literal)
@@ -104,8 +147,7 @@ int daysInMonthOf(double oleDate)
 }
 
 DateTimeFormat::DateTimeFormat(std::string shortDate, std::string longTime)
-    : m_shortDate(std::move(shortDate))
-    , m_longTime(std::move(longTime))
+    : m_shortDate(std::move(shortDate)), m_longTime(std::move(longTime))
 {
 }
 
@@ -197,7 +239,9 @@ std::optional<std::vector<std::pair<Token, int>>> readFields(std::string_view pa
             continue;
         if (!skipSeparators())
             return std::nullopt;
-        const std::size_t maxDigits = piece.token == Token::Year4 ? 4 : piece.token == Token::Milli3 || piece.token == Token::Milli ? 3 : 2;
+        const std::size_t maxDigits = piece.token == Token::Year4                                   ? 4
+                                      : piece.token == Token::Milli3 || piece.token == Token::Milli ? 3
+                                                                                                    : 2;
         std::size_t n = 0;
         int value = 0;
         while (pos < text.size() && n < maxDigits && text[pos] >= '0' && text[pos] <= '9') {

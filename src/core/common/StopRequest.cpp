@@ -11,10 +11,19 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the stop request is set f
 
 } // namespace
 
-void requestStop() noexcept { g_stop.store(true, std::memory_order_relaxed); }
+void requestStop() noexcept
+{
+    g_stop.store(true, std::memory_order_relaxed);
+}
 
-bool stopRequested() noexcept { return g_stop.load(std::memory_order_relaxed); }
+bool stopRequested() noexcept
+{
+    return g_stop.load(std::memory_order_relaxed);
+}
 
-void clearStopRequest() noexcept { g_stop.store(false, std::memory_order_relaxed); }
+void clearStopRequest() noexcept
+{
+    g_stop.store(false, std::memory_order_relaxed);
+}
 
 } // namespace kestrelon::core

@@ -9,8 +9,8 @@
 namespace kestrelon::core {
 
 struct TCandleRec {
-    double date = 0;        // whole days since 30 December 1899, no time part
-    double time = 0;        // time of day as a fraction of a day, 0 <= time < 1
+    double date = 0; // whole days since 30 December 1899, no time part
+    double time = 0; // time of day as a fraction of a day, 0 <= time < 1
     double open = 0;
     double high = 0;
     double low = 0;

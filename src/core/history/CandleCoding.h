@@ -28,11 +28,11 @@ inline constexpr int kCandleBlack = 0;
 inline constexpr int kCandleWhite = 1;
 
 struct CandleCoding {
-    int mode = 2;                  // Code_Mode: selected item index
-    std::string candles = "20";    // Code_Candles: N
-    std::string absent = "20";     // Code_Absent: percent up to which an element is absent
-    std::string small = "50";      // Code_Small
-    std::string average = "80";    // Code_Average (the form's initial value)
+    int mode = 2;               // Code_Mode: selected item index
+    std::string candles = "20"; // Code_Candles: N
+    std::string absent = "20";  // Code_Absent: percent up to which an element is absent
+    std::string small = "50";   // Code_Small
+    std::string average = "80"; // Code_Average (the form's initial value)
 };
 
 // The four parts of a shape.
@@ -62,7 +62,7 @@ public:
         std::string second = "0";
     };
 
-    SignalMap(); // every cell "0"
+    SignalMap();                     // every cell "0"
     static SignalMap withDefaults(); // kDefaultSignals
 
     const std::array<Row, kSignalRows>& rows() const { return m_rows; }

@@ -47,11 +47,12 @@ int textToInteger(const std::string& text, int fallback)
     const auto value = parseInteger(text);
     if (!value) {
         const std::string_view digits = trimmed(text);
-        const bool allDigits = !digits.empty()
-            && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const bool allDigits
+            = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
         return allDigits ? std::numeric_limits<int>::max() : fallback;
     }
-    return static_cast<int>(std::clamp<std::int64_t>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // B and S of the N candles ending at last (N >= 1 and last >= N are checked by the caller).
@@ -82,11 +83,8 @@ void referenceSizes(const Chart& chart, int last, int n, int mode, double& body,
             body = largestBody / 100;
             shadow = largestShadow / 100;
             break;
-        case static_cast<int>(CodeMode::CandlesAverage):
-            body = shadow = ranges / n / 100;
-            break;
-        default:
-            break;
+        case static_cast<int>(CodeMode::CandlesAverage): body = shadow = ranges / n / 100; break;
+        default: break;
         }
     }
     if (body == 0)
@@ -203,16 +201,11 @@ int decodeCandle(int code, int part)
 {
     const CandleShape shape = decodeCandleShape(code);
     switch (part) {
-    case kParamType:
-        return shape.type;
-    case kParamBody:
-        return shape.body;
-    case kParamShadowUp:
-        return shape.shadowUp;
-    case kParamShadowDown:
-        return shape.shadowDown;
-    default:
-        return 0;
+    case kParamType: return shape.type;
+    case kParamBody: return shape.body;
+    case kParamShadowUp: return shape.shadowUp;
+    case kParamShadowDown: return shape.shadowDown;
+    default: return 0;
     }
 }
 
@@ -252,24 +245,15 @@ double candleParam(const Chart& chart, const CandleParamArgs& args)
 
     const RangeValues range = rangeValues(chart, candle - count + 1, candle);
     switch (args.param) {
-    case kParamDate:
-        return chart.candle(candle).date;
-    case kParamTime:
-        return chart.candle(candle).time;
-    case kParamOpen:
-        return range.open;
-    case kParamHigh:
-        return range.high;
-    case kParamLow:
-        return range.low;
-    case kParamClose:
-        return range.close;
-    case kParamVolume:
-        return range.volume;
-    case kParamLevel:
-        return levelPosition(chart, args.param0, args.range, range.high, range.low);
-    default:
-        break;
+    case kParamDate: return chart.candle(candle).date;
+    case kParamTime: return chart.candle(candle).time;
+    case kParamOpen: return range.open;
+    case kParamHigh: return range.high;
+    case kParamLow: return range.low;
+    case kParamClose: return range.close;
+    case kParamVolume: return range.volume;
+    case kParamLevel: return levelPosition(chart, args.param0, args.range, range.high, range.low);
+    default: break;
     }
     if (!coded)
         return 0; // codes below 1: the original computed the code and returned 0
@@ -277,20 +261,17 @@ double candleParam(const Chart& chart, const CandleParamArgs& args)
     referenceSizes(chart, candle, coding.candles, coding.mode, body, shadow);
     const int code = candleCode(range.open, range.high, range.low, range.close, body, shadow, coding);
     switch (args.param) {
-    case kParamCode:
-        return code;
+    case kParamCode: return code;
     case kParamType:
     case kParamBody:
     case kParamShadowUp:
-    case kParamShadowDown:
-        return decodeCandle(code, args.param);
+    case kParamShadowDown: return decodeCandle(code, args.param);
     case kParamSignal: {
         // Columns 0 and 1 hold values; any other column, however large, gives 0.
         const std::int64_t column = roundUp(args.param0);
         return column == 0 || column == 1 ? chart.signals.signalOf(code, static_cast<int>(column)) : 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -44,10 +44,10 @@ enum CandleParamCode : int {
 // candle, the execution step and the chart drawing pass false.
 struct CandleParamArgs {
     int param = kParamClose;
-    int candlesCnt = 1;  // candles taken together, ending at candle
-    int candle = 0;      // last candle of the range; 0 = the current candle Num
-    double param0 = 0;   // _Signal: column (rounded up); _Level: the price level
-    int range = 5;       // _Level: half-width of the band in points
+    int candlesCnt = 1; // candles taken together, ending at candle
+    int candle = 0;     // last candle of the range; 0 = the current candle Num
+    double param0 = 0;  // _Signal: column (rounded up); _Level: the price level
+    int range = 5;      // _Level: half-width of the band in points
     double absent = -1;
     int small = -1;
     int average = -1;

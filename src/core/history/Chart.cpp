@@ -11,7 +11,8 @@ namespace {
 
 int clampToInt(std::int64_t value)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // A value a whole-number column can hold: a whole number in the 32-bit range, not -0.
@@ -48,9 +49,18 @@ void Chart::truncateSeries(int newCnt)
     clearMarks();
 }
 
-int Chart::minCandle() const { return clampToInt(profile.minCandleValue()); }
-int Chart::lastCandle() const { return clampToInt(profile.lastCandleValue()); }
-int Chart::loadCandles() const { return clampToInt(profile.loadCandlesValue()); }
+int Chart::minCandle() const
+{
+    return clampToInt(profile.minCandleValue());
+}
+int Chart::lastCandle() const
+{
+    return clampToInt(profile.lastCandleValue());
+}
+int Chart::loadCandles() const
+{
+    return clampToInt(profile.loadCandlesValue());
+}
 
 void Chart::dropLayers()
 {
@@ -60,7 +70,8 @@ void Chart::dropLayers()
 
 std::size_t Chart::columnIndex(int layer, LayerAttribute attribute)
 {
-    return static_cast<std::size_t>(layer - 1) * kLayerAttributes + static_cast<std::size_t>(static_cast<int>(attribute) - 1);
+    return static_cast<std::size_t>(layer - 1) * kLayerAttributes
+           + static_cast<std::size_t>(static_cast<int>(attribute) - 1);
 }
 
 // Room for the columns of layers 1..layer (at least); the columns themselves stay empty.
@@ -228,8 +239,8 @@ std::size_t Chart::seriesBytes() const
     std::size_t layers = m_layerColumns.capacity() * sizeof(LayerColumn);
     for (const LayerColumn& column : m_layerColumns)
         layers += column.whole.capacity() * sizeof(std::int32_t) + column.real.capacity() * sizeof(double);
-    return m_candles.capacity() * sizeof(TCandleRec) + layers
-        + m_positionMarks.capacity() * sizeof(TPositionMarkRec) + m_orderMarks.capacity() * sizeof(TOrderMarkRec);
+    return m_candles.capacity() * sizeof(TCandleRec) + layers + m_positionMarks.capacity() * sizeof(TPositionMarkRec)
+           + m_orderMarks.capacity() * sizeof(TOrderMarkRec);
 }
 
 } // namespace kestrelon::core

@@ -41,9 +41,9 @@ struct ChartWindowState {
     int top = 778;
     int height = 245;
     int width = 603;
-    int scale = 100;     // chart scale up-down
-    int ratesDelim = 5;  // price-scale compression up-down
-    int stepRates = 1;   // price-step up-down position
+    int scale = 100;    // chart scale up-down
+    int ratesDelim = 5; // price-scale compression up-down
+    int stepRates = 1;  // price-step up-down position
     int horzScroll = 0;
     int vertScroll = 0;
     bool vertAutoCorrect = true;
@@ -67,19 +67,19 @@ public:
     Chart();
 
     // Identity and files.
-    std::string name;            // component name, "CH_n" for a restored chart
+    std::string name; // component name, "CH_n" for a restored chart
     std::string caption = kFreshCaption;
     std::string historyFileName;
     std::string scriptFileName;
-    std::string currency;        // "GBP/USD"
-    std::string historyPeriod;   // period name of the file's candles
-    std::string period;          // period name shown; differs when the series was converted
-    std::string bgPeriod;        // text of the profile's background period box
+    std::string currency;      // "GBP/USD"
+    std::string historyPeriod; // period name of the file's candles
+    std::string period;        // period name shown; differs when the series was converted
+    std::string bgPeriod;      // text of the profile's background period box
 
-    int num = 0;                 // the current candle, the one processed last
-    int layersCount = 5;         // layers in use, 0..20
-    bool tsModified = false;     // trading system changed and not saved
-    bool optimising = false;     // an optimisation of external parameters runs on this chart
+    int num = 0;             // the current candle, the one processed last
+    int layersCount = 5;     // layers in use, 0..20
+    bool tsModified = false; // trading system changed and not saved
+    bool optimising = false; // an optimisation of external parameters runs on this chart
 
     ChartWindowState window;
     EditorCaret editorCaret;

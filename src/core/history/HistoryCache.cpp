@@ -150,7 +150,7 @@ std::optional<SourceState> sourceState(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat info {};
+    struct stat info { };
     std::optional<SourceState> state;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         SourceState s;
@@ -205,14 +205,14 @@ std::optional<ParsedHistory> loadCachedHistory(const std::string& path, long lon
     Header header;
     if (!readAll(fd, &header, sizeof header) || header.magic != kMagic || header.version != kVersion
         || header.pathLength != absolute.size() || header.sourceSize != source->size
-        || header.modified != source->modified || header.changed != source->changed
-        || header.inode != source->inode || header.sample != source->sample || header.tickerLength > 4096
-        || header.periodLength > 4096 || header.candles > static_cast<std::uint64_t>(std::numeric_limits<int>::max() - 1))
+        || header.modified != source->modified || header.changed != source->changed || header.inode != source->inode
+        || header.sample != source->sample || header.tickerLength > 4096 || header.periodLength > 4096
+        || header.candles > static_cast<std::uint64_t>(std::numeric_limits<int>::max() - 1))
         return std::nullopt;
     // The file must be exactly as long as its header says, before anything is allocated for it.
-    struct stat info {};
+    struct stat info { };
     const std::uint64_t expected = sizeof header + header.pathLength + header.tickerLength + header.periodLength
-        + header.candles * kRealsPerCandle * sizeof(double) + sizeof(std::uint64_t);
+                                   + header.candles * kRealsPerCandle * sizeof(double) + sizeof(std::uint64_t);
     if (::fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != expected)
         return std::nullopt;
     Hash hash;
@@ -322,8 +322,8 @@ void storeCachedHistory(const std::string& path, std::string_view text, const Pa
     chunk.reserve(kChunkCandles * kRealsPerCandle);
     for (std::size_t i = 1; ok && i < parsed.candles.size(); ++i) {
         const TCandleRec& candle = parsed.candles[i];
-        chunk.insert(chunk.end(), { candle.date, candle.time, candle.open, candle.high, candle.low, candle.close,
-                                    candle.volume });
+        chunk.insert(chunk.end(),
+                     { candle.date, candle.time, candle.open, candle.high, candle.low, candle.close, candle.volume });
         if (chunk.size() == chunk.capacity() || i + 1 == parsed.candles.size()) {
             const std::size_t bytes = chunk.size() * sizeof(double);
             ok = writeAll(fd, chunk.data(), bytes);

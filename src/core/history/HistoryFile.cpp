@@ -5,17 +5,17 @@
 #include "core/common/OleDate.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cstring>
-#include <limits>
-#include <new>
 
 namespace kestrelon::core {
 
@@ -147,8 +147,8 @@ bool parseTime(std::string_view text, double& time)
 
 constexpr double kMaxPrice = 1e9;
 
-constexpr double kPowersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16 };
+constexpr double kPowersOfTen[]
+    = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16 };
 
 // The exact fast path for plain decimals ("1.200370", "108.66"): with at most 15 significant
 // digits the digits form an integer m < 2^53 and m / 10^k is one correctly rounded division,
@@ -422,7 +422,7 @@ std::string HistoryFileText::openFile(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::strerror(errno);
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(fd);
@@ -483,8 +483,7 @@ Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view f
     try {
         return parseLines(text, fileName, loadCandles);
     } catch (const std::bad_alloc&) {
-        return makeError("history.too-large",
-                         "Файл истории \"" + std::string(fileName) + "\" не помещается в памяти.");
+        return makeError("history.too-large", "Файл истории \"" + std::string(fileName) + "\" не помещается в памяти.");
     }
 }
 

@@ -100,7 +100,7 @@ std::string historyCaption(const Chart& chart, const Workbench& workbench)
         return caption; // no candles: no period to name
     const DateTimeFormat& dates = workbench.desk.dates;
     caption += " за период с " + dates.formatDate(chart.candle(1).date) + "г. по "
-        + dates.formatDate(chart.candle(chart.cnt()).date) + "г.";
+               + dates.formatDate(chart.candle(chart.cnt()).date) + "г.";
     return caption;
 }
 

@@ -76,8 +76,8 @@ PeriodBucket locatePeriodBucket(const Chart& chart, int num1, std::string_view t
 
     const double moment = momentOf(chart.candle(num1));
     const double day = static_cast<double>(roundUp(chart.candle(num1).date));
-    const Bounds bounds = period->intraday ? intradayBounds(day, moment, period->minutes)
-                                           : calendarBounds(day, period->name);
+    const Bounds bounds
+        = period->intraday ? intradayBounds(day, moment, period->minutes) : calendarBounds(day, period->name);
 
     const int lo = std::max(lowerBound, 1);
     if (num1 >= lo) {

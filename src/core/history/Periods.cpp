@@ -144,18 +144,12 @@ bool isSeparator(std::string_view codeOrName, const std::vector<TCandleRec>& can
     const TCandleRec& candle = candles[static_cast<std::size_t>(x)];
     const TCandleRec& previous = candles[static_cast<std::size_t>(x - 1)];
     switch (period->separator) {
-    case SeparatorRule::HourChanged:
-        return hourOf(candle.time) != hourOf(previous.time);
-    case SeparatorRule::DayChanged:
-        return dayOfMonth(candle.date) != dayOfMonth(previous.date);
-    case SeparatorRule::Monday:
-        return dayOfWeek(candle.date) == 2;
-    case SeparatorRule::FirstWeekOfMonth:
-        return inFirstWeekOfMonth(candle.date);
-    case SeparatorRule::January:
-        return decodeDate(candle.date).month == 1;
-    case SeparatorRule::Always:
-        return true;
+    case SeparatorRule::HourChanged: return hourOf(candle.time) != hourOf(previous.time);
+    case SeparatorRule::DayChanged: return dayOfMonth(candle.date) != dayOfMonth(previous.date);
+    case SeparatorRule::Monday: return dayOfWeek(candle.date) == 2;
+    case SeparatorRule::FirstWeekOfMonth: return inFirstWeekOfMonth(candle.date);
+    case SeparatorRule::January: return decodeDate(candle.date).month == 1;
+    case SeparatorRule::Always: return true;
     }
     return false;
 }

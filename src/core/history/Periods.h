@@ -34,7 +34,7 @@ struct PeriodInfo {
     std::string_view volatilityDefault;
     std::string_view gapDefault;
     SeparatorRule separator;
-    int minutes;   // bucket length of an intraday period, 0 otherwise
+    int minutes; // bucket length of an intraday period, 0 otherwise
 };
 
 inline constexpr int kPeriodCount = 22;

@@ -24,7 +24,10 @@ std::uint64_t splitMix64(std::uint64_t& x)
     return z ^ (z >> 31);
 }
 
-std::uint64_t rotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t rotateLeft(std::uint64_t x, int k)
+{
+    return (x << k) | (x >> (64 - k));
+}
 
 Error invalidParameters(std::string where)
 {
@@ -32,7 +35,10 @@ Error invalidParameters(std::string where)
 }
 
 // Points per unit of price: 100 for "USD/JPY", 10000 for every other pair (the pip factor).
-double pointsPerUnit(std::string_view pair) { return pair == "USD/JPY" ? 100.0 : 10000.0; }
+double pointsPerUnit(std::string_view pair)
+{
+    return pair == "USD/JPY" ? 100.0 : 10000.0;
+}
 
 std::string_view orDefault(const std::string& text, std::string_view fallback)
 {

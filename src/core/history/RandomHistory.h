@@ -56,9 +56,9 @@ private:
 std::uint64_t clockSeed();
 
 struct RandomHistoryParameters {
-    std::int64_t volatility = 0; // V
-    std::int64_t gap = 0;        // G
-    double shadowDelim = 1.3;    // D
+    std::int64_t volatility = 0;   // V
+    std::int64_t gap = 0;          // G
+    double shadowDelim = 1.3;      // D
     std::int64_t balanceWhite = 3; // BW
     std::int64_t balanceBlack = 2; // BB
 };

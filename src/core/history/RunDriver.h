@@ -48,9 +48,9 @@ enum class LoopKind { Loop, NextPosition }; // acLoop, acNextPos
 
 // What happened when the auto-update timer fired.
 enum class AutoUpdateOutcome {
-    EditorOpen,   // the script editor exists: nothing done, the timer stays on
-    LoopRunning,  // a loop runs: the timer is left off until started again
-    Updated,      // the history was reloaded and the timer started again
+    EditorOpen,  // the script editor exists: nothing done, the timer stays on
+    LoopRunning, // a loop runs: the timer is left off until started again
+    Updated,     // the history was reloaded and the timer started again
 };
 
 class RunDriver {
@@ -59,14 +59,14 @@ public:
 
     // StepToCandle(n): Num := n clamped to MinCandle..Cnt, LogPrefix, ProcessCandle, progress.
     void stepToCandle(int n);
-    void first();                    // acFirst
-    void next();                     // acNext
-    void runLoop(LoopKind kind);     // acLoop / acNextPos
-    void stop();                     // acStop (DoLoopCancel); also interrupts a running script
+    void first();                // acFirst
+    void next();                 // acNext
+    void runLoop(LoopKind kind); // acLoop / acNextPos
+    void stop();                 // acStop (DoLoopCancel); also interrupts a running script
     // acGoTo: the target is the date part of date and the time field's text read as a time. A text
     // that is no time is an error and nothing runs.
     Result<void> goToCandle(double date, std::string_view timeText);
-    void clearAll();                 // acClearAll
+    void clearAll(); // acClearAll
     // ClearStatistic(0) of chart (the loader's reset of the run results; the log stays).
     void resetRunResults(Chart& chart);
     // The focus left StartAccount: an empty text, no number or a value below the minimum deposit
@@ -115,11 +115,11 @@ struct ActionInputs {
     bool startupComplete = false;
     bool hasChart = false;
     bool loopRunning = false;
-    bool optimising = false;     // the current chart's optimisation flag
+    bool optimising = false; // the current chart's optimisation flag
     int num = 0;
     int cnt = 0;
     bool loopFromFirst = true;
-    bool hasDeal = false;        // the current chart has at least one deal
+    bool hasDeal = false; // the current chart has at least one deal
     bool debugMonitorExists = false;
     bool vertAutoCorrect = true; // the current chart's auto-correction button
 };

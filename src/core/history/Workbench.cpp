@@ -216,7 +216,8 @@ Workbench::RestoreResult Workbench::restoreDesktop(const IniFile& ini)
             const auto seconds = m_current->profile.autoUpdatePeriod();
             m_current->autoUpdateEnabled = seconds.has_value();
             if (seconds)
-                m_current->autoUpdateIntervalMs = static_cast<int>(std::min<std::int64_t>(*seconds, INT32_MAX / 1000) * 1000);
+                m_current->autoUpdateIntervalMs
+                    = static_cast<int>(std::min<std::int64_t>(*seconds, INT32_MAX / 1000) * 1000);
         }
     }
     result.launchIdLoader = !result.error && !closing && settings.autoRunIdLoader;

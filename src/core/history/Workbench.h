@@ -53,12 +53,12 @@ public:
         double run = 0;
     } loadTimes;
     bool periodChanged = false;
-    bool closing = false;   // the program is being closed ("Закрытие программы...")
+    bool closing = false; // the program is being closed ("Закрытие программы...")
 
     LogPrefix logPrefix;
     DeskState desk;
     ProgramSettings settings;
-    std::string programFolder; // folder of the executable; the default place of trading systems
+    std::string programFolder;     // folder of the executable; the default place of trading systems
     HistoryHooks* hooks = nullptr; // not owned; may be null
     HistoryProfile defaultProfile; // the profile a chart opened by openHistory starts with
 
@@ -100,7 +100,7 @@ public:
     void saveDesktop(IniFile& ini, const std::function<int(const Chart&)>& sectionNumber = {}) const;
     struct RestoreResult {
         int restored = 0;
-        std::optional<Error> error; // the failure that ended the restore
+        std::optional<Error> error;  // the failure that ended the restore
         bool launchIdLoader = false; // AutoRunIDLoader is on and the restore ran to its end
     };
     RestoreResult restoreDesktop(const IniFile& ini);

@@ -15,7 +15,7 @@ namespace kestrelon::core {
 namespace {
 
 constexpr double kSideMarginInches = 0.393700787401575; // 1 cm
-constexpr double kWidestColumn = 60.0;                   // wrapped parameter texts stay readable
+constexpr double kWidestColumn = 60.0;                  // wrapped parameter texts stay readable
 
 std::size_t characterCount(std::string_view utf8)
 {
@@ -84,7 +84,8 @@ Result<void> writeJournalWorkbook(const StatisticsJournal& journal, std::string_
     const auto writeRow = [&](lxw_row_t sheetRow, const JournalRow& row, lxw_format* first, lxw_format* other) {
         for (int column = 0; column < kJournalColumns; ++column) {
             const std::string& text = row[static_cast<std::size_t>(column)];
-            worksheet_write_string(sheet, sheetRow, static_cast<lxw_col_t>(column), text.c_str(), column == 0 ? first : other);
+            worksheet_write_string(sheet, sheetRow, static_cast<lxw_col_t>(column), text.c_str(),
+                                   column == 0 ? first : other);
             widths[static_cast<std::size_t>(column)]
                 = std::max(widths[static_cast<std::size_t>(column)], static_cast<double>(characterCount(text)));
         }

@@ -19,8 +19,7 @@ namespace kestrelon::core {
 
 class ShellOpener;
 
-Result<void> writeJournalWorkbook(const StatisticsJournal& journal, std::string_view programName,
-                                  const std::string& path);
+Result<void> writeJournalWorkbook(const StatisticsJournal& journal, std::string_view programName, const std::string& path);
 
 // PasteToExcel: writes the workbook and asks the desktop to open it (a failed open is ignored).
 Result<void> exportJournalToSpreadsheet(const StatisticsJournal& journal, std::string_view programName,

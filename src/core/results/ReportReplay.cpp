@@ -21,7 +21,10 @@ constexpr int kHeaderSearchRows = 100;
 // Lots of a report are whole numbers far below this; larger values are damaged cells.
 constexpr double kLargestLot = 1e12;
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
 
 // A failed step of the replay: its message goes after "Ошибка при обработке строки N: ".
 struct ReplayFailure {
@@ -71,8 +74,8 @@ std::optional<ReplayFailure> Replay::number(int row, int column, std::string_vie
 {
     const auto value = m_sheet.value(row, column);
     if (!value || !std::isfinite(*value))
-        return ReplayFailure { "\"" + m_sheet.text(row, column) + "\" не является числом (" + std::string(what) + ", столбец "
-                               + std::to_string(column) + ")" };
+        return ReplayFailure { "\"" + m_sheet.text(row, column) + "\" не является числом (" + std::string(what)
+                               + ", столбец " + std::to_string(column) + ")" };
     out = *value;
     return std::nullopt;
 }
@@ -179,9 +182,10 @@ void Replay::writeSummary()
     const TradeStatistics& statistics = chart.trading.statistics;
     const auto money = [](double value) { return formatFloat("0.##", value); };
     writeLog("Итоговый депозит: " + money(chart.trading.account.account) + "$\r\n" + "Статистика за период с "
-             + m_outcome.periodStart + " по " + m_outcome.periodEnd + ":\r\n" + "Всего сделок: " + intToStr(statistics.tradeCount)
-             + ", перевес: " + intToStr(statistics.advantage) + "\r\n" + "Чистая прибыль: " + money(statistics.pipsProfit) + "п. "
-             + money(statistics.usdProfit) + "$ " + money(statistics.percProfit) + "%\r\n" + "МИДД: " + money(statistics.usdMIDD)
+             + m_outcome.periodStart + " по " + m_outcome.periodEnd + ":\r\n"
+             + "Всего сделок: " + intToStr(statistics.tradeCount) + ", перевес: " + intToStr(statistics.advantage)
+             + "\r\n" + "Чистая прибыль: " + money(statistics.pipsProfit) + "п. " + money(statistics.usdProfit) + "$ "
+             + money(statistics.percProfit) + "%\r\n" + "МИДД: " + money(statistics.usdMIDD)
              + "$ ДПФ: " + money(statistics.dpf) + " ПФ: " + money(statistics.pf));
 }
 

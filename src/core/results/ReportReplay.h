@@ -42,10 +42,10 @@ struct ReportReplayActions {
 };
 
 struct ReportReplayOutcome {
-    bool completed = false;   // false: the error line was written
-    int failedRow = 0;        // the row s of the error
-    std::string periodStart;  // trimmed cell (first data row, 1)
-    std::string periodEnd;    // trimmed cell (last data row, 1)
+    bool completed = false;  // false: the error line was written
+    int failedRow = 0;       // the row s of the error
+    std::string periodStart; // trimmed cell (first data row, 1)
+    std::string periodEnd;   // trimmed cell (last data row, 1)
 };
 
 // Steps 4 to 10 on a sheet already read; the loop-running flag is cleared and goToFirst runs first.

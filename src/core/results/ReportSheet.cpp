@@ -30,11 +30,16 @@ using XlsHandle = std::unique_ptr<const void, HandleCloser>;
 
 Error xlsError(const std::string& path, std::string_view what, int code)
 {
-    return makeError("report.xls", "Не удалось прочитать отчет " + path + ": " + std::string(what) + " (код freexl " + std::to_string(code) + ")",
+    return makeError("report.xls",
+                     "Не удалось прочитать отчет " + path + ": " + std::string(what) + " (код freexl "
+                         + std::to_string(code) + ")",
                      path);
 }
 
-Error isolationError(std::string message) { return makeError("report.isolated", std::move(message)); }
+Error isolationError(std::string message)
+{
+    return makeError("report.isolated", std::move(message));
+}
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS" as freexl gives dates and times.
 std::optional<double> isoMoment(std::string_view text)
@@ -70,13 +75,10 @@ std::optional<double> isoMoment(std::string_view text)
 ReportCell cellFrom(const FreeXL_CellValue& value, const DateTimeFormat& dates)
 {
     switch (value.type) {
-    case FREEXL_CELL_INT:
-        return { intToStr(value.value.int_value), static_cast<double>(value.value.int_value) };
-    case FREEXL_CELL_DOUBLE:
-        return { floatToStr(value.value.double_value), value.value.double_value };
+    case FREEXL_CELL_INT: return { intToStr(value.value.int_value), static_cast<double>(value.value.int_value) };
+    case FREEXL_CELL_DOUBLE: return { floatToStr(value.value.double_value), value.value.double_value };
     case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-        return { value.value.text_value ? value.value.text_value : "", std::nullopt };
+    case FREEXL_CELL_SST_TEXT: return { value.value.text_value ? value.value.text_value : "", std::nullopt };
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
     case FREEXL_CELL_TIME: {
@@ -90,8 +92,7 @@ ReportCell cellFrom(const FreeXL_CellValue& value, const DateTimeFormat& dates)
             return { DateTimeFormat::format("hh:mm", *moment), moment };
         return { dates.formatDate(*moment) + " " + DateTimeFormat::format("hh:mm", *moment), moment };
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -250,7 +251,8 @@ Result<ReportSheet> decodeAnswer(const std::string& path, std::string_view bytes
         std::uint8_t hasNumber = 0;
         double number = 0.0;
         ReportCell cell;
-        if (!reader.get(row) || !reader.get(column) || !reader.get(hasNumber) || !reader.get(number) || !reader.getText(cell.text))
+        if (!reader.get(row) || !reader.get(column) || !reader.get(hasNumber) || !reader.get(number)
+            || !reader.getText(cell.text))
             return damaged;
         if (row < 1 || column < 1 || row > 65536 || column > 256)
             return damaged; // beyond what a BIFF sheet can hold
@@ -353,7 +355,8 @@ Result<ReportSheet> readXlsFirstSheet(const std::string& path, const DateTimeFor
 {
     const auto answer = runIsolated([&] { return encodeAnswer(readXlsInProcess(path, dates)); });
     if (!answer)
-        return makeError("report.xls", "Не удалось прочитать отчет " + path + ": файл поврежден, " + answer.error().message, path);
+        return makeError("report.xls",
+                         "Не удалось прочитать отчет " + path + ": файл поврежден, " + answer.error().message, path);
     return decodeAnswer(path, answer.value());
 }
 

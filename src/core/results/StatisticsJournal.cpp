@@ -186,7 +186,7 @@ void StatisticsJournal::setBestRow(int number)
     m_bestProfit = *m_measures[static_cast<std::size_t>(number - 1)].profit;
     const JournalRow& best = row(number);
     m_statusText = "ЧП: " + best[UsdProfitColumn] + "$, МИДД: " + best[UsdMiddColumn] + "$, ДПФ: " + best[DpfColumn]
-        + ", ФВ: " + best[FvColumn] + " >> " + best[ParametersColumn];
+                   + ", ФВ: " + best[FvColumn] + " >> " + best[ParametersColumn];
 }
 
 void StatisticsJournal::sort(int column, SortOrder order, const DateTimeFormat& dateFormat)

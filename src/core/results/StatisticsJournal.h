@@ -17,9 +17,9 @@
 #include "core/trading/TradingEvents.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +29,8 @@ namespace kestrelon::core {
 inline constexpr int kJournalColumns = 15;
 
 inline constexpr std::array<std::string_view, kJournalColumns> kJournalHeaders {
-    "ПАРАМЕТРЫ", "ВАЛЮТА", "МАСШТАБ", "ПЕРИОД С", "ПЕРИОД ПО", "ДЕПОЗИТ", "ЛОТ", "СДЕЛОК", "ПЕРЕВЕС",
-    "ПРИБЫЛЬ, п.", "ПРИБЫЛЬ, $", "ПРИБЫЛЬ, %", "МИДД, $", "ДПФ", "ФВ",
+    "ПАРАМЕТРЫ", "ВАЛЮТА",      "МАСШТАБ",    "ПЕРИОД С",   "ПЕРИОД ПО", "ДЕПОЗИТ", "ЛОТ", "СДЕЛОК",
+    "ПЕРЕВЕС",   "ПРИБЫЛЬ, п.", "ПРИБЫЛЬ, $", "ПРИБЫЛЬ, %", "МИДД, $",   "ДПФ",     "ФВ",
 };
 
 inline constexpr std::array<int, kJournalColumns> kDefaultJournalWidths {
@@ -122,7 +122,7 @@ private:
     double m_largestFv = 0.0;            // m of the last MarkBestRow
     std::int64_t m_threshold = -1;       // t of the last MarkBestRow
     double m_bestProfit = 0.0;
-    bool m_choiceCurrent = true;         // false after a sort or an edit: the next add weighs all rows
+    bool m_choiceCurrent = true; // false after a sort or an edit: the next add weighs all rows
     int m_selectedRow = 1;
     int m_bestRow = 0;
     std::string m_statusText;

@@ -48,8 +48,8 @@ std::string dealLine(const Chart& chart, const TPositionMarkRec& mark, std::stri
     const int position = short1 || short2 ? -1 : 1;
     // A zero open price (a corrupt mark) would divide by zero: such a deal gains 0.
     const double gain = mark.openPrice != 0.0 ? (mark.closePrice / mark.openPrice - 1.0) * position : 0.0;
-    return std::string(prefix) + std::to_string(position) + "," + xpressAnalDate(candleDate(chart, mark.openCandle)) + ","
-        + xpressAnalDate(candleDate(chart, mark.closeCandle)) + "," + formatFloat("0.0000####", gain);
+    return std::string(prefix) + std::to_string(position) + "," + xpressAnalDate(candleDate(chart, mark.openCandle))
+           + "," + xpressAnalDate(candleDate(chart, mark.closeCandle)) + "," + formatFloat("0.0000####", gain);
 }
 
 } // namespace
@@ -91,8 +91,8 @@ std::vector<std::string> xpressAnalLines(const Chart& chart, const XpressAnalReq
     const std::string strategy = xpressAnalStrategy(request.systemName);
     const std::string ticker = xpressAnalTicker(chart.currency, code);
     std::vector<std::string> lines {
-        "; The file is created " + request.dates.formatDate(request.createdAt) + " " + request.dates.formatTime(request.createdAt)
-            + " with the " + request.programName + " Export to .CSV function",
+        "; The file is created " + request.dates.formatDate(request.createdAt) + " "
+            + request.dates.formatTime(request.createdAt) + " with the " + request.programName + " Export to .CSV function",
         "; Kestrelon trading-system workbench; contact: the Kestrelon project maintainers",
         ";%A=Zemlo",
         ";%S=" + strategy,

@@ -38,10 +38,10 @@ std::string xpressAnalFileName(std::string_view currency, std::string_view perio
 std::string xpressAnalDate(double oleDate);
 
 struct XpressAnalRequest {
-    std::string systemName;   // caption of the chart's log panel
-    std::string programName;  // the executable's name without folder and extension
-    double createdAt = 0.0;   // OLE date and time of the export
-    DateTimeFormat dates;     // short date and long time format of line 1
+    std::string systemName;  // caption of the chart's log panel
+    std::string programName; // the executable's name without folder and extension
+    double createdAt = 0.0;  // OLE date and time of the export
+    DateTimeFormat dates;    // short date and long time format of line 1
 };
 
 // Every line of the file, without line ends.

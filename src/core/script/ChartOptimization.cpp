@@ -45,7 +45,10 @@ void ChartOptimization::stop()
     setOptimising(false);
 }
 
-bool ChartOptimization::optimising() const { return m_chart != nullptr && m_chart->optimising; }
+bool ChartOptimization::optimising() const
+{
+    return m_chart != nullptr && m_chart->optimising;
+}
 
 void ChartOptimization::setOptimising(bool on)
 {
@@ -62,9 +65,15 @@ void ChartOptimization::closeWindows()
         m_hooks.closeWindows();
 }
 
-void ChartOptimization::clearRunLoop() { m_workbench.loopRunning = false; }
+void ChartOptimization::clearRunLoop()
+{
+    m_workbench.loopRunning = false;
+}
 
-void ChartOptimization::clearChart() { m_driver.clearAll(); }
+void ChartOptimization::clearChart()
+{
+    m_driver.clearAll();
+}
 
 void ChartOptimization::goToFirstCandle()
 {
@@ -86,7 +95,10 @@ void ChartOptimization::goToFirstCandle()
     m_driver.first();
 }
 
-void ChartOptimization::runLoop(const ExternalParameterTable&) { m_driver.runLoop(LoopKind::Loop); }
+void ChartOptimization::runLoop(const ExternalParameterTable&)
+{
+    m_driver.runLoop(LoopKind::Loop);
+}
 
 void ChartOptimization::dropStatistics(const ExternalParameterTable&)
 {
@@ -97,21 +109,39 @@ void ChartOptimization::dropStatistics(const ExternalParameterTable&)
     desk.journal = previous;
 }
 
-void ChartOptimization::addLogLine(std::string_view text, LogColour colour) { appendLogLines(m_chart->log, text, colour); }
+void ChartOptimization::addLogLine(std::string_view text, LogColour colour)
+{
+    appendLogLines(m_chart->log, text, colour);
+}
 
 void ChartOptimization::replaceFirstLogLine(std::string_view text, LogColour colour)
 {
     core::replaceFirstLogLine(m_chart->log, text, colour);
 }
 
-void ChartOptimization::markModified() { m_chart->tsModified = true; }
+void ChartOptimization::markModified()
+{
+    m_chart->tsModified = true;
+}
 
-bool ChartOptimization::journalAutoClear() const { return m_journal.autoClearLog(); }
+bool ChartOptimization::journalAutoClear() const
+{
+    return m_journal.autoClearLog();
+}
 
-void ChartOptimization::clearJournal() { m_journal.clear(); }
+void ChartOptimization::clearJournal()
+{
+    m_journal.clear();
+}
 
-std::string ChartOptimization::journalStatus() const { return m_journal.statusText(); }
+std::string ChartOptimization::journalStatus() const
+{
+    return m_journal.statusText();
+}
 
-bool ChartOptimization::journalHasRows() const { return m_journal.hasRuns(); }
+bool ChartOptimization::journalHasRows() const
+{
+    return m_journal.hasRuns();
+}
 
 } // namespace kestrelon::core

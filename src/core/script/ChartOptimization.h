@@ -27,14 +27,15 @@ struct TradingState;
 void publishParameters(TradingState& trading, const ExternalParameterTable& table);
 
 struct ChartOptimizationHooks {
-    std::function<void()> closeWindows;       // the profile dialog and the debug monitor
-    std::function<bool(Chart&)> recompile;    // CompileTS; false when the script does not compile
-    std::function<void()> optimisingChanged;  // enable "S", disable "O" and the parameter buttons ...
+    std::function<void()> closeWindows;      // the profile dialog and the debug monitor
+    std::function<bool(Chart&)> recompile;   // CompileTS; false when the script does not compile
+    std::function<void()> optimisingChanged; // enable "S", disable "O" and the parameter buttons ...
 };
 
 class ChartOptimization final : public OptimizationHost {
 public:
-    ChartOptimization(Workbench& workbench, RunDriver& driver, StatisticsJournal& journal, ChartOptimizationHooks hooks = {});
+    ChartOptimization(Workbench& workbench, RunDriver& driver, StatisticsJournal& journal,
+                      ChartOptimizationHooks hooks = {});
 
     // "O" on the current chart with its table. Nothing happens without a current chart.
     OptimizationResult run(ExternalParameterTable& table);

@@ -49,7 +49,10 @@ void collectTradingSystem(const Chart& chart, TradingSystemDocument& document)
     document.caretColumn = chart.editorCaret.column;
 }
 
-void ChartScriptCompiler::clear() { ScriptHostHooks::scriptSystemOf(m_chart).clear(); }
+void ChartScriptCompiler::clear()
+{
+    ScriptHostHooks::scriptSystemOf(m_chart).clear();
+}
 
 std::optional<CompileError> ChartScriptCompiler::compile(const std::vector<std::string>& script,
                                                          std::string_view syntaxType, const LayersArray&)

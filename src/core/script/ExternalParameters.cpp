@@ -12,10 +12,19 @@ constexpr std::string_view kRenameTitle = "Переименование пара
 constexpr std::string_view kNamePrompt = "Имя параметра:";
 constexpr std::string_view kDescriptionPrompt = "Описание параметра:";
 
-std::size_t at(int index) { return static_cast<std::size_t>(index); }
-std::size_t at(ParameterColumn column) { return static_cast<std::size_t>(column); }
+std::size_t at(int index)
+{
+    return static_cast<std::size_t>(index);
+}
+std::size_t at(ParameterColumn column)
+{
+    return static_cast<std::size_t>(column);
+}
 
-ParameterRow emptyRow() { return ParameterRow {}; }
+ParameterRow emptyRow()
+{
+    return ParameterRow {};
+}
 
 } // namespace
 
@@ -25,10 +34,7 @@ const ParameterRow& parameterHeaderCaptions()
     return captions;
 }
 
-ExternalParameterTable::ExternalParameterTable()
-    : m_rows { parameterHeaderCaptions(), emptyRow() }
-{
-}
+ExternalParameterTable::ExternalParameterTable() : m_rows { parameterHeaderCaptions(), emptyRow() } { }
 
 const std::string& ExternalParameterTable::cell(int row, ParameterColumn column) const
 {
@@ -244,8 +250,8 @@ Result<double> parameterNumber(const ExternalParameterTable& table, int row, Par
         return *number;
     const std::string& caption = parameterHeaderCaptions()[static_cast<std::size_t>(column)];
     return makeError("parameters.not-a-number",
-                     "\"" + text + "\" не является числом (параметр " + table.cell(row, ParameterColumn::Name)
-                         + ", \"" + caption + "\")",
+                     "\"" + text + "\" не является числом (параметр " + table.cell(row, ParameterColumn::Name) + ", \""
+                         + caption + "\")",
                      table.cell(row, ParameterColumn::Name));
 }
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
-#include <stdexcept>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace kestrelon::core {
@@ -43,7 +43,10 @@ double number(const ExternalParameterTable& table, int row, Column column)
                                         table.cell(row, Column::Name)) };
 }
 
-bool advances(double value, double step) { return std::isfinite(value + step) && value + step > value; }
+bool advances(double value, double step)
+{
+    return std::isfinite(value + step) && value + step > value;
+}
 
 // Step 4: the rows exchanged (index 0 is the header). Every cell the preparation reads is checked
 // before any is changed, so a failed preparation leaves the table as it was (once the exchange is
@@ -211,12 +214,9 @@ public:
             m_row = std::move(supplied.row);
             m_afterRun = true;
             break;
-        case Outcome::Failed:
-            throw RunFailure { makeError("optimization.run", supplied.error) };
+        case Outcome::Failed: throw RunFailure { makeError("optimization.run", supplied.error) };
         case Outcome::Pending:
-        case Outcome::Stopped:
-            m_optimising = false;
-            break;
+        case Outcome::Stopped: m_optimising = false; break;
         }
     }
     void dropStatistics(const ExternalParameterTable&) override
@@ -226,7 +226,10 @@ public:
         m_row.reset();
     }
     void addLogLine(std::string_view text, LogColour colour) override { core::appendLogLines(m_log, text, colour); }
-    void replaceFirstLogLine(std::string_view text, LogColour colour) override { core::replaceFirstLogLine(m_log, text, colour); }
+    void replaceFirstLogLine(std::string_view text, LogColour colour) override
+    {
+        core::replaceFirstLogLine(m_log, text, colour);
+    }
     void markModified() override { }
     bool journalAutoClear() const override { return m_autoClear; }
     void clearJournal() override { m_journal.clear(); }
@@ -469,8 +472,9 @@ OptimizationResult optimizeInParallel(ExternalParameterTable& table, Optimizatio
     const std::atomic<bool>* stop = options.stopRequested;
     if (options.jobs <= 1) {
         std::unique_ptr<CombinationRunner> runner = makeRunner();
-        HeadlessHost host(journal, log, options,
-                          [&](const ExternalParameterTable& combination, int) { return runOn(*runner, combination, stop); });
+        HeadlessHost host(journal, log, options, [&](const ExternalParameterTable& combination, int) {
+            return runOn(*runner, combination, stop);
+        });
         return optimizeParameters(table, host);
     }
 

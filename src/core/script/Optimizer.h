@@ -128,7 +128,7 @@ public:
 };
 
 struct ParallelOptions {
-    int jobs = 1;              // workers; 1 runs every combination in sequence on one runner
+    int jobs = 1; // workers; 1 runs every combination in sequence on one runner
     bool autoClearJournal = false;
     // Set from outside (another thread, a signal handler) to stop the search at its next step,
     // as the "S" button does; the combinations run so far stay in the journal. May be null; the

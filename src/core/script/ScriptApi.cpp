@@ -1,6 +1,5 @@
 #include "core/script/ScriptApi.h"
 
-
 namespace kestrelon::core {
 
 namespace {
@@ -64,8 +63,7 @@ constexpr std::array<ScriptFunctionDef, kScriptFunctionCount> kFunctions { {
       "function SetOrder(OrdRate: real = 0; OrdLot: integer = 10000; Items: integer = 0; OrderType: string = ''; "
       "ID: integer = 0): boolean",
       "Special" },
-    { ScriptFunction::GetOrder, "GetOrder", "function GetOrder(Param: integer = 5; ID: integer = 1): variant",
-      "Special" },
+    { ScriptFunction::GetOrder, "GetOrder", "function GetOrder(Param: integer = 5; ID: integer = 1): variant", "Special" },
     { ScriptFunction::DeleteOrders, "DeleteOrders", "function DeleteOrders(ID: integer = 0): boolean", "Special" },
     { ScriptFunction::ItemsBetween, "ItemsBetween",
       "function ItemsBetween(Rate1: real; Rate2: real = 0; AbsItems: boolean = False): integer", "Special" },
@@ -84,12 +82,11 @@ constexpr std::array<ScriptFunctionDef, kScriptFunctionCount> kFunctions { {
       "function CrossMA(Period1, Period2: integer; ItemsBefore: integer = 0; ItemsAfter: integer = 2; "
       "Candle: integer = 0): integer",
       "Special" },
-    { ScriptFunction::Move, "Move", "function Move(Candles: integer = 10; Param: integer = 6; Candle: integer = 0): real",
-      "Indicators" },
+    { ScriptFunction::Move, "Move",
+      "function Move(Candles: integer = 10; Param: integer = 6; Candle: integer = 0): real", "Indicators" },
     { ScriptFunction::PriceChannel, "PriceChannel",
       "function PriceChannel(Candles: integer = 10; Param: integer = 5; Candle: integer = 0): real", "Indicators" },
-    { ScriptFunction::Fibo, "Fibo", "function Fibo(BeginRate, EndRate: real; Level: real = 0.3820): real",
-      "Indicators" },
+    { ScriptFunction::Fibo, "Fibo", "function Fibo(BeginRate, EndRate: real; Level: real = 0.3820): real", "Indicators" },
 } };
 
 bool equalsUpper(std::string_view upper, std::string_view name)
@@ -116,10 +113,19 @@ engine::Value ScriptConstantDef::value() const
     return engine::Value(integer);
 }
 
-std::span<const ScriptConstantDef> scriptConstants() { return kConstants; }
-std::span<const ScriptFunctionDef> scriptFunctions() { return kFunctions; }
+std::span<const ScriptConstantDef> scriptConstants()
+{
+    return kConstants;
+}
+std::span<const ScriptFunctionDef> scriptFunctions()
+{
+    return kFunctions;
+}
 
-const ScriptFunctionDef& scriptFunction(ScriptFunction id) { return kFunctions[static_cast<std::size_t>(id)]; }
+const ScriptFunctionDef& scriptFunction(ScriptFunction id)
+{
+    return kFunctions[static_cast<std::size_t>(id)];
+}
 
 std::optional<ScriptFunction> scriptFunctionFromUpperName(std::string_view upperName)
 {

@@ -65,8 +65,8 @@ struct ScriptFunctionDef {
     std::string_view description() const { return name; }
 };
 
-std::span<const ScriptConstantDef> scriptConstants();   // 39, in order
-std::span<const ScriptFunctionDef> scriptFunctions();   // 22, in order
+std::span<const ScriptConstantDef> scriptConstants(); // 39, in order
+std::span<const ScriptFunctionDef> scriptFunctions(); // 22, in order
 const ScriptFunctionDef& scriptFunction(ScriptFunction id);
 
 // The slot of a function from the upper-case form of its declared name ("SINGLECOURSE_ON"), as the

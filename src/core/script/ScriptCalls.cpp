@@ -79,8 +79,8 @@ Value getCandleParam(CallContext& call)
 Value setOrder(CallContext& call)
 {
     Dealer& dealer = dealerFor(call);
-    Result<bool> placed = dealer.setOrder(call.realArg(0), call.int64Arg(1), call.int32Arg(2), call.textArg(3),
-                                          call.int32Arg(4));
+    Result<bool> placed
+        = dealer.setOrder(call.realArg(0), call.int64Arg(1), call.int32Arg(2), call.textArg(3), call.int32Arg(4));
     if (!placed)
         call.fail(placed.error().message);
     return Value(*placed);
@@ -102,46 +102,28 @@ Value getPeriodCandle(CallContext& call)
 Value dispatchScriptCall(ScriptFunction function, CallContext& call)
 {
     switch (function) {
-    case ScriptFunction::SimpleRoundTo:
-        return Value(simpleRoundTo(call.realArg(0), call.int32Arg(1)));
-    case ScriptFunction::Sign:
-        return Value::shortInt(scriptSign(call.realArg(0)));
-    case ScriptFunction::AddItems:
-        return Value(dealerFor(call).addItems(call.realArg(0), call.realArg(1)));
-    case ScriptFunction::USDIsBased:
-        return Value(dealerFor(call).usdIsBased(call.textArg(0)));
+    case ScriptFunction::SimpleRoundTo: return Value(simpleRoundTo(call.realArg(0), call.int32Arg(1)));
+    case ScriptFunction::Sign: return Value::shortInt(scriptSign(call.realArg(0)));
+    case ScriptFunction::AddItems: return Value(dealerFor(call).addItems(call.realArg(0), call.realArg(1)));
+    case ScriptFunction::USDIsBased: return Value(dealerFor(call).usdIsBased(call.textArg(0)));
     case ScriptFunction::Profit:
         return Value(dealerFor(call).profit(call.realArg(0), call.realArg(1), call.int64Arg(2), call.textArg(3)));
-    case ScriptFunction::Get:
-        return getCandleParam(call);
-    case ScriptFunction::SetOrder:
-        return setOrder(call);
-    case ScriptFunction::GetOrder:
-        return orderValue(dealerFor(call).getOrder(call.int32Arg(0), call.int32Arg(1)));
-    case ScriptFunction::DeleteOrders:
-        return Value(dealerFor(call).deleteOrders(call.int32Arg(0)));
+    case ScriptFunction::Get: return getCandleParam(call);
+    case ScriptFunction::SetOrder: return setOrder(call);
+    case ScriptFunction::GetOrder: return orderValue(dealerFor(call).getOrder(call.int32Arg(0), call.int32Arg(1)));
+    case ScriptFunction::DeleteOrders: return Value(dealerFor(call).deleteOrders(call.int32Arg(0)));
     case ScriptFunction::ItemsBetween:
-        return Value(static_cast<int>(dealerFor(call).itemsBetween(call.realArg(0), call.realArg(1),
-                                                                   call.booleanArg(2))));
-    case ScriptFunction::AddToLog:
-        dealerFor(call).addToLog(call.textArg(0));
-        return Value();
-    case ScriptFunction::LotValid:
-        return Value(dealerFor(call).lotValid(call.int64Arg(0)));
-    case ScriptFunction::TrimLot:
-        return Value(dealerFor(call).trimLot(call.int64Arg(0)));
+        return Value(static_cast<int>(dealerFor(call).itemsBetween(call.realArg(0), call.realArg(1), call.booleanArg(2))));
+    case ScriptFunction::AddToLog: dealerFor(call).addToLog(call.textArg(0)); return Value();
+    case ScriptFunction::LotValid: return Value(dealerFor(call).lotValid(call.int64Arg(0)));
+    case ScriptFunction::TrimLot: return Value(dealerFor(call).trimLot(call.int64Arg(0)));
     case ScriptFunction::Spread:
         return Value(dealerFor(call).spread(call.realArg(0), call.booleanArg(1), call.booleanArg(2)));
-    case ScriptFunction::GetPeriodCandle:
-        return getPeriodCandle(call);
-    case ScriptFunction::ChangeAccount:
-        dealerFor(call).changeAccount(call.realArg(0));
-        return Value();
+    case ScriptFunction::GetPeriodCandle: return getPeriodCandle(call);
+    case ScriptFunction::ChangeAccount: dealerFor(call).changeAccount(call.realArg(0)); return Value();
     case ScriptFunction::GetMarginRate:
         return Value(dealerFor(call).getMarginRate(call.realArg(0), call.realArg(1), call.int64Arg(2)));
-    case ScriptFunction::SingleCourse_ON:
-        dealerFor(call).singleCourseOn(call.textArg(0));
-        return Value();
+    case ScriptFunction::SingleCourse_ON: dealerFor(call).singleCourseOn(call.textArg(0)); return Value();
     case ScriptFunction::CrossMA: {
         Dealer& dealer = dealerFor(call);
         return Value(static_cast<int>(crossMA(seriesOf(dealer), dealer.pair(), intArg(call, 0), intArg(call, 1),
@@ -155,8 +137,7 @@ Value dispatchScriptCall(ScriptFunction function, CallContext& call)
     }
     case ScriptFunction::PriceChannel:
         return Value(priceChannel(seriesOf(dealerFor(call)), intArg(call, 0), intArg(call, 1), intArg(call, 2)));
-    case ScriptFunction::Fibo:
-        return Value(fiboLevel(realArg(call, 0), realArg(call, 1), realArg(call, 2)));
+    case ScriptFunction::Fibo: return Value(fiboLevel(realArg(call, 0), realArg(call, 1), realArg(call, 2)));
     }
     return Value();
 }

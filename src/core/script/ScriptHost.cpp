@@ -20,18 +20,55 @@ namespace {
 
 // The host variables in the order AddVariablesToScript writes them.
 enum Var : std::size_t {
-    Terminate, SingleCourse, StartAccount, LotParam, MinLot, MaxLot, Currency, Period, MinCandle, Cnt,
-    PrevState, PrevItems, PrevProfit, OpenLot, OpenDate, CarryDate, OpenTime, CarryTime, OpenRate,
-    CarryRate, TodayProfit, PosProfit, Num, Account, Removal, Payment, PipsProfit, USDProfit,
-    PercProfit, PipsMIDD, USDMIDD, PercMIDD, PF, DPF, FV, SetLot, Layers, LayersCount, CandleColor,
+    Terminate,
+    SingleCourse,
+    StartAccount,
+    LotParam,
+    MinLot,
+    MaxLot,
+    Currency,
+    Period,
+    MinCandle,
+    Cnt,
+    PrevState,
+    PrevItems,
+    PrevProfit,
+    OpenLot,
+    OpenDate,
+    CarryDate,
+    OpenTime,
+    CarryTime,
+    OpenRate,
+    CarryRate,
+    TodayProfit,
+    PosProfit,
+    Num,
+    Account,
+    Removal,
+    Payment,
+    PipsProfit,
+    USDProfit,
+    PercProfit,
+    PipsMIDD,
+    USDMIDD,
+    PercMIDD,
+    PF,
+    DPF,
+    FV,
+    SetLot,
+    Layers,
+    LayersCount,
+    CandleColor,
     VarCount
 };
 
-constexpr std::array<std::string_view, VarCount> kHostVariables { "Terminate", "SingleCourse", "StartAccount",
-    "LotParam", "MinLot", "MaxLot", "Currency_", "Period", "MinCandle", "Cnt", "PrevState", "PrevItems",
-    "PrevProfit", "OpenLot", "OpenDate", "CarryDate", "OpenTime", "CarryTime", "OpenRate", "CarryRate",
-    "TodayProfit", "PosProfit", "Num", "Account", "Removal", "Payment", "PipsProfit", "USDProfit", "PercProfit",
-    "PipsMIDD", "USDMIDD", "PercMIDD", "PF", "DPF", "FV", "SetLot", "Layers", "LayersCount", "CandleColor" };
+constexpr std::array<std::string_view, VarCount> kHostVariables {
+    "Terminate", "SingleCourse", "StartAccount", "LotParam",  "MinLot",      "MaxLot",      "Currency_",  "Period",
+    "MinCandle", "Cnt",          "PrevState",    "PrevItems", "PrevProfit",  "OpenLot",     "OpenDate",   "CarryDate",
+    "OpenTime",  "CarryTime",    "OpenRate",     "CarryRate", "TodayProfit", "PosProfit",   "Num",        "Account",
+    "Removal",   "Payment",      "PipsProfit",   "USDProfit", "PercProfit",  "PipsMIDD",    "USDMIDD",    "PercMIDD",
+    "PF",        "DPF",          "FV",           "SetLot",    "Layers",      "LayersCount", "CandleColor"
+};
 
 thread_local Dealer* t_currentDealer = nullptr;
 thread_local MoveSums* t_currentMoveSums = nullptr;
@@ -109,13 +146,18 @@ engine::GlobalScope& scriptScope()
 {
     static std::once_flag once;
     engine::GlobalScope& scope = engine::GlobalScope::shared();
-    std::call_once(once, [&scope] { registerScriptApi(scope, [](ScriptFunction function, engine::CallContext& call) {
-        return dispatchScriptCall(function, call);
-    }); });
+    std::call_once(once, [&scope] {
+        registerScriptApi(scope, [](ScriptFunction function, engine::CallContext& call) {
+            return dispatchScriptCall(function, call);
+        });
+    });
     return scope;
 }
 
-std::span<const std::string_view> scriptVariableNames() { return kHostVariables; }
+std::span<const std::string_view> scriptVariableNames()
+{
+    return kHostVariables;
+}
 
 ScriptTradingSystem::ScriptTradingSystem(engine::GlobalScope& scope) : m_instance(scope)
 {
@@ -130,11 +172,20 @@ ScriptTradingSystem::ScriptTradingSystem(engine::GlobalScope& scope) : m_instanc
 
 ScriptTradingSystem::~ScriptTradingSystem() = default;
 
-Dealer* ScriptTradingSystem::currentDealer() { return t_currentDealer; }
+Dealer* ScriptTradingSystem::currentDealer()
+{
+    return t_currentDealer;
+}
 
-MoveSums* ScriptTradingSystem::currentMoveSums() { return t_currentMoveSums; }
+MoveSums* ScriptTradingSystem::currentMoveSums()
+{
+    return t_currentMoveSums;
+}
 
-void ScriptTradingSystem::setLines(std::vector<std::string> lines) { m_instance.setLines(std::move(lines)); }
+void ScriptTradingSystem::setLines(std::vector<std::string> lines)
+{
+    m_instance.setLines(std::move(lines));
+}
 
 void ScriptTradingSystem::clear()
 {
@@ -289,8 +340,8 @@ Value ScriptTradingSystem::scalarValue(const ScriptVariables& v, std::size_t slo
     }
 }
 
-void ScriptTradingSystem::writeSlot(std::size_t slot, const ScriptVariables& v, std::span<const std::string_view, 4> texts,
-                                    const LayersArray& layers)
+void ScriptTradingSystem::writeSlot(std::size_t slot, const ScriptVariables& v,
+                                    std::span<const std::string_view, 4> texts, const LayersArray& layers)
 {
     switch (slot) {
     case LotParam: writeText(slot, texts[0]); return;

@@ -45,8 +45,8 @@
 
 #include <array>
 #include <functional>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -111,7 +111,7 @@ double MoveSums::average(const CandleSeriesView& series, int candles, int param,
     }
     if (entry != nullptr && entry->last == last)
         return entry->result;
-    constexpr double u = 0x1p-53; // unit roundoff
+    constexpr double u = 0x1p-53;     // unit roundoff
     constexpr int kResumAfter = 4096; // updates before the window is summed whole again
     // Bound of the error of the window's own sum (newest first, candles - 1 additions) relative
     // to the exact sum, from the sum of magnitudes (itself bounded generously).
@@ -154,8 +154,16 @@ double MoveSums::average(const CandleSeriesView& series, int candles, int param,
         negatives += value < 0 ? 1 : 0;
     }
     // The running sum starts as this window's own sum: off the exact sum by its summation error.
-    *entry = Entry { series.candles.data(), series.candles.size(), candles, param, last, sum,
-                     1.01 * gamma * magnitudes, 0, negatives, roundTo4(sum / candles),
+    *entry = Entry { series.candles.data(),
+                     series.candles.size(),
+                     candles,
+                     param,
+                     last,
+                     sum,
+                     1.01 * gamma * magnitudes,
+                     0,
+                     negatives,
+                     roundTo4(sum / candles),
                      moveValue(at(series, last), param) };
     return entry->result;
 }
@@ -183,8 +191,8 @@ double fiboLevel(double beginRate, double endRate, double level)
     return roundTo4(beginRate + (endRate - beginRate) * level);
 }
 
-std::int32_t crossMA(const CandleSeriesView& series, std::string_view pair, int period1, int period2,
-                     int itemsBefore, int itemsAfter, int candle)
+std::int32_t crossMA(const CandleSeriesView& series, std::string_view pair, int period1, int period2, int itemsBefore,
+                     int itemsAfter, int candle)
 {
     const int last = candle == 0 ? series.current : candle;
     if (period1 > last || period2 > last)

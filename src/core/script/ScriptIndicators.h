@@ -77,7 +77,7 @@ double fiboLevel(double beginRate, double endRate, double level);
 // CrossMA(Period1, Period2, ItemsBefore, ItemsAfter, Candle): 1 on an upward cross of the
 // Period1 average of the median price over the Period2 average, -1 on a downward one, else 0.
 // The distances are counted in whole pips of pair.
-std::int32_t crossMA(const CandleSeriesView& series, std::string_view pair, int period1, int period2,
-                     int itemsBefore, int itemsAfter, int candle);
+std::int32_t crossMA(const CandleSeriesView& series, std::string_view pair, int period1, int period2, int itemsBefore,
+                     int itemsAfter, int candle);
 
 } // namespace kestrelon::core

@@ -122,7 +122,10 @@ end.
 
 } // namespace
 
-std::string_view templateScriptText() { return kTemplate; }
+std::string_view templateScriptText()
+{
+    return kTemplate;
+}
 
 std::vector<std::string> templateScriptLines()
 {

@@ -13,7 +13,8 @@
 namespace kestrelon::core {
 
 // Stops the run on its first candle; lines separated by CR LF.
-inline constexpr std::string_view kDefaultScriptText = "// Скрипт ТС отсутствует\r\nbegin\r\n  Terminate:= True;\r\nend.";
+inline constexpr std::string_view kDefaultScriptText
+    = "// Скрипт ТС отсутствует\r\nbegin\r\n  Terminate:= True;\r\nend.";
 
 // Splits a text at "\r\n", "\n" or "\r"; a final line break ends the last line.
 std::vector<std::string> splitScriptLines(std::string_view text);

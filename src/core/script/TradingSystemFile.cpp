@@ -20,7 +20,10 @@ namespace {
 constexpr std::string_view kSyntaxTypeDefault = "PascalScript";
 constexpr std::string_view kWarningTitle = "Предупреждение";
 
-std::string configSection() { return std::string(kConfigSection); }
+std::string configSection()
+{
+    return std::string(kConfigSection);
+}
 
 bool fileExists(const std::string& path)
 {
@@ -171,8 +174,8 @@ bool readTSSettings(const IniFile& ini, TradingSystemSettings& settings, Setting
         return false;
     if (owner == SettingsOwner::Chart) {
         settings.syntaxType = ini.readString(config, kSyntaxTypeKey, kSyntaxTypeDefault);
-        settings.layersCount = static_cast<int>(std::clamp<std::int64_t>(
-            ini.readInteger(config, "LayersCount", kDefaultLayersCount), 0, kMaxLayers));
+        settings.layersCount = static_cast<int>(
+            std::clamp<std::int64_t>(ini.readInteger(config, "LayersCount", kDefaultLayersCount), 0, kMaxLayers));
     }
     settings.coding.absent = ini.readString(config, "Code_Absent", "20");
     settings.coding.small = ini.readString(config, "Code_Small", "50");

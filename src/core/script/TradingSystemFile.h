@@ -77,13 +77,13 @@ std::size_t configLineIndex(const std::vector<std::string>& lines);
 
 // A chart's trading system as its file holds it, with the state the program keeps beside it.
 struct TradingSystemDocument {
-    std::string fileName;             // ScriptFileName; may name a file that does not exist yet
-    std::vector<std::string> script;  // UTF-8 lines
+    std::string fileName;            // ScriptFileName; may name a file that does not exist yet
+    std::vector<std::string> script; // UTF-8 lines
     TradingSystemSettings settings;
     TextEncoding encoding = TextEncoding::Utf8; // of the file it was read from
     bool crlf = false;                          // line breaks of that file
     bool modified = false;
-    int caretLine = 0;                // the editor's caret, kept while the editor is closed
+    int caretLine = 0; // the editor's caret, kept while the editor is closed
     int caretColumn = 0;
     std::optional<CompileError> compileError;
 
@@ -123,7 +123,8 @@ public:
     // Takes the script and syntax, writes every script variable (so the compiler knows the names)
     // with the workbench's Layers array, and compiles. None on success.
     virtual std::optional<CompileError> compile(const std::vector<std::string>& script, std::string_view syntaxType,
-                                                const LayersArray& layers) = 0;
+                                                const LayersArray& layers)
+        = 0;
 };
 
 // What the trading-system operations ask of the windows. Headless runs use the defaults: no box
@@ -138,7 +139,11 @@ public:
     virtual void showTradingSystem(std::string_view name, std::string_view fileName) { (void)name, (void)fileName; }
     // An error box with an OK button.
     virtual void showError(std::string_view text) { (void)text; }
-    virtual bool ask(const YesNoQuestion& question) { (void)question; return false; }
+    virtual bool ask(const YesNoQuestion& question)
+    {
+        (void)question;
+        return false;
+    }
     // The file-open box of acLoadTS; none when cancelled.
     struct OpenFileRequest {
         std::string title;
@@ -146,15 +151,19 @@ public:
         std::string filter;
         std::string folder;
     };
-    virtual std::optional<std::string> chooseFile(const OpenFileRequest& request) { (void)request; return std::nullopt; }
-    virtual void clearChart() { }                    // "Очистить все"
-    virtual void openEditor() { }                    // acTS
+    virtual std::optional<std::string> chooseFile(const OpenFileRequest& request)
+    {
+        (void)request;
+        return std::nullopt;
+    }
+    virtual void clearChart() { }                                             // "Очистить все"
+    virtual void openEditor() { }                                             // acTS
     virtual void startLoop(bool chartJustCleared) { (void)chartJustCleared; } // "Цикл"
 };
 
 // CompileTS. otherChartsLayersCount is the largest LayersCount among the other open charts (0 when
-// none); the Layers array is recreated with as many rows of zeros as the largest count of all. A failure is kept in the document and
-// shown once in the error box.
+// none); the Layers array is recreated with as many rows of zeros as the largest count of all. A failure is kept in the
+// document and shown once in the error box.
 bool compileTS(TradingSystemDocument& document, TradingSystemCompiler& compiler, LayersArray& layers,
                int otherChartsLayersCount, TradingSystemUi& ui);
 

@@ -7,7 +7,10 @@
 
 namespace kestrelon::core {
 
-TradingSystemDocument& TradingSystemHooks::documentOf(const Chart& chart) { return m_documents[&chart]; }
+TradingSystemDocument& TradingSystemHooks::documentOf(const Chart& chart)
+{
+    return m_documents[&chart];
+}
 
 void TradingSystemHooks::loadTradingSystem(Chart& chart)
 {

@@ -39,7 +39,11 @@ public:
 
 protected:
     // The Yes/No box; headless: No.
-    virtual bool ask(const YesNoQuestion& question) { (void)question; return false; }
+    virtual bool ask(const YesNoQuestion& question)
+    {
+        (void)question;
+        return false;
+    }
     // The standard error box; headless: nothing.
     virtual void showError(std::string_view message) { (void)message; }
 

@@ -71,10 +71,7 @@ private:
 
 } // namespace
 
-TradingSystemSession::TradingSystemSession()
-    : m_driver(m_workbench)
-{
-}
+TradingSystemSession::TradingSystemSession() : m_driver(m_workbench) { }
 
 TradingSystemSession::~TradingSystemSession()
 {
@@ -126,8 +123,8 @@ Result<void> TradingSystemSession::load(const SessionOptions& options)
         // The deposit field's rule: below the minimum deposit, the minimum deposit.
         m_workbench.desk.startAccount = *options.deposit;
         if (checkStartDeposit(m_workbench.desk))
-            m_notices.push_back("the deposit " + *options.deposit + " is below the minimum deposit: the run starts with "
-                                + m_workbench.desk.startAccount);
+            m_notices.push_back("the deposit " + *options.deposit
+                                + " is below the minimum deposit: the run starts with " + m_workbench.desk.startAccount);
     }
     if (options.lot)
         m_workbench.desk.lotParam = *options.lot;
@@ -168,8 +165,7 @@ void TradingSystemSession::setParameters(const ExternalParameterTable& table)
     publishParameters(m_chart->trading, table);
 }
 
-Result<std::optional<JournalRow>> TradingSystemSession::runCombination(const ExternalParameterTable& table,
-                                                                       bool profitOnly)
+Result<std::optional<JournalRow>> TradingSystemSession::runCombination(const ExternalParameterTable& table, bool profitOnly)
 {
     if (Result<void> ran = runParameters(table); !ran)
         return ran.error();
@@ -205,12 +201,24 @@ Result<void> TradingSystemSession::runParameters(const ExternalParameterTable& t
     return {};
 }
 
-const std::vector<IntrabarPathDecision>& TradingSystemSession::pathDecisions() const { return m_events->pathDecisions; }
+const std::vector<IntrabarPathDecision>& TradingSystemSession::pathDecisions() const
+{
+    return m_events->pathDecisions;
+}
 
-const std::string& TradingSystemSession::failure() const { return m_events->failure; }
+const std::string& TradingSystemSession::failure() const
+{
+    return m_events->failure;
+}
 
-const std::vector<std::string>& TradingSystemSession::notices() const { return m_notices; }
+const std::vector<std::string>& TradingSystemSession::notices() const
+{
+    return m_notices;
+}
 
-TradingSystemDocument& TradingSystemSession::document() { return m_hooks->documentOf(*m_chart); }
+TradingSystemDocument& TradingSystemSession::document()
+{
+    return m_hooks->documentOf(*m_chart);
+}
 
 } // namespace kestrelon::core

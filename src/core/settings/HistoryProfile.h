@@ -26,26 +26,26 @@ namespace kestrelon::core {
 struct HistoryProfile {
     bool showCandles = true;
     std::string candleWidth = "1";
-    std::int64_t whiteColor = 16711680;      // blue
-    std::int64_t blackColor = 0;             // black
+    std::int64_t whiteColor = 16711680; // blue
+    std::int64_t blackColor = 0;        // black
     std::string bgCandleWidth = "2";
-    std::int64_t bgWhiteColor = 12639424;    // money green
-    std::int64_t bgBlackColor = 12639424;    // money green
+    std::int64_t bgWhiteColor = 12639424; // money green
+    std::int64_t bgBlackColor = 12639424; // money green
     bool showOrders = true;
     std::string orderWidth = "1";
-    std::int64_t exOrderColor = 16711680;    // blue
-    std::int64_t orderColor = 128;           // maroon
+    std::int64_t exOrderColor = 16711680; // blue
+    std::int64_t orderColor = 128;        // maroon
     bool showOrdersSign = false;
     bool showPositions = true;
-    std::int64_t profitColor = 32768;        // green
+    std::int64_t profitColor = 32768; // green
     std::string profitWidth = "2";
-    std::int64_t lossColor = 128;            // maroon
+    std::int64_t lossColor = 128; // maroon
     std::string lossWidth = "2";
-    std::int64_t paritetColor = 8388608;     // navy
+    std::int64_t paritetColor = 8388608; // navy
     std::string paritetWidth = "2";
-    std::int64_t showPosResult = 1;          // 0 off, 1 on, 2 the grey third state ("в $ / пунктах")
-    std::string rndVolatile;                 // empty: the period's volatility default
-    std::string rndGap;                      // empty: the period's gap default
+    std::int64_t showPosResult = 1; // 0 off, 1 on, 2 the grey third state ("в $ / пунктах")
+    std::string rndVolatile;        // empty: the period's volatility default
+    std::string rndGap;             // empty: the period's gap default
     std::string rndShadowDelim = "1.3";
     std::string rndBalWhite = "3";
     std::string rndBalBlack = "2";
@@ -53,7 +53,7 @@ struct HistoryProfile {
     bool panelVisible = true;
     bool loopFromFirst = true;
     bool loopAfterHistoryLoaded = true;
-    std::string autoUpdateSeconds;           // empty: no auto-update
+    std::string autoUpdateSeconds; // empty: no auto-update
     std::string debugWidth = "1";
     std::string debugScale = "20";
     bool showGistBargains = true;
@@ -65,13 +65,13 @@ struct HistoryProfile {
     std::int64_t accountColor = 32768;             // green
     std::int64_t gistAccountPositiveColor = 32768; // green
     std::int64_t gistAccountNegativeColor = 255;   // red
-    std::int64_t showFpType = 0;             // 0 "Имена параметров", 1 "Описания параметров"
+    std::int64_t showFpType = 0; // 0 "Имена параметров", 1 "Описания параметров"
     std::string showFpCount = "5";
-    std::int64_t showFpColor = 16711680;     // blue
+    std::int64_t showFpColor = 16711680; // blue
     std::string minCandle = "1";
-    std::string lastCandle = "0";            // "0": no stop before the end
+    std::string lastCandle = "0"; // "0": no stop before the end
 
-    std::string loadCandles = "0";           // stored with the trading system; "0": all lines
+    std::string loadCandles = "0"; // stored with the trading system; "0": all lines
 
     // What the dialog shows before any profile has been read (differs from the key defaults in
     // ExOrderColor, DebugWidth and DebugScale).

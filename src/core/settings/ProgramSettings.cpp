@@ -56,8 +56,14 @@ ProgramSettings ProgramSettings::defaults(const SettingsEnvironment& environment
     return settings;
 }
 
-std::optional<int> ProgramSettings::minLotIndex() const { return lotIndex(minLot); }
-std::optional<int> ProgramSettings::maxLotIndex() const { return lotIndex(maxLot); }
+std::optional<int> ProgramSettings::minLotIndex() const
+{
+    return lotIndex(minLot);
+}
+std::optional<int> ProgramSettings::maxLotIndex() const
+{
+    return lotIndex(maxLot);
+}
 
 std::int64_t ProgramSettings::minLotValue() const
 {
@@ -71,11 +77,26 @@ std::int64_t ProgramSettings::maxLotValue() const
     return index ? *parseInteger(kLotItems[static_cast<std::size_t>(*index)]) : 10000000;
 }
 
-std::int64_t ProgramSettings::margaValue() const { return integerOr(marga, 100); }
-std::int64_t ProgramSettings::marga2Value() const { return integerOr(marga2, 20); }
-std::int64_t ProgramSettings::marga2DepoValue() const { return integerOr(marga2Depo, 200000); }
-std::int64_t ProgramSettings::stuckSizeValue() const { return integerOr(stuckSize, 0); }
-std::int64_t ProgramSettings::visualLoopValue() const { return integerOr(visualLoop, 0); }
+std::int64_t ProgramSettings::margaValue() const
+{
+    return integerOr(marga, 100);
+}
+std::int64_t ProgramSettings::marga2Value() const
+{
+    return integerOr(marga2, 20);
+}
+std::int64_t ProgramSettings::marga2DepoValue() const
+{
+    return integerOr(marga2Depo, 200000);
+}
+std::int64_t ProgramSettings::stuckSizeValue() const
+{
+    return integerOr(stuckSize, 0);
+}
+std::int64_t ProgramSettings::visualLoopValue() const
+{
+    return integerOr(visualLoop, 0);
+}
 
 double ProgramSettings::swapLong(std::string_view pair) const
 {
@@ -98,7 +119,7 @@ double ProgramSettings::spreadPips(std::string_view pair) const
 std::string margaRejectedMessage(std::string_view margaText)
 {
     return "Кредитное плечо 1:" + std::string(margaText)
-        + " недопустимо: значение Marga должно быть больше 0 (минимальный депозит не может быть вычислен).";
+           + " недопустимо: значение Marga должно быть больше 0 (минимальный депозит не может быть вычислен).";
 }
 
 Result<std::int64_t> ProgramSettings::minDeposit() const

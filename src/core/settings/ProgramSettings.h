@@ -46,7 +46,7 @@ struct SwapSpreadRow {
 
 // What the defaults depend on outside the file.
 struct SettingsEnvironment {
-    std::string programFolder;                  // the executable's folder
+    std::string programFolder; // the executable's folder
     std::int64_t infoBkColor = kDefaultInfoBkColor;
 };
 
@@ -55,7 +55,7 @@ struct ProgramSettings {
     bool autoRunIdLoader = false;
     bool swapToLog = false;
     bool createBackup = true;
-    std::string scriptsPath;                  // default: programFolder + "Scripts"
+    std::string scriptsPath; // default: programFolder + "Scripts"
     std::int64_t infoBkColor = kDefaultInfoBkColor;
     std::string stuckSize = "100";
     std::string visualLoop = "0";
@@ -65,7 +65,7 @@ struct ProgramSettings {
     std::string marga = "100";
     std::string marga2Depo = "200000";
     std::string marga2 = "20";
-    std::array<SwapSpreadRow, 7> swaps;       // rows in kSwapPairs order
+    std::array<SwapSpreadRow, 7> swaps; // rows in kSwapPairs order
     // The path assumed inside a candle when a linked order and its parent are reached in one
     // candle: off white O-L-H-C and black O-H-L-C, on the opposite.
     bool oppositeCandlePath = false;
@@ -78,7 +78,7 @@ struct ProgramSettings {
     // The limits the simulation uses: the selected item, else the list's default.
     std::int64_t minLotValue() const;
     std::int64_t maxLotValue() const;
-    std::int64_t margaValue() const;          // may be 0 or negative when so stored; see minDeposit
+    std::int64_t margaValue() const; // may be 0 or negative when so stored; see minDeposit
     std::int64_t marga2Value() const;
     std::int64_t marga2DepoValue() const;
     std::int64_t stuckSizeValue() const;

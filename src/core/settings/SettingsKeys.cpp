@@ -102,8 +102,14 @@ const std::array kHistoryProfileFields {
 
 } // namespace
 
-std::span<const SettingField<ProgramSettings>> programSettingFields() { return kProgramSettingFields; }
+std::span<const SettingField<ProgramSettings>> programSettingFields()
+{
+    return kProgramSettingFields;
+}
 
-std::span<const SettingField<HistoryProfile>> historyProfileFields() { return kHistoryProfileFields; }
+std::span<const SettingField<HistoryProfile>> historyProfileFields()
+{
+    return kHistoryProfileFields;
+}
 
 } // namespace kestrelon::core

@@ -41,7 +41,14 @@ using OrderValue = std::variant<std::int32_t, double, std::string>;
 
 // GetOrder field codes.
 enum class OrderField : std::int32_t {
-    State = 0, Date = 1, Time = 2, Currency = 3, Lot = 4, Rate = 5, NumberAt = 6, Description = 7,
+    State = 0,
+    Date = 1,
+    Time = 2,
+    Currency = 3,
+    Lot = 4,
+    Rate = 5,
+    NumberAt = 6,
+    Description = 7,
 };
 
 // The action words of a position change.
@@ -71,7 +78,7 @@ public:
     // Orders (script functions).
     // A parent number after "П/И/" that is no whole number is an error (the script run fails).
     Result<bool> setOrder(double ordRate = 0.0, std::int64_t ordLot = 10000, std::int32_t items = 0,
-                  std::string_view orderType = {}, std::int32_t id = 0);
+                          std::string_view orderType = {}, std::int32_t id = 0);
     OrderValue getOrder(std::int32_t param = 5, std::int32_t id = 1) const;
     bool deleteOrders(std::int32_t id = 0);
     std::int32_t itemsBetween(double rate1, double rate2 = 0.0, bool absItems = false) const;
@@ -83,8 +90,7 @@ public:
     // Pair and lot rules (script functions) on the chart's pair; currency "" = the chart's pair.
     double addItems(double rate, double items = 0.0) const;
     bool usdIsBased(std::string_view currency) const;
-    double profit(double openRate, double closeRate, std::int64_t lot = 10000,
-                  std::string_view currency = {}) const;
+    double profit(double openRate, double closeRate, std::int64_t lot = 10000, std::string_view currency = {}) const;
     std::int64_t lotValid(std::int64_t lot = 255) const;
     std::int64_t trimLot(std::int64_t lot) const;
     double spread(double rate, bool convertTo = false, bool price = true) const;
@@ -100,10 +106,9 @@ public:
     void changeAccount(double value);
     void singleCourseOn(std::string_view note);
     // ApplyLotChange: applies desk().setLot at rate; reason is empty for script trades.
-    void applyLotChange(std::string_view pair, std::string_view reason, double rate, double time,
-                        double date);
+    void applyLotChange(std::string_view pair, std::string_view reason, double rate, double time, double date);
     void closePosition();
-    double todayProfit() const; // Profit(CarryRate, Close, OpenLot); 0 when flat
+    double todayProfit() const;    // Profit(CarryRate, Close, OpenLot); 0 when flat
     double positionProfit() const; // Profit(OpenRate, Close, OpenLot); 0 when flat
 
     // Log.

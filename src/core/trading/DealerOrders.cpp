@@ -112,8 +112,8 @@ std::string Dealer::orderDescription(std::string_view line) const
     return description;
 }
 
-Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t items,
-                              std::string_view orderType, std::int32_t id)
+Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t items, std::string_view orderType,
+                              std::int32_t id)
 {
     const std::int64_t lot = lotValid(ordLot);
     if (m_desk.singleCourse || lot == 0)
@@ -240,22 +240,14 @@ OrderValue Dealer::getOrder(std::int32_t param, std::int32_t id) const
         return std::int32_t { 0 };
     const std::string& line = orders.line(index);
     switch (static_cast<OrderField>(param)) {
-    case OrderField::State:
-        return std::string(OrderBook::field(line, 1));
-    case OrderField::Date:
-        return m_desk.dates.parseDate(OrderBook::field(line, 2)).value_or(0.0);
-    case OrderField::Time:
-        return m_desk.dates.parseTime(OrderBook::field(line, 3)).value_or(0.0);
-    case OrderField::Currency:
-        return std::string(OrderBook::field(line, 5));
-    case OrderField::Lot:
-        return std::string(OrderBook::field(line, 4));
-    case OrderField::Rate:
-        return orders.record(index).rate;
-    case OrderField::Description:
-        return orderDescription(line);
-    case OrderField::NumberAt:
-        break;
+    case OrderField::State: return std::string(OrderBook::field(line, 1));
+    case OrderField::Date: return m_desk.dates.parseDate(OrderBook::field(line, 2)).value_or(0.0);
+    case OrderField::Time: return m_desk.dates.parseTime(OrderBook::field(line, 3)).value_or(0.0);
+    case OrderField::Currency: return std::string(OrderBook::field(line, 5));
+    case OrderField::Lot: return std::string(OrderBook::field(line, 4));
+    case OrderField::Rate: return orders.record(index).rate;
+    case OrderField::Description: return orderDescription(line);
+    case OrderField::NumberAt: break;
     }
     return std::int32_t { 0 };
 }

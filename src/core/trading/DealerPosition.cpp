@@ -11,8 +11,8 @@
 #include "core/trading/DateText.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/FixedText.h"
-#include "core/trading/TextCompare.h"
 #include "core/trading/PriceRules.h"
+#include "core/trading/TextCompare.h"
 #include "core/trading/TradeLog.h"
 
 #include <cmath>
@@ -30,7 +30,6 @@ double absLot(std::int64_t lot)
 {
     return std::fabs(static_cast<double>(lot));
 }
-
 
 } // namespace
 
@@ -244,8 +243,7 @@ void Dealer::closePosition()
     applyLotChange(pair(), {}, candle.close, candle.time, candle.date);
 }
 
-void Dealer::applyLotChange(std::string_view changePair, std::string_view reason, double rate,
-                            double time, double date)
+void Dealer::applyLotChange(std::string_view changePair, std::string_view reason, double rate, double time, double date)
 {
     PositionState& position = m_chart.trading.position;
     AccountState& account = m_chart.trading.account;

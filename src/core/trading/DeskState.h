@@ -31,7 +31,7 @@ struct DeskState {
     // The dealer's terms as numbers, converted from the program settings when they are read or
     // changed (the run driver refreshes them at the start of every action).
     TradingConditions conditions;
-    DateTimeFormat dates;              // the short date and long time formats in use
+    DateTimeFormat dates; // the short date and long time formats in use
 
     // The candle whose date and time the log prefix is still to be set to. The run driver hands
     // the prefix over lazily: formatting a date per candle would cost more than the rest of the
@@ -52,8 +52,8 @@ struct DeskState {
     };
     mutable StartDepositCache startDepositCache;
 
-    TradingEvents* events = nullptr;             // not owned; may be null
-    StatisticJournalSink* journal = nullptr;     // not owned; may be null
+    TradingEvents* events = nullptr;         // not owned; may be null
+    StatisticJournalSink* journal = nullptr; // not owned; may be null
 };
 
 } // namespace kestrelon::core

@@ -117,8 +117,7 @@ void Dealer::showStartOfRange()
 {
     if (m_chart.num != m_minCandle)
         return;
-    writeLog(m_chart.num == 1 ? "Переход к началу истории." : "Переход к точке начала обработки.", false,
-             kLogBlue, true);
+    writeLog(m_chart.num == 1 ? "Переход к началу истории." : "Переход к точке начала обработки.", false, kLogBlue, true);
 }
 
 void Dealer::checkMarginCall()
@@ -296,8 +295,7 @@ void Dealer::rollOver()
     }
     position.carryDate = candle.date;
     position.carryTime = candle.time;
-    const double shift = position.openLot > 0 ? -(swapRate(true) / factor) * days
-                                              : (swapRate(false) / factor) * days;
+    const double shift = position.openLot > 0 ? -(swapRate(true) / factor) * days : (swapRate(false) / factor) * days;
     position.carryRate = candle.close + shift;
     position.openRate += shift;
     if (TPositionMarkRec* last = lastPositionMark())

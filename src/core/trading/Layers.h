@@ -33,10 +33,7 @@ public:
     // New rows are zero; a shrink drops the highest layers.
     void resize(int layers) { m_rows.resize(layers > 0 ? static_cast<std::size_t>(layers) : 0U, LayerRecord {}); }
     // Recreated empty (all zeros) with the given number of layers.
-    void reset(int layers)
-    {
-        m_rows.assign(layers > 0 ? static_cast<std::size_t>(layers) : 0U, LayerRecord {});
-    }
+    void reset(int layers) { m_rows.assign(layers > 0 ? static_cast<std::size_t>(layers) : 0U, LayerRecord {}); }
 
     // 1-based layer and attribute; out of range reads 0 and writes nothing.
     double value(int layer, int attribute) const

@@ -97,8 +97,7 @@ std::int64_t trimLot(std::int64_t lot)
     return lot / 1000 * 1000;
 }
 
-double spread(double rate, bool convertTo, bool price, std::string_view pair,
-              const TradingConditions& conditions)
+double spread(double rate, bool convertTo, bool price, std::string_view pair, const TradingConditions& conditions)
 {
     if (convertTo == price)
         return rate;
@@ -128,11 +127,10 @@ std::string formatRate(std::string_view pair, double rate)
     return pair == kYenPair ? fixedText(rate, 2, 4, "0.00##") : fixedText(rate, 4, 6, "0.0000##");
 }
 
-std::int64_t lotValid(std::int64_t lot, double account, std::int64_t openLot,
-                      const TradingConditions& conditions)
+std::int64_t lotValid(std::int64_t lot, double account, std::int64_t openLot, const TradingConditions& conditions)
 {
-    const std::int64_t leverage = account > static_cast<double>(conditions.marga2Depo) ? conditions.marga2
-                                                                                       : conditions.marga;
+    const std::int64_t leverage
+        = account > static_cast<double>(conditions.marga2Depo) ? conditions.marga2 : conditions.marga;
     std::int64_t limit = trimLot(roundUpFigure(static_cast<double>(leverage) * account));
     if (conditions.maxLot < limit)
         limit = conditions.maxLot;

@@ -33,8 +33,7 @@ double profit(double openRate, double closeRate, std::int64_t lot, std::string_v
 std::int64_t trimLot(std::int64_t lot);
 // Spread: rate converted from side price to side convertTo (true = bid, false = ask), rounded to
 // 8 decimals, halves away from zero.
-double spread(double rate, bool convertTo, bool price, std::string_view pair,
-              const TradingConditions& conditions);
+double spread(double rate, bool convertTo, bool price, std::string_view pair, const TradingConditions& conditions);
 // The price of side s: + spread for a buy (lot > 0), unchanged for a sell.
 double sidePrice(double bid, std::int64_t lot, std::string_view pair, const TradingConditions& conditions);
 // SwapRate: the long (column 0) or short (column 1) swap of the pair's row; 0 for other pairs.
@@ -53,8 +52,7 @@ inline double roundTo8Decimals(double value)
 
 // LotValid with the default request 255 meaning "the minimum lot".
 inline constexpr std::int64_t kMinimumLotRequest = 255;
-std::int64_t lotValid(std::int64_t lot, double account, std::int64_t openLot,
-                      const TradingConditions& conditions);
+std::int64_t lotValid(std::int64_t lot, double account, std::int64_t openLot, const TradingConditions& conditions);
 
 // GetMarginRate: the rate at which a position of lot opened at openRate has lost acc dollars;
 // 0 for lot 0. For USD-based pairs walked pip by pip, never beyond 2000 pips from openRate.

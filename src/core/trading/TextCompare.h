@@ -18,8 +18,16 @@ inline bool sameText(std::string_view a, std::string_view b)
         return false;
     const char* p = a.data();
     const char* q = b.data();
-    const auto word8 = [](const char* at) { std::uint64_t w; std::memcpy(&w, at, 8); return w; };
-    const auto word4 = [](const char* at) { std::uint32_t w; std::memcpy(&w, at, 4); return w; };
+    const auto word8 = [](const char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    const auto word4 = [](const char* at) {
+        std::uint32_t w;
+        std::memcpy(&w, at, 4);
+        return w;
+    };
     if (n >= 8) {
         // Whole words, the last one overlapping the one before it.
         for (std::size_t i = 0; i + 8 < n; i += 8)

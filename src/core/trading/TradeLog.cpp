@@ -29,8 +29,7 @@ void LogPrefix::setCandle(double date, double time)
     setCandle(date, time, DateTimeFormat {});
 }
 
-void TradeLog::append(std::string_view text, bool withPrefix, LogColour colour, bool highlight,
-                      const LogPrefix& prefix)
+void TradeLog::append(std::string_view text, bool withPrefix, LogColour colour, bool highlight, const LogPrefix& prefix)
 {
     LogEntry entry;
     entry.text = std::string(text);
@@ -68,8 +67,8 @@ std::string TradeLog::shownText() const
     return all;
 }
 
-void writeLog(TradeLog& log, bool chartOptimised, const LogPrefix& prefix, std::string_view text,
-              bool withPrefix, LogColour colour, bool highlight)
+void writeLog(TradeLog& log, bool chartOptimised, const LogPrefix& prefix, std::string_view text, bool withPrefix,
+              LogColour colour, bool highlight)
 {
     if (chartOptimised)
         return;

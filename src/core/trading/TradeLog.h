@@ -32,11 +32,11 @@ inline constexpr LogColour kLogGreen = 0x008000; // dark green, half intensity
 inline constexpr LogColour kLogBlue = 0xFF0000;
 
 struct LogEntry {
-    std::string text;         // the text as written by the caller
+    std::string text;             // the text as written by the caller
     LogColour colour = kLogBlack; // the colour the caller gave
-    bool prefixed = false;    // the caller asked for the date-time prefix
-    bool highlighted = false; // a program message: blue, after "> "
-    std::string prefix;       // the LogPrefix at the time of writing (empty when not prefixed)
+    bool prefixed = false;        // the caller asked for the date-time prefix
+    bool highlighted = false;     // a program message: blue, after "> "
+    std::string prefix;           // the LogPrefix at the time of writing (empty when not prefixed)
 
     // The line as the log shows it: prefix, then "> " when highlighted, then the text.
     std::string shownText() const;
@@ -60,8 +60,7 @@ private:
 class TradeLog {
 public:
     // Appends one line unconditionally (writeLog is the checked entry; use it from program code).
-    void append(std::string_view text, bool withPrefix, LogColour colour, bool highlight,
-                const LogPrefix& prefix);
+    void append(std::string_view text, bool withPrefix, LogColour colour, bool highlight, const LogPrefix& prefix);
     // Appends text to the last line (" ОК!" after a loading step); nothing happens on an empty log.
     void appendToLastLine(std::string_view text);
     void clear()
@@ -88,7 +87,7 @@ private:
 // WriteLog: the one writer of chart log lines. Writes to log unless chartOptimised is set.
 // Callers that hold a workbench use Workbench::writeLog, which passes the current chart's log, its
 // optimisation flag and the workbench's LogPrefix.
-void writeLog(TradeLog& log, bool chartOptimised, const LogPrefix& prefix, std::string_view text,
-              bool withPrefix, LogColour colour, bool highlight);
+void writeLog(TradeLog& log, bool chartOptimised, const LogPrefix& prefix, std::string_view text, bool withPrefix,
+              LogColour colour, bool highlight);
 
 } // namespace kestrelon::core

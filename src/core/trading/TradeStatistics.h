@@ -16,35 +16,35 @@
 namespace kestrelon::core {
 
 struct TradeStatistics {
-    std::int64_t tradeCount = 0;  // "Всего сделок"
-    std::int64_t winCount = 0;    // deals with pips > 0
-    std::int64_t lossCount = 0;   // deals with pips < 0
-    std::int64_t advantage = 0;   // winCount - lossCount ("Перевес")
+    std::int64_t tradeCount = 0; // "Всего сделок"
+    std::int64_t winCount = 0;   // deals with pips > 0
+    std::int64_t lossCount = 0;  // deals with pips < 0
+    std::int64_t advantage = 0;  // winCount - lossCount ("Перевес")
     std::int64_t winStreak = 0;
     std::int64_t lossStreak = 0;
     std::int64_t maxWinStreak = 0;
     std::int64_t maxLossStreak = 0;
     double grossProfitPips = 0.0;
-    double grossLossPips = 0.0;   // absolute
+    double grossLossPips = 0.0; // absolute
     double pipsProfit = 0.0;
     std::int64_t avgWinPips = 0;  // Round(grossProfitPips / winCount)
     std::int64_t avgLossPips = 0; // Round(grossLossPips / lossCount)
     double maxWinPips = 0.0;
-    double maxLossPips = 0.0;     // absolute
+    double maxLossPips = 0.0;      // absolute
     std::int64_t expectedPips = 0; // "МО"
-    double grossProfitUSD = 0.0;  // dollars of deals with pips >= 0
-    double grossLossUSD = 0.0;    // absolute dollars of deals with pips < 0
+    double grossProfitUSD = 0.0;   // dollars of deals with pips >= 0
+    double grossLossUSD = 0.0;     // absolute dollars of deals with pips < 0
     double usdProfit = 0.0;
     double maxWinUSD = 0.0;
     double maxLossUSD = 0.0;
-    double onePercent = 0.0;      // start deposit / 100, taken at the reset
+    double onePercent = 0.0; // start deposit / 100, taken at the reset
     double grossProfitPerc = 0.0;
     double grossLossPerc = 0.0;
     double percProfit = 0.0;
     double maxPips = 0.0;
     double pipsMIDD = 0.0;
-    double maxAccount = 0.0;      // starts at the start deposit
-    double usdMIDD = 0.0;         // "МИДД"
+    double maxAccount = 0.0; // starts at the start deposit
+    double usdMIDD = 0.0;    // "МИДД"
     double percMIDD = 0.0;
     double pf = 0.0;
     double dpf = 0.0;

@@ -15,7 +15,7 @@
 namespace kestrelon::core {
 
 struct PairTerms {
-    double longSwap = 0.0;   // pips per day, positive = income
+    double longSwap = 0.0; // pips per day, positive = income
     double shortSwap = 0.0;
     double spreadPips = 4.0;
 };
@@ -29,9 +29,9 @@ inline constexpr std::array<std::string_view, kPairRows> kPairRowNames = {
 struct TradingConditions {
     std::int64_t minLot = 1000;
     std::int64_t maxLot = 10000000;
-    std::int64_t marga = 100;        // leverage 1:marga up to marga2Depo
+    std::int64_t marga = 100; // leverage 1:marga up to marga2Depo
     std::int64_t marga2Depo = 200000;
-    std::int64_t marga2 = 20;        // leverage above marga2Depo
+    std::int64_t marga2 = 20; // leverage above marga2Depo
     bool swapToLog = false;
     // The path assumed inside a candle for a linked order and its parent reached together: false
     // white O-L-H-C and black O-H-L-C, true the opposite (white O-H-L-C, black O-L-H-C).

@@ -33,10 +33,7 @@ public:
     // The order list changed (the monitor's OrdersValue copy follows it).
     virtual void ordersChanged() { }
     // The per-candle refresh of the monitor's TodayProfit and PosProfit fields.
-    virtual void candleProfits(double todayProfit, double positionProfit)
-    {
-        (void)todayProfit, (void)positionProfit;
-    }
+    virtual void candleProfits(double todayProfit, double positionProfit) { (void)todayProfit, (void)positionProfit; }
     // A roll-over changed Account and the position's carry values.
     virtual void rolledOver() { }
     // The chart's status bar texts changed.

@@ -11,8 +11,8 @@
 #include "core/trading/TradingSystem.h"
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +25,10 @@ struct PositionState {
     std::int64_t openLot = 0; // positive long, negative short
     double openDate = 0.0;    // candle of the last position change
     double openTime = 0.0;
-    double carryDate = 0.0;   // last position change or roll-over
+    double carryDate = 0.0; // last position change or roll-over
     double carryTime = 0.0;
-    double openRate = 0.0;    // average open rate, shifted by swaps
-    double carryRate = 0.0;   // rate from which the unrealised result is counted
+    double openRate = 0.0;  // average open rate, shifted by swaps
+    double carryRate = 0.0; // rate from which the unrealised result is counted
     double positionPips = 0.0;
 
     bool isOpen() const { return openLot != 0; }

@@ -108,8 +108,25 @@ struct UnaryExpr final : Expr {
 };
 
 enum class BinaryOp : std::uint8_t {
-    Add, Subtract, Multiply, Divide, IntDivide, Modulo, And, Or, Xor, Shl, Shr,
-    Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, In, Is,
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    IntDivide,
+    Modulo,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    In,
+    Is,
     Concat, // Basic &: VarToStr(left) + VarToStr(right) when left is a string, else +
 };
 
@@ -203,8 +220,24 @@ struct Routine {
 // ---- statements
 
 enum class StmtKind : std::uint8_t {
-    Block, Assign, Expr, If, Case, For, CFor, While, Repeat, Try,
-    Break, Continue, Exit, Return, With, Delete, Decl, Empty,
+    Block,
+    Assign,
+    Expr,
+    If,
+    Case,
+    For,
+    CFor,
+    While,
+    Repeat,
+    Try,
+    Break,
+    Continue,
+    Exit,
+    Return,
+    With,
+    Delete,
+    Decl,
+    Empty,
 };
 
 struct Stmt {
@@ -348,11 +381,11 @@ struct EmptyStmt final : Stmt {
 enum class TypeChecking : std::uint8_t { Full, LiteralsOnly };
 
 struct Program {
-    std::vector<std::string> uses;  // included file names (not yet supported: compile error)
+    std::vector<std::string> uses; // included file names (not yet supported: compile error)
     SourcePos usesPos;
-    Routine main;                   // name empty; decls = script globals and routines; body = main block
-    bool autoDeclare = false;       // JScript, BasicScript: unknown names become global Variants
-    bool nestedRoutines = false;    // PascalScript: routines may contain routines
+    Routine main;                // name empty; decls = script globals and routines; body = main block
+    bool autoDeclare = false;    // JScript, BasicScript: unknown names become global Variants
+    bool nestedRoutines = false; // PascalScript: routines may contain routines
     TypeChecking typeChecking = TypeChecking::Full;
 };
 

@@ -77,8 +77,7 @@ constexpr std::uint32_t kGlobalTagEnd = 0x43000000U;
 constexpr int kMaxExpressionDepth = 1500;
 constexpr std::uint32_t kMaxRegisters = 60000;
 
-struct CompileAbort {
-};
+struct CompileAbort { };
 
 const char* typeKindName(TypeKind kind)
 {
@@ -96,8 +95,14 @@ const char* typeKindName(TypeKind kind)
     return "Variant";
 }
 
-bool isNumericType(TypeKind k) { return k == TypeKind::Integer || k == TypeKind::Real || k == TypeKind::Enum; }
-bool isTextType(TypeKind k) { return k == TypeKind::String || k == TypeKind::Char; }
+bool isNumericType(TypeKind k)
+{
+    return k == TypeKind::Integer || k == TypeKind::Real || k == TypeKind::Enum;
+}
+bool isTextType(TypeKind k)
+{
+    return k == TypeKind::String || k == TypeKind::Char;
+}
 
 // May a value of static type `source` be stored into a target of type `target`?
 bool assignable(TypeKind target, TypeKind source)
@@ -174,7 +179,7 @@ Op binaryOpcode(BinaryOp op)
 bool isComparison(BinaryOp op)
 {
     return op == BinaryOp::Equal || op == BinaryOp::NotEqual || op == BinaryOp::Less || op == BinaryOp::LessEqual
-        || op == BinaryOp::Greater || op == BinaryOp::GreaterEqual || op == BinaryOp::In || op == BinaryOp::Is;
+           || op == BinaryOp::Greater || op == BinaryOp::GreaterEqual || op == BinaryOp::In || op == BinaryOp::Is;
 }
 
 // a[i][j] -> base a with indices i, j (one access: a[i, j] on a 2-D array, or the element's
@@ -247,7 +252,7 @@ struct FunctionState {
     std::vector<Control> controls;
     std::vector<std::pair<std::uint32_t, Value>> initialValues;
     std::uint32_t resultReg = 0;
-    std::string routineKey; // for FuncName := value
+    std::string routineKey;                 // for FuncName := value
     std::vector<std::uint32_t> withObjects; // registers of the enclosing `with` objects, innermost last
 };
 
@@ -515,7 +520,9 @@ std::uint32_t Compiler::constant(const Value& value)
         case ValueKind::Empty:
         case ValueKind::Null: same = true; break;
         case ValueKind::Boolean: same = c.rawBoolean() == value.rawBoolean(); break;
-        case ValueKind::Real: same = c.rawReal() == value.rawReal() && std::signbit(c.rawReal()) == std::signbit(value.rawReal()); break;
+        case ValueKind::Real:
+            same = c.rawReal() == value.rawReal() && std::signbit(c.rawReal()) == std::signbit(value.rawReal());
+            break;
         case ValueKind::String: same = c.chars() == value.chars(); break;
         case ValueKind::Array: same = false; break;
         default: same = c.rawInteger() == value.rawInteger(); break;
@@ -678,7 +685,7 @@ void Compiler::declareBlock(const Routine& routine, Scope& scope, bool topLevel,
     m_order = order;
     for (const Decl& decl : routine.decls) {
         m_currentPos = decl.kind == Decl::Kind::Const ? decl.constant->pos
-            : decl.kind == Decl::Kind::Var            ? decl.variable->pos
+                       : decl.kind == Decl::Kind::Var ? decl.variable->pos
                                                       : decl.routine->pos;
         try {
             if (decl.kind == Decl::Kind::Const) {
@@ -1022,10 +1029,10 @@ void Compiler::assignment(const AssignStmt& stmt)
     }
     // a op= b  ->  a := a op b
     BinaryExpr combined(stmt.pos);
-    combined.op = stmt.op == AssignOp::Add ? BinaryOp::Add
-        : stmt.op == AssignOp::Subtract    ? BinaryOp::Subtract
-        : stmt.op == AssignOp::Multiply    ? BinaryOp::Multiply
-                                           : BinaryOp::Divide;
+    combined.op = stmt.op == AssignOp::Add        ? BinaryOp::Add
+                  : stmt.op == AssignOp::Subtract ? BinaryOp::Subtract
+                  : stmt.op == AssignOp::Multiply ? BinaryOp::Multiply
+                                                  : BinaryOp::Divide;
     Operand left = expr(*stmt.target);
     Operand right = expr(*stmt.value);
     std::uint32_t result = temp();
@@ -1071,11 +1078,11 @@ void Compiler::assignExpression(const Expr& target, const Expr& value, SourcePos
             if (!assignable(s->type, v.type))
                 error(value.pos, "Incompatible types: '" + s->typeName + "' and '" + v.typeName + "'");
             bool convert = s->type != TypeKind::Variant && s->type != TypeKind::Array && s->type != v.type
-                && !(isTextType(s->type) && isTextType(v.type));
+                           && !(isTextType(s->type) && isTextType(v.type));
             m_fs->tempTop = mark;
             // A value just computed into a temporary by one instruction: write the variable instead.
-            if (v.reg >= mark && v.reg < kConstTag && !convert && m_retargetable != SIZE_MAX && m_retargetable + 1 == here()
-                && m_fs->fn->code.back().a == v.reg) {
+            if (v.reg >= mark && v.reg < kConstTag && !convert && m_retargetable != SIZE_MAX
+                && m_retargetable + 1 == here() && m_fs->fn->code.back().a == v.reg) {
                 m_fs->fn->code.back().a = s->slot;
                 return;
             }
@@ -1088,8 +1095,8 @@ void Compiler::assignExpression(const Expr& target, const Expr& value, SourcePos
 }
 
 // Stores register valueReg into a designator, converting to a typed variable's type.
-void Compiler::storeTo(const Expr& target, std::uint32_t valueReg, TypeKind valueType,
-                       const std::string& valueTypeName, bool checkTypes)
+void Compiler::storeTo(const Expr& target, std::uint32_t valueReg, TypeKind valueType, const std::string& valueTypeName,
+                       bool checkTypes)
 {
     if (target.kind == ExprKind::Member) { // obj.Member := value
         const auto& m = static_cast<const MemberExpr&>(target);
@@ -1127,7 +1134,7 @@ void Compiler::storeTo(const Expr& target, std::uint32_t valueReg, TypeKind valu
         if (checkTypes && !assignable(s->type, valueType))
             error(target.pos, "Incompatible types: '" + s->typeName + "' and '" + valueTypeName + "'");
         bool convert = s->type != TypeKind::Variant && s->type != TypeKind::Array && s->type != valueType
-            && !(isTextType(s->type) && isTextType(valueType));
+                       && !(isTextType(s->type) && isTextType(valueType));
         std::uint32_t reg = valueReg;
         bool local = s->storage == Symbol::Storage::Frame ? s->owner == m_fs->index : m_fs->index == 0;
         if (local) {
@@ -1157,8 +1164,7 @@ void Compiler::storeTo(const Expr& target, std::uint32_t valueReg, TypeKind valu
             }
             error(target.pos, "Left side cannot be assigned to");
         }
-        if (s->type != TypeKind::Variant && s->type != TypeKind::Array && !isTextType(s->type)
-            && s->type != TypeKind::Object)
+        if (s->type != TypeKind::Variant && s->type != TypeKind::Array && !isTextType(s->type) && s->type != TypeKind::Object)
             error(baseExpr.pos, "Array type required");
         if (flat.size() > 64)
             error(target.pos, "Too many indices");
@@ -1343,7 +1349,7 @@ void Compiler::forStatement(const ForStmt& stmt)
     Operand from = expr(*stmt.from, counter);
     Operand to = expr(*stmt.to, counter + 1);
     TypeKind boundTarget = variable.type == TypeKind::Variant ? TypeKind::Variant
-        : stmt.step                                           ? variable.type
+                           : stmt.step                        ? variable.type
                                                               : TypeKind::Integer;
     if (!assignable(boundTarget, from.type) && !(variable.type == TypeKind::Real && isNumericType(from.type)))
         error(stmt.from->pos, "Incompatible types: '" + variable.typeName + "' and '" + from.typeName + "'");
@@ -1462,8 +1468,9 @@ void Compiler::tryStatement(const TryStmt& stmt)
     m_fs->varTop = m_fs->tempTop;
     bool isFinally = stmt.tryKind == TryKind::Finally;
     std::size_t tryAt = emit(Op::Try, completion, 0, 0, isFinally ? 1 : 0);
-    Control control { isFinally ? Control::Kind::TryFinally : Control::Kind::TryExcept, {}, {}, completion, 0, {},
-                      false, false, false };
+    Control control {
+        isFinally ? Control::Kind::TryFinally : Control::Kind::TryExcept, {}, {}, completion, 0, {}, false, false, false
+    };
     m_fs->controls.push_back(control);
     try {
         if (stmt.body)
@@ -1569,7 +1576,11 @@ Operand Compiler::expr(const Expr& e, std::optional<std::uint32_t> want)
     }
     struct DepthGuard {
         int& depth;
-        ~DepthGuard() { if (depth > 0) --depth; }
+        ~DepthGuard()
+        {
+            if (depth > 0)
+                --depth;
+        }
     } guard { m_depth };
     if (e.kind == ExprKind::Unary || e.kind == ExprKind::Binary || e.kind == ExprKind::Name) {
         if (std::optional<Value> v = constantValue(e)) {
@@ -1964,9 +1975,8 @@ Operand Compiler::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, 
     if (given < required)
         error(pos, "Not enough actual parameters");
     // Inc(x[, n]) / Dec(x[, n]) of the library: compiled inline as x := x +/- n.
-    if (s.kind == Symbol::Kind::Host && !asValue && given >= 1
-        && (s.host->upperName == "INC" || s.host->upperName == "DEC") && s.host->category == "Other"
-        && ((*args)[0]->kind == ExprKind::Name || (*args)[0]->kind == ExprKind::Index)) {
+    if (s.kind == Symbol::Kind::Host && !asValue && given >= 1 && (s.host->upperName == "INC" || s.host->upperName == "DEC")
+        && s.host->category == "Other" && ((*args)[0]->kind == ExprKind::Name || (*args)[0]->kind == ExprKind::Index)) {
         const Expr& target = *(*args)[0];
         std::uint32_t mark = m_fs->tempTop;
         Operand current = expr(target);
@@ -2036,7 +2046,7 @@ Operand Compiler::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, 
     // only: the call reads them where they are, in one block of constants, instead of copies.
     const std::uint32_t everyArgument = paramCount >= 16 ? 0xFFFFU : (1U << paramCount) - 1U;
     bool constantCall = host && s.host->readsArgumentsOnly && paramCount > 0 && paramCount <= 16
-        && settled == everyArgument && constantArguments.size() == paramCount;
+                        && settled == everyArgument && constantArguments.size() == paramCount;
     for (std::size_t k = argumentsStart; constantCall && k < here(); ++k) {
         const Instr& in = m_fs->fn->code[k];
         constantCall = (in.op == Op::Move || in.op == Op::MoveRange) && in.b >= kConstTag && in.b < kConstTagEnd;
@@ -2111,8 +2121,8 @@ std::uint32_t Compiler::hiddenHost(const char* name, SourcePos pos)
 // hidden(object?, 'text', extra?, args...): the object register (if any), a text constant (member or
 // class name), an extra value register (the value of an assignment), then the argument expressions.
 Operand Compiler::objectCall(const char* hidden, std::optional<std::uint32_t> object, const std::string& text,
-                             const std::vector<const Expr*>& args, std::optional<std::uint32_t> extra,
-                             SourcePos pos, std::optional<std::uint32_t> want)
+                             const std::vector<const Expr*>& args, std::optional<std::uint32_t> extra, SourcePos pos,
+                             std::optional<std::uint32_t> want)
 {
     std::uint32_t index = hiddenHost(hidden, pos);
     std::uint32_t mark = m_fs->tempTop;
@@ -2238,8 +2248,9 @@ std::optional<Value> Compiler::constantValue(const Expr& e, int depth)
             return std::nullopt;
         if (l->isBoolean() != r->isBoolean())
             return std::nullopt;
-        if (l->isBoolean() && !(b.op == BinaryOp::Equal || b.op == BinaryOp::NotEqual || b.op == BinaryOp::And
-                                || b.op == BinaryOp::Or || b.op == BinaryOp::Xor))
+        if (l->isBoolean()
+            && !(b.op == BinaryOp::Equal || b.op == BinaryOp::NotEqual || b.op == BinaryOp::And || b.op == BinaryOp::Or
+                 || b.op == BinaryOp::Xor))
             return std::nullopt;
         if (l->isString() && !(isComparison(b.op) || b.op == BinaryOp::Add || b.op == BinaryOp::Concat))
             return std::nullopt;

@@ -40,8 +40,8 @@ struct Function {
     std::vector<Value> defaults;
     TypeKind resultType = TypeKind::Variant;
     std::string resultTypeName;
-    std::vector<Value> frame;              // static storage (not used for the main block)
-    int activeDepth = 0;                   // run-time: activations in progress
+    std::vector<Value> frame; // static storage (not used for the main block)
+    int activeDepth = 0;      // run-time: activations in progress
 };
 
 // A script global (or host variable) by name, for reading variables and for evaluation.
@@ -56,18 +56,18 @@ struct GlobalSymbol {
 
 class Program {
 public:
-    std::vector<std::unique_ptr<Function>> functions;  // [0] = main block
+    std::vector<std::unique_ptr<Function>> functions; // [0] = main block
     std::vector<const FunctionInfo*> hostFunctions;
     std::uint32_t globalBase = 0; // first slot of the program's own globals
     // Per host-variable slot (those below globalBase): whether the script names it anywhere, so
     // the host may skip publishing and reading back the variables a script never uses.
     std::vector<bool> hostVariablesUsed;
-    std::uint32_t globalEnd = 0;  // one past the main frame (globals, constants, temporaries)
+    std::uint32_t globalEnd = 0; // one past the main frame (globals, constants, temporaries)
     std::vector<std::pair<std::uint32_t, Value>> globalInitialValues; // set once after compiling
     std::uint32_t exceptionClassSlot = 0;
     std::uint32_t exceptionMessageSlot = 0;
-    std::vector<GlobalSymbol> globals;                 // declaration order
-    std::unordered_map<std::string, std::size_t> globalIndex; // name key -> globals[]
+    std::vector<GlobalSymbol> globals;                           // declaration order
+    std::unordered_map<std::string, std::size_t> globalIndex;    // name key -> globals[]
     std::unordered_map<std::string, std::uint32_t> routineIndex; // name key -> functions[] (top level)
 };
 

@@ -4,10 +4,10 @@
 
 namespace kestrelon::engine {
 
-#define KESTRELON_FRONTEND(syntax, ns)                                                              \
-    namespace ns {                                                                                  \
-    ParseResult parseProgram(std::u32string_view source);                                           \
-    ExpressionResult parseExpression(std::u32string_view source);                                   \
+#define KESTRELON_FRONTEND(syntax, ns)                                                                                 \
+    namespace ns {                                                                                                     \
+    ParseResult parseProgram(std::u32string_view source);                                                              \
+    ExpressionResult parseExpression(std::u32string_view source);                                                      \
     }
 #include "engine/frontends/FrontendList.h"
 #undef KESTRELON_FRONTEND

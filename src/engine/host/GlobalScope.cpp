@@ -112,9 +112,9 @@ std::optional<Diagnostic> GlobalScope::addFunction(std::string_view declaration,
             param.type = t->kind;
             param.typeName = t->name;
         }
-        param.mode = p.mode == ast::ParamMode::Var ? ParameterMode::Var
-            : p.mode == ast::ParamMode::Const      ? ParameterMode::Const
-                                                   : ParameterMode::Value;
+        param.mode = p.mode == ast::ParamMode::Var     ? ParameterMode::Var
+                     : p.mode == ast::ParamMode::Const ? ParameterMode::Const
+                                                       : ParameterMode::Value;
         if (p.defaultValue) {
             std::optional<Value> v = declarationDefault(*this, *p.defaultValue);
             if (!v)

@@ -38,7 +38,7 @@ class CallContext;
 enum class TypeKind : unsigned char { Variant, Integer, Real, Boolean, String, Char, Array, Object, Enum };
 
 struct TypeInfo {
-    std::string name;  // as registered ("Integer", "TPenStyle")
+    std::string name; // as registered ("Integer", "TPenStyle")
     TypeKind kind = TypeKind::Variant;
 };
 
@@ -83,7 +83,9 @@ struct FunctionInfo {
 class CallContext {
 public:
     CallContext(const FunctionInfo& function, std::span<Value> args, ScriptInstance* instance)
-        : m_function(function), m_args(args), m_instance(instance) { }
+        : m_function(function), m_args(args), m_instance(instance)
+    {
+    }
 
     std::string_view name() const { return m_function.upperName; }
     const FunctionInfo& function() const { return m_function; }
@@ -150,7 +152,7 @@ public:
     std::vector<const FunctionInfo*> functions() const;
     std::vector<const TypeInfo*> types() const;
     std::vector<const TypeInfo*> classes() const; // the object types (TStringList...)
-    std::vector<std::string> categories() const; // distinct function categories, first-seen order
+    std::vector<std::string> categories() const;  // distinct function categories, first-seen order
 
     // ShowMessage(Msg) hands its text here (the workbench shows it in a box); unset: ignored.
     void setMessageSink(std::function<void(const std::string&)> sink) { m_messageSink = std::move(sink); }

@@ -62,7 +62,7 @@ struct RunResult {
     int line = 0; // where the error happened (0 when unknown)
     int column = 0;
     std::vector<StackFrameInfo> callStack; // innermost first
-    bool interrupted = false;               // ended by requestInterrupt()
+    bool interrupted = false;              // ended by requestInterrupt()
 
     bool ok() const { return status == RunStatus::Completed || status == RunStatus::Stopped; }
     std::string position() const { return std::to_string(line) + ":" + std::to_string(column); }
@@ -149,7 +149,7 @@ public:
     void setSyntax(Syntax syntax);
     Syntax syntax() const { return m_syntax; }
     void setLines(std::vector<std::string> lines); // UTF-8
-    void setText(std::string_view text);            // UTF-8, split at line breaks
+    void setText(std::string_view text);           // UTF-8, split at line breaks
     const std::vector<std::string>& lines() const { return m_lines; }
 
     // ---- variables of the instance scope
@@ -218,7 +218,7 @@ public:
     // ---- introspection and debugging
     std::vector<VariableInfo> variables() const; // host variables, then script globals
     std::vector<RoutineInfo> routines() const;   // the compiled script's own top-level routines
-    std::string disassemble() const;            // bytecode listing of the compiled program
+    std::string disassemble() const;             // bytecode listing of the compiled program
     void setTrace(std::ostream* out);            // instruction trace of the following runs (null: off)
 
     // The state of Random (Delphi's generator, 0 until Randomize): per instance, so runs repeat.

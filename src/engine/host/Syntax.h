@@ -8,7 +8,7 @@ namespace kestrelon::engine {
 
 enum class Syntax : unsigned char { PascalScript, CppScript, JScript, BasicScript };
 
-std::string_view syntaxName(Syntax syntax); // "PascalScript", "C++Script", "JScript", "BasicScript"
+std::string_view syntaxName(Syntax syntax);                  // "PascalScript", "C++Script", "JScript", "BasicScript"
 std::optional<Syntax> syntaxFromName(std::string_view name); // case-insensitive
 
 } // namespace kestrelon::engine

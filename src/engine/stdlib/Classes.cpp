@@ -134,7 +134,10 @@ public:
     }
 
 private:
-    static std::u32string text(const Value& v) { return v.isString() ? std::u32string(v.chars()) : decodeUtf8(v.displayText()); }
+    static std::u32string text(const Value& v)
+    {
+        return v.isString() ? std::u32string(v.chars()) : decodeUtf8(v.displayText());
+    }
     static void need(std::string_view member, std::span<Value> args, std::size_t n)
     {
         if (args.size() < n)
@@ -188,9 +191,9 @@ void add(GlobalScope& s, const char* declaration, HostFunction f)
 
 const std::unordered_set<std::string>& classMemberNames()
 {
-    static const std::unordered_set<std::string> names = { "ADD",  "INSERT", "DELETE", "CLEAR", "INDEXOF",
-                                                            "COUNT", "STRINGS", "ITEMS", "TEXT", "COMMATEXT",
-                                                            "SORT", "SORTED", "FREE", "CLASSNAME" };
+    static const std::unordered_set<std::string> names
+        = { "ADD",   "INSERT", "DELETE",    "CLEAR", "INDEXOF", "COUNT", "STRINGS",
+            "ITEMS", "TEXT",   "COMMATEXT", "SORT",  "SORTED",  "FREE",  "CLASSNAME" };
     return names;
 }
 

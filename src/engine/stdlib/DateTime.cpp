@@ -36,8 +36,8 @@ CivilDate civilFromDays(std::int64_t z)
 
 constexpr std::int64_t kOleEpochFrom1970 = 25569; // 1970-01-01 as an OLE date
 
-const char* const kShortMonths[12] = { "янв", "фев", "мар", "апр", "май", "июн",
-                                       "июл", "авг", "сен", "окт", "ноя", "дек" };
+const char* const kShortMonths[12]
+    = { "янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек" };
 const char* const kLongMonths[12] = { "Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
                                       "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь" };
 const char* const kShortDays[7] = { "Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб" };
@@ -230,7 +230,7 @@ std::string formatDateTime(std::u32string_view pattern, double date)
     {
         std::string lower = nameKey(pattern);
         twelveHour = lower.find("am/pm") != std::string::npos || lower.find("a/p") != std::string::npos
-            || lower.find("ampm") != std::string::npos;
+                     || lower.find("ampm") != std::string::npos;
     }
     auto run = [&](std::size_t i, char32_t c) {
         std::size_t n = 0;
@@ -330,12 +330,16 @@ std::string formatDateTime(std::u32string_view pattern, double date)
             out += b;
             break;
         }
-        case U't':
-            out += n == 1 ? timeToText(date).substr(0, 5) : timeToText(date);
-            break;
+        case U't': out += n == 1 ? timeToText(date).substr(0, 5) : timeToText(date); break;
         case U'c': out += dateTimeToText(date); break;
-        case U'/': out += "."; n = 1; break;
-        case U':': out += ":"; n = 1; break;
+        case U'/':
+            out += ".";
+            n = 1;
+            break;
+        case U':':
+            out += ":";
+            n = 1;
+            break;
         default:
             out += encodeUtf8(std::u32string(1, c));
             n = 1;

@@ -25,13 +25,13 @@ using stdlib::CivilDate;
 
 void addTypes(GlobalScope& s)
 {
-    for (const char* n : { "Byte", "Word", "Integer", "Longint", "Cardinal", "TColor", "SmallInt", "ShortInt",
-                           "Int64", "LongWord", "int", "long", "void" })
+    for (const char* n : { "Byte", "Word", "Integer", "Longint", "Cardinal", "TColor", "SmallInt", "ShortInt", "Int64",
+                           "LongWord", "int", "long", "void" })
         s.addType(n, TypeKind::Integer);
     for (const char* n : { "Boolean", "bool" })
         s.addType(n, TypeKind::Boolean);
-    for (const char* n : { "Real", "Single", "Double", "Extended", "Currency", "TDate", "TTime", "TDateTime",
-                           "float", "Decimal" })
+    for (const char* n :
+         { "Real", "Single", "Double", "Extended", "Currency", "TDate", "TTime", "TDateTime", "float", "Decimal" })
         s.addType(n, TypeKind::Real);
     s.addType("Char", TypeKind::Char);
     s.addType("String", TypeKind::String);
@@ -50,11 +50,11 @@ void addConstants(GlobalScope& s)
     s.addConstant("Null", "Variant", Value::null());
     s.addConstant("nil", "Variant", Value(0));
     const std::pair<const char*, int> varCodes[] = {
-        { "varEmpty", 0 },      { "varNull", 1 },      { "varSmallint", 2 },   { "varInteger", 3 },
-        { "varSingle", 4 },     { "varDouble", 5 },    { "varCurrency", 6 },   { "varDate", 7 },
-        { "varOleStr", 8 },     { "varDispatch", 9 },  { "varError", 10 },     { "varBoolean", 11 },
-        { "varVariant", 12 },   { "varUnknown", 13 },  { "varShortInt", 16 },  { "varByte", 17 },
-        { "varWord", 18 },      { "varLongWord", 19 }, { "varInt64", 20 },     { "varStrArg", 0x48 },
+        { "varEmpty", 0 },      { "varNull", 1 },      { "varSmallint", 2 },     { "varInteger", 3 },
+        { "varSingle", 4 },     { "varDouble", 5 },    { "varCurrency", 6 },     { "varDate", 7 },
+        { "varOleStr", 8 },     { "varDispatch", 9 },  { "varError", 10 },       { "varBoolean", 11 },
+        { "varVariant", 12 },   { "varUnknown", 13 },  { "varShortInt", 16 },    { "varByte", 17 },
+        { "varWord", 18 },      { "varLongWord", 19 }, { "varInt64", 20 },       { "varStrArg", 0x48 },
         { "varString", 0x100 }, { "varAny", 0x101 },   { "varTypeMask", 0xFFF }, { "varArray", 0x2000 },
         { "varByRef", 0x4000 },
     };
@@ -62,24 +62,47 @@ void addConstants(GlobalScope& s)
         s.addConstant(name, "Integer", Value(value));
     // Colours, 0x00BBGGRR.
     const std::pair<const char*, int> colours[] = {
-        { "clBlack", 0x000000 },      { "clMaroon", 0x000080 },   { "clGreen", 0x008000 },
-        { "clOlive", 0x008080 },      { "clNavy", 0x800000 },     { "clPurple", 0x800080 },
-        { "clTeal", 0x808000 },       { "clGray", 0x808080 },     { "clSilver", 0xC0C0C0 },
-        { "clRed", 0x0000FF },        { "clLime", 0x00FF00 },     { "clYellow", 0x00FFFF },
-        { "clBlue", 0xFF0000 },       { "clFuchsia", 0xFF00FF },  { "clAqua", 0xFFFF00 },
-        { "clWhite", 0xFFFFFF },      { "clMoneyGreen", 0xC0DCC0 }, { "clSkyBlue", 0xF0CAA6 },
-        { "clCream", 0xF0FBFF },      { "clMedGray", 0xA4A0A0 },  { "clNone", 0x1FFFFFFF },
-        { "clDefault", 0x20000000 },  { "clLtGray", 0xC0C0C0 },   { "clDkGray", 0x808080 },
+        { "clBlack", 0x000000 },      { "clMaroon", 0x000080 },    { "clGreen", 0x008000 },  { "clOlive", 0x008080 },
+        { "clNavy", 0x800000 },       { "clPurple", 0x800080 },    { "clTeal", 0x808000 },   { "clGray", 0x808080 },
+        { "clSilver", 0xC0C0C0 },     { "clRed", 0x0000FF },       { "clLime", 0x00FF00 },   { "clYellow", 0x00FFFF },
+        { "clBlue", 0xFF0000 },       { "clFuchsia", 0xFF00FF },   { "clAqua", 0xFFFF00 },   { "clWhite", 0xFFFFFF },
+        { "clMoneyGreen", 0xC0DCC0 }, { "clSkyBlue", 0xF0CAA6 },   { "clCream", 0xF0FBFF },  { "clMedGray", 0xA4A0A0 },
+        { "clNone", 0x1FFFFFFF },     { "clDefault", 0x20000000 }, { "clLtGray", 0xC0C0C0 }, { "clDkGray", 0x808080 },
     };
     for (auto [name, value] : colours)
         s.addConstant(name, "TColor", Value(value));
     const char* const systemColours[] = {
-        "clScrollBar", "clBackground", "clActiveCaption", "clInactiveCaption", "clMenu", "clWindow",
-        "clWindowFrame", "clMenuText", "clWindowText", "clCaptionText", "clActiveBorder", "clInactiveBorder",
-        "clAppWorkSpace", "clHighlight", "clHighlightText", "clBtnFace", "clBtnShadow", "clGrayText",
-        "clBtnText", "clInactiveCaptionText", "clBtnHighlight", "cl3DDkShadow", "cl3DLight", "clInfoText",
-        "clInfoBk", nullptr, "clHotLight", "clGradientActiveCaption", "clGradientInactiveCaption",
-        "clMenuHighlight", "clMenuBar",
+        "clScrollBar",
+        "clBackground",
+        "clActiveCaption",
+        "clInactiveCaption",
+        "clMenu",
+        "clWindow",
+        "clWindowFrame",
+        "clMenuText",
+        "clWindowText",
+        "clCaptionText",
+        "clActiveBorder",
+        "clInactiveBorder",
+        "clAppWorkSpace",
+        "clHighlight",
+        "clHighlightText",
+        "clBtnFace",
+        "clBtnShadow",
+        "clGrayText",
+        "clBtnText",
+        "clInactiveCaptionText",
+        "clBtnHighlight",
+        "cl3DDkShadow",
+        "cl3DLight",
+        "clInfoText",
+        "clInfoBk",
+        nullptr,
+        "clHotLight",
+        "clGradientActiveCaption",
+        "clGradientInactiveCaption",
+        "clMenuHighlight",
+        "clMenuBar",
     };
     for (int i = 0; i < static_cast<int>(sizeof systemColours / sizeof systemColours[0]); ++i) {
         if (systemColours[i])
@@ -91,13 +114,11 @@ void addConstants(GlobalScope& s)
             s.addConstant(n, type, Value(v++));
     };
     enumeration("TPenStyle", { "psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame" });
-    enumeration("TBrushStyle",
-                { "bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross",
-                  "bsDiagCross" });
-    enumeration("TPenMode",
-                { "pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot", "pmMaskPenNot",
-                  "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor",
-                  "pmNotXor" });
+    enumeration("TBrushStyle", { "bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal",
+                                 "bsCross", "bsDiagCross" });
+    enumeration("TPenMode", { "pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot",
+                              "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask",
+                              "pmNotMask", "pmXor", "pmNotXor" });
     enumeration("TFontPitch", { "fpDefault", "fpVariable", "fpFixed" });
     enumeration("TDuplicates", { "dupIgnore", "dupAccept", "dupError" });
     s.addConstant("fsBold", "Integer", Value(1));
@@ -105,9 +126,9 @@ void addConstants(GlobalScope& s)
     s.addConstant("fsUnderline", "Integer", Value(4));
     s.addConstant("fsStrikeout", "Integer", Value(8));
     const std::pair<const char*, int> fileModes[] = {
-        { "fmCreate", 0xFF00 },         { "fmOpenRead", 0 },          { "fmOpenWrite", 1 },
-        { "fmOpenReadWrite", 2 },       { "fmShareExclusive", 0x10 }, { "fmShareDenyWrite", 0x20 },
-        { "fmShareDenyNone", 0x40 },    { "soFromBeginning", 0 },     { "soFromCurrent", 1 },
+        { "fmCreate", 0xFF00 },      { "fmOpenRead", 0 },          { "fmOpenWrite", 1 },
+        { "fmOpenReadWrite", 2 },    { "fmShareExclusive", 0x10 }, { "fmShareDenyWrite", 0x20 },
+        { "fmShareDenyNone", 0x40 }, { "soFromBeginning", 0 },     { "soFromCurrent", 1 },
         { "soFromEnd", 2 },
     };
     for (auto [name, value] : fileModes)
@@ -148,8 +169,8 @@ double localNow()
     localtime_r(&t, &local);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     double date = stdlib::encodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).value_or(0.0);
-    double time = stdlib::encodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(ms))
-                      .value_or(0.0);
+    double time
+        = stdlib::encodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(ms)).value_or(0.0);
     return date + time;
 }
 
@@ -250,15 +271,14 @@ void addDates(GlobalScope& s)
             throw ScriptError("invalid argument to time encode");
         return Value(*v);
     });
-    add(s, "procedure DecodeTime(Time: TDateTime; var Hour, Min, Sec, MSec: Word)", "Date and time",
-        [](CallContext& c) {
-            stdlib::ClockTime t = stdlib::decodeTime(c.arg(0).rawReal());
-            c.arg(1) = Value(t.hour);
-            c.arg(2) = Value(t.minute);
-            c.arg(3) = Value(t.second);
-            c.arg(4) = Value(t.millisecond);
-            return Value();
-        });
+    add(s, "procedure DecodeTime(Time: TDateTime; var Hour, Min, Sec, MSec: Word)", "Date and time", [](CallContext& c) {
+        stdlib::ClockTime t = stdlib::decodeTime(c.arg(0).rawReal());
+        c.arg(1) = Value(t.hour);
+        c.arg(2) = Value(t.minute);
+        c.arg(3) = Value(t.second);
+        c.arg(4) = Value(t.millisecond);
+        return Value();
+    });
     add(s, "function Date: TDateTime", "Date and time", [](CallContext&) { return Value(std::floor(localNow())); });
     add(s, "function Time: TDateTime", "Date and time", [](CallContext&) {
         double now = localNow();
@@ -363,9 +383,8 @@ void addStrings(GlobalScope& s)
         }
         return Value(a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1));
     });
-    add(s, "function Chr(i: Integer): Char", "Strings", [](CallContext& c) {
-        return Value(std::u32string(1, charFromCode(c.arg(0).rawInteger())));
-    });
+    add(s, "function Chr(i: Integer): Char", "Strings",
+        [](CallContext& c) { return Value(std::u32string(1, charFromCode(c.arg(0).rawInteger()))); });
     add(s, "function Ord(ch: Char): Integer", "Strings", [](CallContext& c) {
         std::u32string_view text = c.arg(0).chars();
         if (text.empty())
@@ -419,15 +438,18 @@ void addMath(GlobalScope& s)
         double x = c.arg(0).rawReal();
         return Value(checkedResult(x - std::trunc(x)));
     });
-    add(s, "function Abs(e: Extended): Extended", "Math", [](CallContext& c) { return Value(std::fabs(c.arg(0).rawReal())); });
+    add(s, "function Abs(e: Extended): Extended", "Math",
+        [](CallContext& c) { return Value(std::fabs(c.arg(0).rawReal())); });
     add(s, "function Sqrt(e: Extended): Extended", "Math", [](CallContext& c) {
         double x = c.arg(0).rawReal();
         if (x < 0)
             invalidFloat();
         return Value(std::sqrt(x));
     });
-    add(s, "function Sin(e: Extended): Extended", "Math", [](CallContext& c) { return Value(checkedResult(std::sin(c.arg(0).rawReal()))); });
-    add(s, "function Cos(e: Extended): Extended", "Math", [](CallContext& c) { return Value(checkedResult(std::cos(c.arg(0).rawReal()))); });
+    add(s, "function Sin(e: Extended): Extended", "Math",
+        [](CallContext& c) { return Value(checkedResult(std::sin(c.arg(0).rawReal()))); });
+    add(s, "function Cos(e: Extended): Extended", "Math",
+        [](CallContext& c) { return Value(checkedResult(std::cos(c.arg(0).rawReal()))); });
     add(s, "function Tan(X: Extended): Extended", "Math", [](CallContext& c) {
         double x = c.arg(0).rawReal();
         double cosine = std::cos(x);
@@ -435,8 +457,10 @@ void addMath(GlobalScope& s)
             throw ScriptError("Floating point division by zero");
         return Value(checkedResult(std::sin(x) / cosine));
     });
-    add(s, "function ArcTan(X: Extended): Extended", "Math", [](CallContext& c) { return Value(checkedResult(std::atan(c.arg(0).rawReal()))); });
-    add(s, "function Exp(X: Extended): Extended", "Math", [](CallContext& c) { return Value(checkedResult(std::exp(c.arg(0).rawReal()))); });
+    add(s, "function ArcTan(X: Extended): Extended", "Math",
+        [](CallContext& c) { return Value(checkedResult(std::atan(c.arg(0).rawReal()))); });
+    add(s, "function Exp(X: Extended): Extended", "Math",
+        [](CallContext& c) { return Value(checkedResult(std::exp(c.arg(0).rawReal()))); });
     add(s, "function Ln(X: Extended): Extended", "Math", [](CallContext& c) {
         double x = c.arg(0).rawReal();
         if (x <= 0)
@@ -456,9 +480,8 @@ void addOther(GlobalScope& s)
         c.arg(0) = binaryOperation(Op::Sub, c.arg(0), c.arg(1));
         return Value();
     });
-    add(s, "procedure RaiseException(Param: String)", "Other", [](CallContext& c) -> Value {
-        throw ScriptError(c.arg(0).toText());
-    });
+    add(s, "procedure RaiseException(Param: String)", "Other",
+        [](CallContext& c) -> Value { throw ScriptError(c.arg(0).toText()); });
     add(s, "procedure ShowMessage(Msg: Variant)", "Other", [&s](CallContext& c) {
         if (s.messageSink())
             s.messageSink()(c.arg(0).displayText());
@@ -488,7 +511,8 @@ void addOther(GlobalScope& s)
         }
         return Value::array(dims);
     });
-    add(s, "function VarType(V: Variant): Integer", "Other", [](CallContext& c) { return Value(varTypeCode(c.arg(0).kind())); });
+    add(s, "function VarType(V: Variant): Integer", "Other",
+        [](CallContext& c) { return Value(varTypeCode(c.arg(0).kind())); });
     // The array of a bracket list with non-constant items, e.g. Format('%d', [n]).
     add(s, "function __MakeArray: Variant", "Internal", [](CallContext& c) {
         Value arr = Value::array({ ArrayBounds { 0, static_cast<std::int64_t>(c.argCount()) - 1 } });
@@ -522,9 +546,8 @@ void GlobalScope::addStandardLibrary()
     });
     // Delphi's generator: seed := seed * 134775813 + 1 (mod 2^32); value = seed / 2^32.
     add(*this, "function Random: Extended", "Math", [this](CallContext& c) {
-        std::uint32_t seed = (c.instance() ? c.instance()->randomSeed() : m_randomSeed.load(std::memory_order_relaxed))
-                * 134775813U
-            + 1U;
+        std::uint32_t seed
+            = (c.instance() ? c.instance()->randomSeed() : m_randomSeed.load(std::memory_order_relaxed)) * 134775813U + 1U;
         if (c.instance())
             c.instance()->setRandomSeed(seed);
         else

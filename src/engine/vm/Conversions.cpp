@@ -11,7 +11,10 @@ namespace {
 // 2^63 as a double: the first value that no longer fits in int64.
 constexpr double kTwo63 = 9223372036854775808.0;
 
-bool isBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n'; }
+bool isBlank(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n';
+}
 
 std::string_view trimBlanks(std::u32string_view text, std::string& ascii)
 {

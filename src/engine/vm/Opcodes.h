@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+// clang-format off
 #define KESTRELON_OPCODES(X)                                                                        \
     X(Move, "R[a] = R[b]")                                                                          \
     X(MoveRange, "R[a .. a+c-1] = R[b .. b+c-1]  (the constant default arguments of a call)")       \
@@ -62,6 +63,7 @@
     X(Try, "push a handler: d = 0 except / 1 finally, handler at pc b, completion register a")      \
     X(EndTry, "pop the innermost handler")                                                          \
     X(EndFinally, "by R[a]: 0 -> pc += 4; 1 -> raise R[a+1] again; 2, 3, 4 -> pc += R[a] - 1")
+// clang-format on
 
 namespace kestrelon::engine {
 

@@ -13,9 +13,15 @@ namespace {
     throw ScriptError("Invalid variant operation");
 }
 
-bool isNumeric(const Value& v) { return v.isNumber() || v.isBoolean() || v.isEmpty(); }
+bool isNumeric(const Value& v)
+{
+    return v.isNumber() || v.isBoolean() || v.isEmpty();
+}
 
-Value integerResult(std::int64_t value) { return Value::integer(value); }
+Value integerResult(std::int64_t value)
+{
+    return Value::integer(value);
+}
 
 // A string operand of an arithmetic operator becomes a number (integer when it reads as one).
 Value numericOperand(const Value& v)

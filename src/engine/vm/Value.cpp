@@ -10,8 +10,7 @@ namespace {
 
 [[noreturn]] void conversionError(ValueKind from, const char* to)
 {
-    throw ScriptError(std::string("Could not convert variant of type (") + kindName(from) + ") into type (" + to
-                      + ")");
+    throw ScriptError(std::string("Could not convert variant of type (") + kindName(from) + ") into type (" + to + ")");
 }
 
 bool equalsIgnoringAsciiCase(std::u32string_view text, std::u32string_view word)
@@ -607,4 +606,3 @@ std::string upperName(std::string_view utf8)
 }
 
 } // namespace kestrelon::engine
-

@@ -32,17 +32,17 @@ public:
 };
 
 enum class ValueKind : std::uint8_t {
-    Empty,    // unassigned: fresh Result, fresh array elements; 0 / '' / False
-    Null,     // fresh Variant variables, the constant Null; propagates through arithmetic
+    Empty, // unassigned: fresh Result, fresh array elements; 0 / '' / False
+    Null,  // fresh Variant variables, the constant Null; propagates through arithmetic
     Boolean,
     ShortInt, // signed 8-bit integer written by the host (CandleColor)
     Byte,     // unsigned 8-bit integer written by the host
     Integer,  // signed 32-bit
     Int64,
-    Real,     // IEEE double
+    Real, // IEEE double
     String,
     Array,
-    Object,   // reference to a library object (reserved for class modules)
+    Object, // reference to a library object (reserved for class modules)
 };
 
 // Delphi VarType code of a kind (varEmpty 0, varNull 1, varInteger 3, varDouble 5, ...).
@@ -63,7 +63,11 @@ struct ObjectData;
 class Value {
 public:
     Value() noexcept : m_kind(ValueKind::Empty) { m_u.integer = 0; }
-    Value(bool value) noexcept : m_kind(ValueKind::Boolean) { m_u.integer = 0; m_u.boolean = value; }
+    Value(bool value) noexcept : m_kind(ValueKind::Boolean)
+    {
+        m_u.integer = 0;
+        m_u.boolean = value;
+    }
     Value(int value) noexcept : m_kind(ValueKind::Integer) { m_u.integer = value; }
     Value(std::int64_t value) noexcept : m_kind(ValueKind::Int64) { m_u.integer = value; }
     Value(double value) noexcept : m_kind(ValueKind::Real) { m_u.real = value; }
@@ -110,7 +114,11 @@ public:
         }
         return *this;
     }
-    ~Value() { if (isHeap()) release(); }
+    ~Value()
+    {
+        if (isHeap())
+            release();
+    }
 
     ValueKind kind() const noexcept { return m_kind; }
     bool isEmpty() const noexcept { return m_kind == ValueKind::Empty; }
@@ -130,11 +138,11 @@ public:
 
     // Conversions by the script rules; throw ScriptError on failure.
     bool toBoolean() const;
-    std::int32_t toInt32() const;  // whole numbers outside 32 bits: overflow error
+    std::int32_t toInt32() const; // whole numbers outside 32 bits: overflow error
     std::int64_t toInt64() const;
     double toReal() const;
-    std::string toText() const;      // UTF-8; Null is an error (use VarToStr semantics: displayText)
-    std::u32string toChars() const;  // as toText, in characters
+    std::string toText() const;     // UTF-8; Null is an error (use VarToStr semantics: displayText)
+    std::u32string toChars() const; // as toText, in characters
     // VarToStr: like toText, but Null and Empty give "".
     std::string displayText() const;
 

@@ -23,8 +23,7 @@ struct FatalError {
     std::string message;
     bool interrupted = false;
 };
-struct StopRequest {
-};
+struct StopRequest { };
 
 std::string shownValue(const Value& v)
 {
@@ -182,8 +181,8 @@ void Vm::traceInstruction(const Function& fn, const Instr* pc, const Value* base
     std::snprintf(line, sizeof line, "%-12s %04zu %-15s a=%u b=%u c=%u d=%u", fn.name.empty() ? "(main)" : fn.name.c_str(),
                   index, opName(pc->op), pc->a, pc->b, pc->c, static_cast<unsigned>(pc->d));
     out << line;
-    bool bIsRegister = pc->op == Op::Move || pc->op == Op::MoveRange || pc->op == Op::Convert || (pc->op >= Op::Add && pc->op <= Op::Not)
-        || pc->op == Op::Index;
+    bool bIsRegister = pc->op == Op::Move || pc->op == Op::MoveRange || pc->op == Op::Convert
+                       || (pc->op >= Op::Add && pc->op <= Op::Not) || pc->op == Op::Index;
     if (bIsRegister)
         out << "  ; R[b]=" << shownValue(base[pc->b]);
     out << "\n";
@@ -276,6 +275,8 @@ void Vm::execute(std::uint32_t function, Value* result)
         ++fn->activeDepth;
     std::int64_t index[64];
 
+    // The dispatch is laid out by hand: one case per opcode, the threaded and switch forms side by side.
+    // clang-format off
 #if KN_THREADED
 #define KN_LABEL_ADDRESS(name, effect) &&L_##name,
     static void* const kLabels[] = { KESTRELON_OPCODES(KN_LABEL_ADDRESS) &&L_Count };
@@ -847,6 +848,7 @@ void Vm::execute(std::uint32_t function, Value* result)
 
 #undef VM_CASE
 #undef VM_NEXT
+// clang-format on
 #if KN_THREADED
 #pragma GCC diagnostic pop
 #endif

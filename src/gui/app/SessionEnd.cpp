@@ -1,8 +1,8 @@
 #include "gui/app/SessionEnd.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -50,7 +50,7 @@ void closeWindowsOnTerminate(QApplication& app)
         g_terminating = 0;
         notifier->setEnabled(true);
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

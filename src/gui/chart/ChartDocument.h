@@ -13,8 +13,8 @@
 // before the workbench destroys the chart, after which chart() must not be used and nothing is
 // emitted any more.
 
-#include <QObject>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QTimer>
 
 #include <cstddef>

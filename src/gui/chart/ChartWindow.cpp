@@ -26,9 +26,7 @@ QVBoxLayout* tightColumn(QWidget* widget)
 
 } // namespace
 
-ChartWindow::ChartWindow(ChartDocument& document, QWidget* parent)
-    : QWidget(parent, Qt::Window)
-    , m_document(document)
+ChartWindow::ChartWindow(ChartDocument& document, QWidget* parent) : QWidget(parent, Qt::Window), m_document(document)
 {
     core::Chart& chart = document.chart();
     setObjectName(QStringLiteral("Candles"));

@@ -24,9 +24,9 @@ TEST(IniFileTest, ReadsCaseInsensitiveWithDefaults)
 TEST(IniFileTest, WritesInPlaceAppendsKeysAndSections)
 {
     IniFile ini = IniFile::fromText("[A]\nx=1\ny=2\n\n[B]\nz=3\n");
-    ini.writeString("a", "X", "10");   // replaced in place, keeps its position
-    ini.writeString("A", "w", "4");    // appended after the last entry of A, before the blank line
-    ini.writeString("C", "v", "5");    // new section at the end
+    ini.writeString("a", "X", "10"); // replaced in place, keeps its position
+    ini.writeString("A", "w", "4");  // appended after the last entry of A, before the blank line
+    ini.writeString("C", "v", "5");  // new section at the end
     EXPECT_EQ(ini.toText(), "[A]\nX=10\ny=2\nw=4\n\n[B]\nz=3\n[C]\nv=5\n");
     EXPECT_EQ(ini.keys("a"), (std::vector<std::string> { "X", "y", "w" }));
 }
@@ -63,7 +63,9 @@ class IniFileOnDiskTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() / ("kestrelon-ini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        m_dir = std::filesystem::temp_directory_path()
+                / ("kestrelon-ini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
+                   + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(m_dir);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }

@@ -86,8 +86,7 @@ std::vector<std::string> namesIn(const fs::path& folder)
 
 class AtomicWriteTest : public ::testing::Test {
 protected:
-    AtomicWriteTest()
-        : folder(fs::temp_directory_path() / ("kestrelon-atomic-" + std::to_string(::getpid())))
+    AtomicWriteTest() : folder(fs::temp_directory_path() / ("kestrelon-atomic-" + std::to_string(::getpid())))
     {
         fs::remove_all(folder);
         fs::create_directories(folder / "real");
@@ -99,7 +98,8 @@ protected:
 TEST_F(AtomicWriteTest, FollowsSymbolicLinksAndKeepsTheLinkAndTheMode)
 {
     std::ofstream(folder / "real" / "journal.tsv") << "old";
-    fs::permissions(folder / "real" / "journal.tsv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::permissions(folder / "real" / "journal.tsv",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("real/journal.tsv", folder / "link.tsv");
     fs::create_symlink(folder / "link.tsv", folder / "chain.tsv"); // a link to a link
     ASSERT_TRUE(writeFileAtomically((folder / "chain.tsv").string(), "new").ok());

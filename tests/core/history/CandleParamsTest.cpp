@@ -90,7 +90,7 @@ constexpr ModeCase kModes[] = {
     { "unknown_mode", 7, 124 },
 };
 
-class CandleCodeModeTest : public ::testing::TestWithParam<ModeCase> {};
+class CandleCodeModeTest : public ::testing::TestWithParam<ModeCase> { };
 
 TEST_P(CandleCodeModeTest, ReferenceSizes)
 {
@@ -137,7 +137,7 @@ constexpr DecodeCase kDecodes[] = {
     { "white_large_body_no_shadows", 64 + 48 + 3, 1, 3, 0, 0 },
 };
 
-class DecodeCandleTest : public ::testing::TestWithParam<DecodeCase> {};
+class DecodeCandleTest : public ::testing::TestWithParam<DecodeCase> { };
 
 TEST_P(DecodeCandleTest, PartsOfTheCode)
 {
@@ -172,7 +172,7 @@ constexpr LevelCase kLevels[] = {
     { "yen_above", "USD/JPY", 1.56, 1.60, 2 },
 };
 
-class LevelTest : public ::testing::TestWithParam<LevelCase> {};
+class LevelTest : public ::testing::TestWithParam<LevelCase> { };
 
 TEST_P(LevelTest, PositionRelativeToTheBand)
 {
@@ -297,16 +297,13 @@ struct FieldCase {
 };
 
 constexpr FieldCase kFields[] = {
-    { "empty", "", 10, "1", true, "0" },
-    { "not_a_number", "abc", 10, "1", true, "0" },
-    { "zero", "0", 10, "1", true, "0" },
-    { "negative", "-3", 10, "1", true, "0" },
-    { "above_cnt", "50", 10, "10", false, "50" },
-    { "above_cnt_without_candles", "50", 0, "50", false, "50" },
+    { "empty", "", 10, "1", true, "0" },          { "not_a_number", "abc", 10, "1", true, "0" },
+    { "zero", "0", 10, "1", true, "0" },          { "negative", "-3", 10, "1", true, "0" },
+    { "above_cnt", "50", 10, "10", false, "50" }, { "above_cnt_without_candles", "50", 0, "50", false, "50" },
     { "inside", "5", 10, "5", false, "5" },
 };
 
-class RunRangeFieldTest : public ::testing::TestWithParam<FieldCase> {};
+class RunRangeFieldTest : public ::testing::TestWithParam<FieldCase> { };
 
 TEST_P(RunRangeFieldTest, ReplacesInvalidTexts)
 {

@@ -28,8 +28,8 @@ protected:
     void SetUp() override
     {
         folder = fs::temp_directory_path()
-            / ("kestrelon-cache-" + std::to_string(::getpid()) + "-"
-               + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 / ("kestrelon-cache-" + std::to_string(::getpid()) + "-"
+                    + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder / "data");
         const char* previous = std::getenv("XDG_CACHE_HOME");

@@ -37,7 +37,7 @@ constexpr BadFileCase kBadFiles[] = {
     { "two_final_breaks", "two_final_line_breaks.txt", "строка 4: пустая строка." },
 };
 
-class HistoryFileBadInputTest : public ::testing::TestWithParam<BadFileCase> {};
+class HistoryFileBadInputTest : public ::testing::TestWithParam<BadFileCase> { };
 
 TEST_P(HistoryFileBadInputTest, NamesFileLineAndField)
 {
@@ -58,14 +58,12 @@ struct GoodFileCase {
 };
 
 constexpr GoodFileCase kGoodFiles[] = {
-    { "crlf", "crlf_line_ends.txt", 2 },
-    { "no_final_break", "no_final_line_break.txt", 2 },
-    { "cr_only", "cr_only_line_ends.txt", 2 },
-    { "header_only", "header_only.txt", 0 },
+    { "crlf", "crlf_line_ends.txt", 2 },       { "no_final_break", "no_final_line_break.txt", 2 },
+    { "cr_only", "cr_only_line_ends.txt", 2 }, { "header_only", "header_only.txt", 0 },
     { "empty_file", "empty_file.txt", 0 },
 };
 
-class HistoryFileLineEndTest : public ::testing::TestWithParam<GoodFileCase> {};
+class HistoryFileLineEndTest : public ::testing::TestWithParam<GoodFileCase> { };
 
 TEST_P(HistoryFileLineEndTest, ReadsEveryCandleLine)
 {
@@ -127,8 +125,7 @@ TEST(HistoryFileTest, LimitAboveTheCountLoadsEverything)
 
 TEST(HistoryFileTest, SkippedLinesAreNotConverted)
 {
-    std::string text = std::string(kHeader) + "\nbroken line\n"
-        + "GBP_D,D,19890606,000000,1.5675,1.5760,1.5585,1.5760,0\n";
+    std::string text = std::string(kHeader) + "\nbroken line\n" + "GBP_D,D,19890606,000000,1.5675,1.5760,1.5585,1.5760,0\n";
     EXPECT_TRUE(parseHistoryText(text, "h.txt", 1).ok());
     const Result<ParsedHistory> all = parseHistoryText(text, "h.txt", 0);
     ASSERT_FALSE(all.ok());
@@ -137,8 +134,8 @@ TEST(HistoryFileTest, SkippedLinesAreNotConverted)
 
 TEST(HistoryFileTest, LastLineGivesTickerAndPeriod)
 {
-    const std::string text = std::string(kHeader) + "\nGBP_D,D,19890606,000000,1,1,1,1,0\n"
-        + "usdjpy,w,19890607,000000,1,1,1,1,0\n";
+    const std::string text
+        = std::string(kHeader) + "\nGBP_D,D,19890606,000000,1,1,1,1,0\n" + "usdjpy,w,19890607,000000,1,1,1,1,0\n";
     const Result<ParsedHistory> parsed = parseHistoryText(text, "h.txt", 0);
     ASSERT_TRUE(parsed.ok());
     EXPECT_EQ(parsed->ticker, "USDJPY");
@@ -161,7 +158,7 @@ constexpr PriceCase kPrices[] = {
     { "blank_around", " 1.25 ", 1.25 },
 };
 
-class HistoryFilePriceTest : public ::testing::TestWithParam<PriceCase> {};
+class HistoryFilePriceTest : public ::testing::TestWithParam<PriceCase> { };
 
 TEST_P(HistoryFilePriceTest, ReadsTheSameDoubleAsTheStandardParser)
 {
@@ -190,15 +187,16 @@ constexpr BadPriceCase kBadPrices[] = {
     { "plain_digits_beyond_a_billion", "99999999999", "\"99999999999\" не является допустимой ценой." },
 };
 
-class HistoryFileBadPriceTest : public ::testing::TestWithParam<BadPriceCase> {};
+class HistoryFileBadPriceTest : public ::testing::TestWithParam<BadPriceCase> { };
 
 TEST_P(HistoryFileBadPriceTest, IsAnErrorNamingTheLine)
 {
     const std::string text = std::string(kHeader) + "\nGBP_D,D,19890606,000000,1,2,0.5,1,0\nGBP_D,D,19890607,000000,1,"
-        + GetParam().text + ",0.5,1,0\n";
+                             + GetParam().text + ",0.5,1,0\n";
     const Result<ParsedHistory> parsed = parseHistoryText(text, "h.txt", 0);
     ASSERT_FALSE(parsed.ok());
-    EXPECT_EQ(parsed.error().message, std::string("Ошибка в файле истории \"h.txt\", строка 3, поле HIGH: ") + GetParam().reason);
+    EXPECT_EQ(parsed.error().message,
+              std::string("Ошибка в файле истории \"h.txt\", строка 3, поле HIGH: ") + GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(HistoryFile, HistoryFileBadPriceTest, ::testing::ValuesIn(kBadPrices),
@@ -210,11 +208,11 @@ TEST(HistoryFileTest, ABadFieldIsEchoedWithAtMostEightyCharacters)
     const std::string text = std::string(kHeader) + "\nGBP_D,D,19890606,000000,1,1,1,1," + field + "\n";
     const Result<ParsedHistory> parsed = parseHistoryText(text, "h.txt", 0);
     ASSERT_FALSE(parsed.ok());
-    EXPECT_EQ(parsed.error().message, "Ошибка в файле истории \"h.txt\", строка 2, поле VOLUME: \"" + std::string(80, 'x')
-                                          + "…\" не является целым числом.");
+    EXPECT_EQ(parsed.error().message, "Ошибка в файле истории \"h.txt\", строка 2, поле VOLUME: \""
+                                          + std::string(80, 'x') + "…\" не является целым числом.");
     // Cut at a character, not inside one.
-    const std::string cyrillic = std::string(kHeader) + "\nGBP_D,D,19890606,000000,1,1,1,1," + std::string(200, 'x').replace(0, 158, std::string(79, 'x') + "яяя")
-        + "\n";
+    const std::string cyrillic = std::string(kHeader) + "\nGBP_D,D,19890606,000000,1,1,1,1,"
+                                 + std::string(200, 'x').replace(0, 158, std::string(79, 'x') + "яяя") + "\n";
     const Result<ParsedHistory> cut = parseHistoryText(cyrillic, "h.txt", 0);
     ASSERT_FALSE(cut.ok());
     EXPECT_NE(cut.error().message.find("\"" + std::string(79, 'x') + "я…\""), std::string::npos) << cut.error().message;

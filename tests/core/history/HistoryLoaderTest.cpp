@@ -58,9 +58,9 @@ TEST_F(HistoryLoaderTest, InteractiveDailyLoadWithoutATradingSystemHost)
 {
     const std::string path = folder.write("GBPUSD.txt", dailyHistory("GBP_D", 2));
     Chart& chart = open(path);
-    EXPECT_EQ(chart.log.shownLines(), (std::vector<std::string> { "> - Настройки загружены.",
-                                                                  "> - ТС не найдена, будет использована ТС по умолчанию.",
-                                                                  "> - Загрузка данных истории: " + path + "... ОК!" }));
+    EXPECT_EQ(chart.log.shownLines(),
+              (std::vector<std::string> { "> - Настройки загружены.", "> - ТС не найдена, будет использована ТС по умолчанию.",
+                                          "> - Загрузка данных истории: " + path + "... ОК!" }));
     EXPECT_EQ(chart.log.entries()[0].shownColour(), kLogBlue);
     EXPECT_EQ(chart.cnt(), 2);
     EXPECT_EQ(chart.currency, "GBP/USD");
@@ -134,7 +134,7 @@ constexpr NameCase kNames[] = {
     { "history_without_extension", "/h/GBPUSD", "", "", true, "/p/GBPUSD.pas" },
 };
 
-class TradingSystemNameTest : public ::testing::TestWithParam<NameCase> {};
+class TradingSystemNameTest : public ::testing::TestWithParam<NameCase> { };
 
 TEST_P(TradingSystemNameTest, FollowsTheHistoryName)
 {
@@ -159,8 +159,8 @@ TEST_F(HistoryLoaderTest, UnrecognisedTickerOfTheOnlyChartLeavesNoCurrentChart)
 {
     workbench.createChart();
     workbench.makeCurrent(*workbench.charts().front());
-    const Result<void> loaded =
-        loadHistory(workbench, LoadMode::Interactive, folder.write("XAU.txt", dailyHistory("XAU_D", 2)));
+    const Result<void> loaded
+        = loadHistory(workbench, LoadMode::Interactive, folder.write("XAU.txt", dailyHistory("XAU_D", 2)));
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error().code, "history.unrecognised");
     EXPECT_TRUE(workbench.charts().empty());
@@ -208,9 +208,9 @@ TEST_F(HistoryLoaderTest, RejectedReloadKeepsThePreviousSeries)
     EXPECT_EQ(chart.caption, caption);
     EXPECT_EQ(chart.historyPeriod, "день");
     // The log shows how far the load came: the loading line has no " ОК!".
-    EXPECT_EQ(chart.log.shownLines(), (std::vector<std::string> { "> - Настройки загружены.",
-                                                                  "> - ТС не найдена, будет использована ТС по умолчанию.",
-                                                                  "> - Загрузка данных истории: " + bad + "..." }));
+    EXPECT_EQ(chart.log.shownLines(),
+              (std::vector<std::string> { "> - Настройки загружены.", "> - ТС не найдена, будет использована ТС по умолчанию.",
+                                          "> - Загрузка данных истории: " + bad + "..." }));
     EXPECT_FALSE(workbench.loopRunning);
 }
 
@@ -244,8 +244,8 @@ TEST_F(HistoryLoaderTest, TradingSystemLimitAppliesToThisLoad)
 TEST_F(HistoryLoaderTest, RejectedOpenRemovesTheNewChart)
 {
     Chart& first = open(folder.write("GBPUSD.txt", dailyHistory("GBP_D", 3)));
-    const Result<Chart*> opened =
-        workbench.openHistory(std::string(KESTRELON_SOURCE_DIR) + "/tests/core/history/fixtures/impossible_date.txt");
+    const Result<Chart*> opened
+        = workbench.openHistory(std::string(KESTRELON_SOURCE_DIR) + "/tests/core/history/fixtures/impossible_date.txt");
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(workbench.charts().size(), 1u);
     EXPECT_EQ(workbench.currentChart(), &first);
@@ -302,7 +302,7 @@ TEST_F(HistoryLoaderTest, PeriodChangedReloadRefreshesTheView)
     EXPECT_FALSE(workbench.periodChanged);
     EXPECT_EQ(chart.bgPeriod, "год"); // "день" is not in the list: the second item
     EXPECT_EQ(chart.window.stepRates, 50);
-    EXPECT_EQ(chart.cnt(), 2); // 6 June ... 5 July: June and July
+    EXPECT_EQ(chart.cnt(), 2);                 // 6 June ... 5 July: June and July
     EXPECT_EQ(chart.window.horzScroll, 2 - 1); // one candle from the end, as before
 }
 

@@ -18,7 +18,7 @@ public:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("kestrelon_") + info->test_suite_name() + "_" + info->name() + "_"
-            + std::to_string(::getpid());
+                           + std::to_string(::getpid());
         for (char& c : name) {
             if (c == '/')
                 c = '_';

@@ -43,8 +43,8 @@ TEST(PeriodConversionTest, SundayEveningJoinsMonday)
                         { 2024, 3, 11, 1, 0, 1.15, 1.16, 1.05, 1.14, 4 } });
     ASSERT_EQ(convertSeries(chart, "день"), 1);
     EXPECT_EQ(chart.candle(1).date, *encodeDate(2024, 3, 11));
-    EXPECT_EQ(chart.candle(1).time, 0);     // non-intraday candles carry no time
-    EXPECT_EQ(chart.candle(1).open, 1.10);  // the first Sunday candle's open
+    EXPECT_EQ(chart.candle(1).time, 0);    // non-intraday candles carry no time
+    EXPECT_EQ(chart.candle(1).open, 1.10); // the first Sunday candle's open
     EXPECT_EQ(chart.candle(1).high, 1.20);
     EXPECT_EQ(chart.candle(1).low, 1.05);
     EXPECT_EQ(chart.candle(1).close, 1.14);

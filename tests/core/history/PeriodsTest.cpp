@@ -19,20 +19,20 @@ struct PeriodRow {
 
 // The period table as the program documents it, row by row.
 constexpr PeriodRow kTable[] = {
-    { "1", "1 мин", 1, 1, true, "5", "1" },         { "2", "2 мин", 1, 1, true, "7", "1" },
-    { "3", "3 мин", 1, 1, true, "8", "2" },         { "4", "4 мин", 1, 1, true, "9", "2" },
-    { "5", "5 мин", 1, 1, true, "10", "3" },        { "6", "6 мин", 1, 1, true, "11", "3" },
-    { "10", "10 мин", 1, 5, true, "15", "3" },      { "12", "12 мин", 1, 5, true, "16", "3" },
-    { "15", "15 мин", 1, 5, true, "18", "4" },      { "20", "20 мин", 1, 5, true, "20", "4" },
-    { "30", "30 мин", 1, 10, true, "25", "4" },     { "60", "1 час", 1, 10, true, "30", "5" },
-    { "120", "2 часа", 1, 10, true, "40", "7" },    { "180", "3 часа", 1, 10, true, "50", "10" },
-    { "240", "4 часа", 1, 10, true, "60", "12" },   { "360", "6 часов", 5, 50, true, "70", "14" },
-    { "480", "8 часов", 5, 50, true, "80", "16" },  { "720", "12 часов", 10, 100, true, "100", "18" },
-    { "D", "день", 10, 100, false, "150", "20" },   { "W", "неделя", 10, 100, false, "300", "50" },
-    { "M", "месяц", 50, 200, false, "500", "70" },  { "Y", "год", 100, 500, false, "1000", "100" },
+    { "1", "1 мин", 1, 1, true, "5", "1" },        { "2", "2 мин", 1, 1, true, "7", "1" },
+    { "3", "3 мин", 1, 1, true, "8", "2" },        { "4", "4 мин", 1, 1, true, "9", "2" },
+    { "5", "5 мин", 1, 1, true, "10", "3" },       { "6", "6 мин", 1, 1, true, "11", "3" },
+    { "10", "10 мин", 1, 5, true, "15", "3" },     { "12", "12 мин", 1, 5, true, "16", "3" },
+    { "15", "15 мин", 1, 5, true, "18", "4" },     { "20", "20 мин", 1, 5, true, "20", "4" },
+    { "30", "30 мин", 1, 10, true, "25", "4" },    { "60", "1 час", 1, 10, true, "30", "5" },
+    { "120", "2 часа", 1, 10, true, "40", "7" },   { "180", "3 часа", 1, 10, true, "50", "10" },
+    { "240", "4 часа", 1, 10, true, "60", "12" },  { "360", "6 часов", 5, 50, true, "70", "14" },
+    { "480", "8 часов", 5, 50, true, "80", "16" }, { "720", "12 часов", 10, 100, true, "100", "18" },
+    { "D", "день", 10, 100, false, "150", "20" },  { "W", "неделя", 10, 100, false, "300", "50" },
+    { "M", "месяц", 50, 200, false, "500", "70" }, { "Y", "год", 100, 500, false, "1000", "100" },
 };
 
-class PeriodTableTest : public ::testing::TestWithParam<PeriodRow> {};
+class PeriodTableTest : public ::testing::TestWithParam<PeriodRow> { };
 
 TEST_P(PeriodTableTest, LooksUpEveryAttributeByCodeAndByName)
 {
@@ -78,7 +78,7 @@ constexpr ConvertibleCase kConvertible[] = {
     { "year", "год", 1, "год", "год" },
 };
 
-class ConvertiblePeriodsTest : public ::testing::TestWithParam<ConvertibleCase> {};
+class ConvertiblePeriodsTest : public ::testing::TestWithParam<ConvertibleCase> { };
 
 TEST_P(ConvertiblePeriodsTest, ListsThePeriodAndTheLargerOnes)
 {
@@ -117,8 +117,8 @@ std::vector<TCandleRec> candlesAt(const std::vector<std::pair<CivilDate, int>>& 
 TEST(PeriodsTest, SeparatorRules)
 {
     // 2024-01-31 Wednesday 23:00, 2024-02-01 Thursday 00:00 and 01:00, 2024-02-05 Monday 00:00.
-    const auto candles = candlesAt({ { { 2024, 1, 31 }, 23 }, { { 2024, 2, 1 }, 0 }, { { 2024, 2, 1 }, 1 },
-                                     { { 2024, 2, 5 }, 0 } });
+    const auto candles
+        = candlesAt({ { { 2024, 1, 31 }, 23 }, { { 2024, 2, 1 }, 0 }, { { 2024, 2, 1 }, 1 }, { { 2024, 2, 5 }, 0 } });
     EXPECT_TRUE(isSeparator("1 мин", candles, 1, 2));  // hour 23 -> 0
     EXPECT_TRUE(isSeparator("5 мин", candles, 1, 3));  // hour 0 -> 1
     EXPECT_TRUE(isSeparator("1 час", candles, 1, 2));  // day 31 -> 1
@@ -130,7 +130,7 @@ TEST(PeriodsTest, SeparatorRules)
     EXPECT_FALSE(isSeparator("неделя", candles, 1, 4)); // 5 Feb is in week 2
     EXPECT_FALSE(isSeparator("месяц", candles, 1, 2));
     EXPECT_TRUE(isSeparator("год", candles, 1, 3));
-    EXPECT_TRUE(isSeparator("день", candles, 3, 3)); // MinCandle always separates
+    EXPECT_TRUE(isSeparator("день", candles, 3, 3));  // MinCandle always separates
     EXPECT_FALSE(isSeparator("день", candles, 1, 5)); // beyond the series
     EXPECT_FALSE(isSeparator("", candles, 1, 4));
 }
@@ -152,14 +152,14 @@ struct CurrencyCase {
 };
 
 constexpr CurrencyCase kCurrencies[] = {
-    { "euro", "EURUSD", "EUR/USD", "EUR" },    { "franc", "USDCHF", "USD/CHF", "CHF" },
-    { "pound", "GBP_D", "GBP/USD", "GBP" },    { "yen", "USDJPY", "USD/JPY", "JPY" },
-    { "loonie", "USDCAD", "USD/CAD", "CAD" },  { "kiwi", "NZDUSD", "NZD/USD", "NZD" },
-    { "aussie", "AUDUSD", "AUD/USD", "AUD" },  { "cross_last_wins", "EURJPY", "USD/JPY", "JPY" },
+    { "euro", "EURUSD", "EUR/USD", "EUR" },   { "franc", "USDCHF", "USD/CHF", "CHF" },
+    { "pound", "GBP_D", "GBP/USD", "GBP" },   { "yen", "USDJPY", "USD/JPY", "JPY" },
+    { "loonie", "USDCAD", "USD/CAD", "CAD" }, { "kiwi", "NZDUSD", "NZD/USD", "NZD" },
+    { "aussie", "AUDUSD", "AUD/USD", "AUD" }, { "cross_last_wins", "EURJPY", "USD/JPY", "JPY" },
     { "unknown", "XAUUSD", "", "" },
 };
 
-class CurrencyTest : public ::testing::TestWithParam<CurrencyCase> {};
+class CurrencyTest : public ::testing::TestWithParam<CurrencyCase> { };
 
 TEST_P(CurrencyTest, RecognisesAndShortens)
 {

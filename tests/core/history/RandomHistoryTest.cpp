@@ -65,8 +65,8 @@ TEST(RandomHistoryTest, DrawsInStatedOrderAndBuildsCandle)
     generateRandomPrices(chart, parameters(10, 5, 1.3, 3, 2), random);
     EXPECT_EQ(random.requests, (std::vector<std::int64_t> { 10, 10, 5, 10, 10, 8, 8 }));
     const TCandleRec& c = chart.candle(2);
-    EXPECT_DOUBLE_EQ(c.open, 1.5 + 3.0 / 10000);          // 1.5003
-    EXPECT_DOUBLE_EQ(c.close, 1.5003 + 6.0 / 10000);      // 1.5009
+    EXPECT_DOUBLE_EQ(c.open, 1.5 + 3.0 / 10000);     // 1.5003
+    EXPECT_DOUBLE_EQ(c.close, 1.5003 + 6.0 / 10000); // 1.5009
     // centre = 1.5003 + 0.0006 / 3 = 1.5005; high = 1.5009 (raised to close), low = 1.5003 (lowered to open)
     EXPECT_DOUBLE_EQ(c.high, 1.5009);
     EXPECT_DOUBLE_EQ(c.low, 1.5003);
@@ -110,7 +110,7 @@ TEST(RandomHistoryTest, FallingCandleUsesBlackBalanceAndYenPoints)
     ScriptedRandom random({ 0, 1, 2, 0, 8, 3, 1 });
     generateRandomPrices(chart, parameters(20, 4, 2.0, 3, 1), random);
     const TCandleRec& c = chart.candle(2);
-    EXPECT_DOUBLE_EQ(c.open, 110.0 - 2.0 / 100);  // 109.98
+    EXPECT_DOUBLE_EQ(c.open, 110.0 - 2.0 / 100);   // 109.98
     EXPECT_DOUBLE_EQ(c.close, 109.98 - 8.0 / 100); // 109.90
     // BB = 1: the centre is the close 109.90; high = 109.93 but raised to the open 109.98; low 109.89
     EXPECT_DOUBLE_EQ(c.high, 109.98);
@@ -211,7 +211,8 @@ TEST(RandomGeneratorTest, DrawsOfASeedAreFixed)
         EXPECT_EQ(random.below(10), expected);
     RandomGenerator one(1);
     // 0xb3f2af6d0fc710c5, the first output of seed 1, lies below the rejection limit 3 x (2^62 + 1)
-    EXPECT_EQ(one.below(std::int64_t { 1 } << 62 | 1), static_cast<std::int64_t>(0xb3f2af6d0fc710c5ULL % ((1ULL << 62) | 1)));
+    EXPECT_EQ(one.below(std::int64_t { 1 } << 62 | 1),
+              static_cast<std::int64_t>(0xb3f2af6d0fc710c5ULL % ((1ULL << 62) | 1)));
 }
 
 TEST(RandomHistoryTest, MinCandleAndEarlierPricesAreKept)
@@ -259,7 +260,8 @@ TEST_P(BadRandomParameterTest, RejectedBeforeAnythingChanges)
     chart.profile.rndBalWhite = GetParam().white;
     chart.profile.rndBalBlack = GetParam().black;
     int actionsRun = 0;
-    const auto result = generateRandomHistory(chart, 5, { [&] { ++actionsRun; }, [&] { ++actionsRun; }, [&] { ++actionsRun; } });
+    const auto result
+        = generateRandomHistory(chart, 5, { [&] { ++actionsRun; }, [&] { ++actionsRun; }, [&] { ++actionsRun; } });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "Параметры заданы некорректно...");
     EXPECT_EQ(result.error().where, GetParam().where);
@@ -302,7 +304,9 @@ TEST(RandomHistoryTest, ButtonRunsFirstThenPositionsThenLoops)
 {
     Chart chart = chartWith(5);
     std::string order;
-    const RandomHistoryActions actions { [&] { order += "F" + std::to_string(static_cast<int>(chart.candle(3).close * 10)); },
+    const RandomHistoryActions actions { [&] {
+                                            order += "F" + std::to_string(static_cast<int>(chart.candle(3).close * 10));
+                                        },
                                          [&] { order += "P"; }, [&] { order += "L"; } };
     ASSERT_TRUE(generateRandomHistory(chart, 9, actions));
     EXPECT_EQ(order, "F15PL"); // acFirst still sees the loaded prices

@@ -84,7 +84,7 @@ TEST_F(WorkbenchTest, ClosingTheOnlyChartLeavesNoCurrentChart)
     workbench.closeChart(only);
     EXPECT_EQ(workbench.currentChart(), nullptr);
     EXPECT_TRUE(workbench.charts().empty());
-    EXPECT_EQ(hooks.resets, 1); // acClearAll
+    EXPECT_EQ(hooks.resets, 1);    // acClearAll
     workbench.writeLog("nowhere"); // no chart: nothing happens
 }
 
@@ -108,9 +108,12 @@ TEST_F(WorkbenchTest, LogLinesGoToTheCurrentChartOnly)
 TEST_F(WorkbenchTest, RestoresTheSavedSectionsInOrder)
 {
     const std::string history = folder.write("GBPUSD.txt", dailyHistory("GBP_D", 10));
-    IniFile ini = IniFile::fromText("[CH_0]\nHistoryFileName=" + history + "\nCurrency=GBP/USD\nPeriod=день\n"
-                                    "[CH_5]\nHistoryFileName=" + history + "\nCurrency=GBP/USD\nPeriod=неделя\n"
-                                    "BGPeriod=месяц\nLeft=10\nVertAutoCorrect=0\nMinCandle=2\n");
+    IniFile ini = IniFile::fromText("[CH_0]\nHistoryFileName=" + history
+                                    + "\nCurrency=GBP/USD\nPeriod=день\n"
+                                      "[CH_5]\nHistoryFileName="
+                                    + history
+                                    + "\nCurrency=GBP/USD\nPeriod=неделя\n"
+                                      "BGPeriod=месяц\nLeft=10\nVertAutoCorrect=0\nMinCandle=2\n");
     const Workbench::RestoreResult result = workbench.restoreDesktop(ini);
     EXPECT_FALSE(result.error.has_value());
     EXPECT_EQ(result.restored, 2);
@@ -180,9 +183,8 @@ TEST_F(WorkbenchTest, SaveWritesEveryKeyAndReadsItBack)
     const std::vector<std::string> keys = ini.keys("CH_0");
     const std::vector<std::string> ownKeys(keys.begin(), keys.begin() + 16);
     EXPECT_EQ(ownKeys, (std::vector<std::string> { "Left", "Top", "Height", "Width", "ScriptFileName", "Scale",
-                                                   "RatesDelim", "StepRates", "HorzScroll", "VertScroll",
-                                                   "VertAutoCorrect", "Log_Height", "HistoryFileName", "Currency",
-                                                   "Period", "BGPeriod" }));
+                                                   "RatesDelim", "StepRates", "HorzScroll", "VertScroll", "VertAutoCorrect",
+                                                   "Log_Height", "HistoryFileName", "Currency", "Period", "BGPeriod" }));
     EXPECT_EQ(ini.readString("CH_0", "VertAutoCorrect", ""), "0");
     EXPECT_EQ(ini.readString("CH_0", "MinCandle", ""), "2");
 

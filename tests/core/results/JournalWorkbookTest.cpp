@@ -28,10 +28,10 @@ public:
 StatisticsJournal journalWithTwoRuns()
 {
     StatisticsJournal journal;
-    journal.addRow({ "Period=14; Level=2", "EUR/USD", "1 час", "05.01.2009 00:00:00", "30.01.2009 23:00:00", "1000", "10000",
-                     "12", "4", "320", "320", "32", "110", "1.9", "2.91" });
-    journal.addRow({ "Period=20; Level=2", "EUR/USD", "1 час", "05.01.2009 00:00:00", "30.01.2009 23:00:00", "1000", "10000",
-                     "9", "1", "120", "120", "12", "90", "1.3", "1.33" });
+    journal.addRow({ "Period=14; Level=2", "EUR/USD", "1 час", "05.01.2009 00:00:00", "30.01.2009 23:00:00", "1000",
+                     "10000", "12", "4", "320", "320", "32", "110", "1.9", "2.91" });
+    journal.addRow({ "Period=20; Level=2", "EUR/USD", "1 час", "05.01.2009 00:00:00", "30.01.2009 23:00:00", "1000",
+                     "10000", "9", "1", "120", "120", "12", "90", "1.3", "1.33" });
     return journal;
 }
 
@@ -39,8 +39,8 @@ struct Folder {
     // One folder per test and process: ctest runs the tests of this file in parallel.
     Folder()
         : path(std::filesystem::temp_directory_path()
-               / ("kestrelon-workbook-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-"
-                  + std::to_string(::getpid())))
+               / ("kestrelon-workbook-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                  + "-" + std::to_string(::getpid())))
     {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);

@@ -52,8 +52,14 @@ struct Desk {
     std::string calls;
 };
 
-ReportCell text(const char* value) { return { value, std::nullopt }; }
-ReportCell number(double value) { return { std::to_string(value), value }; }
+ReportCell text(const char* value)
+{
+    return { value, std::nullopt };
+}
+ReportCell number(double value)
+{
+    return { std::to_string(value), value };
+}
 
 // Header in row 2; rows from row 3 as (moment, instrument, lot, price, operation, amount, deposit, note).
 ReportSheet sheetOf(const std::vector<std::vector<ReportCell>>& rows)
@@ -91,8 +97,9 @@ TEST(ReportReplayTest, FixtureReplaysBothPositionsSwapAndWithdrawal)
     const auto lines = desk.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "> Стартовый депозит: 1000$");
-    EXPECT_EQ(lines.back(), "> Итоговый депозит: 602$\r\nСтатистика за период с 05.01.2009 10:00 по 07.01.2009 09:00:\r\n"
-                            "Всего сделок: 2, перевес: 2\r\nЧистая прибыль: 102п. 102$ 10.2%\r\nМИДД: 0$ ДПФ: 0 ПФ: 0");
+    EXPECT_EQ(lines.back(),
+              "> Итоговый депозит: 602$\r\nСтатистика за период с 05.01.2009 10:00 по 07.01.2009 09:00:\r\n"
+              "Всего сделок: 2, перевес: 2\r\nЧистая прибыль: 102п. 102$ 10.2%\r\nМИДД: 0$ ДПФ: 0 ПФ: 0");
     bool withdrawalLogged = false;
     bool swapReasonLogged = false;
     for (const auto& line : lines) {
@@ -195,7 +202,8 @@ TEST_P(ReportReplayFailureTest, StopsWithRowAndKeepsWhatWasReplayed)
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, ReportReplayFailureTest,
-    ::testing::Values(FailureCase { "unreadable_date", text("32.13.2009 11:00"), 1, 8, "\"32.13.2009 11:00\" не является датой" },
+    ::testing::Values(FailureCase { "unreadable_date", text("32.13.2009 11:00"), 1, 8,
+                                    "\"32.13.2009 11:00\" не является датой" },
                       FailureCase { "missing_time", text("13.03.2009"), 1, 8, "не является датой" },
                       FailureCase { "lot_not_number", text("много"), 3, 8, "\"много\" не является числом (лот" },
                       FailureCase { "price_not_number", text("1,30"), 4, 8, "\"1,30\" не является числом (цена" },

@@ -59,7 +59,8 @@ TEST(ReportSheetTest, NumberStoredAsTextReadsAsValue)
 
 TEST(ReportSheetTest, FileThatIsNoWorkbookIsAnError)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("kestrelon-not-a-workbook-" + std::to_string(::getpid()) + ".xls");
+    const auto path
+        = std::filesystem::temp_directory_path() / ("kestrelon-not-a-workbook-" + std::to_string(::getpid()) + ".xls");
     FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("Дата;Инструмент\n", file);
@@ -86,9 +87,7 @@ TEST(ReportSheetTest, IsolatedWorkHandsBackItsBytes)
 // program goes on.
 TEST(ReportSheetTest, IsolatedWorkThatCrashesIsAnError)
 {
-    const auto crashed = runIsolated([]() -> std::string {
-        std::abort();
-    });
+    const auto crashed = runIsolated([]() -> std::string { std::abort(); });
     ASSERT_FALSE(crashed);
     EXPECT_NE(crashed.error().message.find("аварийно"), std::string::npos) << crashed.error().message;
 }
@@ -109,7 +108,8 @@ TEST(ReportSheetTest, IsolatedWorkThatHangsIsStopped)
 // never a crash of the program.
 TEST(ReportSheetTest, DamagedWorkbookDoesNotTakeTheProgramDown)
 {
-    const std::string damaged = std::string(KESTRELON_SOURCE_DIR) + "/fuzz/corpus/BrokerReport/crash_freexl_iconv_overread.xls";
+    const std::string damaged
+        = std::string(KESTRELON_SOURCE_DIR) + "/fuzz/corpus/BrokerReport/crash_freexl_iconv_overread.xls";
     ASSERT_TRUE(std::filesystem::exists(damaged));
     const auto sheet = readXlsFirstSheet(damaged);
     if (!sheet) {

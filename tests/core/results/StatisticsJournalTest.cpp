@@ -12,8 +12,9 @@ namespace {
 JournalRow run(const char* parameters, const char* profit, const char* fv, const char* deals = "4",
                const char* currency = "EUR/USD", const char* lot = "10000", const char* from = "05.01.2009 00:00:00")
 {
-    return JournalRow { parameters, currency, "1 час", from, "30.01.2009 23:00:00", "1000", lot, deals, "2",
-                        "120.5", profit, "12.05", "40", "1.7", fv };
+    return JournalRow { parameters, currency, "1 час", from,  "30.01.2009 23:00:00",
+                        "1000",     lot,      deals,   "2",   "120.5",
+                        profit,     "12.05",  "40",    "1.7", fv };
 }
 
 TEST(StatisticsJournalTest, StartsWithOneEmptyRowAndFillsItFirst)
@@ -111,12 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ComparableCase { "currency", run("B", "900", "9", "4", "GBP/USD") },
                       ComparableCase { "lot", run("B", "900", "9", "4", "EUR/USD", "Дх5") },
                       ComparableCase { "start", run("B", "900", "9", "4", "EUR/USD", "10000", "06.01.2009 00:00:00") },
-                      ComparableCase { "deposit",
-                                       JournalRow { "B", "EUR/USD", "1 час", "05.01.2009 00:00:00", "x", "5000", "10000", "4",
-                                                    "2", "1", "900", "1", "1", "1", "9" } },
-                      ComparableCase { "period",
-                                       JournalRow { "B", "EUR/USD", "день", "05.01.2009 00:00:00", "x", "1000", "10000", "4",
-                                                    "2", "1", "900", "1", "1", "1", "9" } }),
+                      ComparableCase { "deposit", JournalRow { "B", "EUR/USD", "1 час", "05.01.2009 00:00:00", "x", "5000",
+                                                               "10000", "4", "2", "1", "900", "1", "1", "1", "9" } },
+                      ComparableCase { "period", JournalRow { "B", "EUR/USD", "день", "05.01.2009 00:00:00", "x", "1000",
+                                                              "10000", "4", "2", "1", "900", "1", "1", "1", "9" } }),
     [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST(StatisticsJournalTest, UnreadableFvIsNoCandidateAndNoFailure)
@@ -287,8 +286,9 @@ TEST(StatisticsJournalTest, ClipboardTextHasTitleBlankHeaderAndRows)
     const std::string text = journal.clipboardText("kestrelon");
     const std::string header = "ПАРАМЕТРЫ\tВАЛЮТА\tМАСШТАБ\tПЕРИОД С\tПЕРИОД ПО\tДЕПОЗИТ\tЛОТ\tСДЕЛОК\tПЕРЕВЕС\t"
                                "ПРИБЫЛЬ, п.\tПРИБЫЛЬ, $\tПРИБЫЛЬ, %\tМИДД, $\tДПФ\tФВ\t\r\n";
-    const std::string first = "A\tEUR/USD\t1 час\t05.01.2009 00:00:00\t30.01.2009 23:00:00\t1000\t10000\t4\t2\t120.5\t100\t"
-                              "12.05\t40\t1.7\t1\t\r\n";
+    const std::string first
+        = "A\tEUR/USD\t1 час\t05.01.2009 00:00:00\t30.01.2009 23:00:00\t1000\t10000\t4\t2\t120.5\t100\t"
+          "12.05\t40\t1.7\t1\t\r\n";
     const std::string expectedStart = "Результаты тестирования ТС в системе kestrelon\r\n\r\n" + header + first;
     EXPECT_EQ(text.substr(0, expectedStart.size()), expectedStart);
     std::size_t lines = 0;

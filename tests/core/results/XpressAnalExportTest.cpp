@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kestrelon::core;
@@ -117,7 +117,8 @@ TEST(XpressAnalExportTest, OpenPositionIsNotExported)
 
 TEST(XpressAnalExportTest, WritesWindows1251WithCrLfAndOpensWorkbook)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("kestrelon-xpressanal-test-" + std::to_string(::getpid()));
+    const auto folder
+        = std::filesystem::temp_directory_path() / ("kestrelon-xpressanal-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     Chart chart = chartWithDeals("EUR/USD", "день");
@@ -140,7 +141,8 @@ TEST(XpressAnalExportTest, UnwritableFileIsReportedAndNothingOpened)
 {
     Chart chart = chartWithDeals("EUR/USD", "день");
     RecordingOpener opener;
-    const auto result = exportXpressAnal(chart, { "S", "kestrelon", 40000, {} }, "/nonexistent-folder/x.csv", "/tmp", opener);
+    const auto result
+        = exportXpressAnal(chart, { "S", "kestrelon", 40000, {} }, "/nonexistent-folder/x.csv", "/tmp", opener);
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().message.find("x.csv"), std::string::npos);
     EXPECT_TRUE(opener.opened.empty());

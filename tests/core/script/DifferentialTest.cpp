@@ -48,8 +48,8 @@ std::vector<std::string> systemLines(const std::string& name, Syntax syntax)
     if (name == "template" && syntax == Syntax::PascalScript)
         return templateScriptLines();
     const char* extension = syntax == Syntax::PascalScript ? ".pas"
-        : syntax == Syntax::CppScript                      ? ".cpps"
-        : syntax == Syntax::JScript                        ? ".js"
+                            : syntax == Syntax::CppScript  ? ".cpps"
+                            : syntax == Syntax::JScript    ? ".js"
                                                            : ".vb";
     Result<std::vector<std::string>> lines = readScriptLines(kSystems + name + extension);
     return lines ? *lines : std::vector<std::string> {};
@@ -83,7 +83,8 @@ RunOutcome runSystem(const std::string& name, Syntax syntax, const std::string& 
     outcome.log = chart.log.shownLines();
     outcome.orders = chart.trading.orders.lines();
     for (const TPositionMarkRec& mark : chart.positionMarks())
-        outcome.marks.push_back({ mark.openCandle, mark.openPrice, mark.closeCandle, mark.closePrice, mark.pips, mark.dollars });
+        outcome.marks.push_back(
+            { mark.openCandle, mark.openPrice, mark.closeCandle, mark.closePrice, mark.pips, mark.dollars });
     outcome.statistics = chart.trading.statistics;
     outcome.account = chart.trading.account.account;
     outcome.removal = chart.trading.account.removal;
@@ -136,12 +137,9 @@ struct SystemCase {
 };
 
 const SystemCase kSystemCases[] = {
-    { "template", "EURUSD_D.txt", "0", 0 },
-    { "ma_cross", "EURUSD_D.txt", "0", 50 },
-    { "all_functions", "EURUSD_D.txt", "0", 20 },
-    { "breakout_orders", "GBPUSD_240.txt", "4000", 20 },
-    { "account_terminate", "USDJPY_D.txt", "0", 20 },
-    { "candle_shapes", "EURUSD_60.txt", "3000", 5 },
+    { "template", "EURUSD_D.txt", "0", 0 },           { "ma_cross", "EURUSD_D.txt", "0", 50 },
+    { "all_functions", "EURUSD_D.txt", "0", 20 },     { "breakout_orders", "GBPUSD_240.txt", "4000", 20 },
+    { "account_terminate", "USDJPY_D.txt", "0", 20 }, { "candle_shapes", "EURUSD_60.txt", "3000", 5 },
 };
 
 class DifferentialTest : public ::testing::TestWithParam<SystemCase> {
@@ -183,9 +181,18 @@ TEST_P(DifferentialTest, PascalRunTrades)
     EXPECT_FALSE(outcome.log.empty());
 }
 
-TEST_P(DifferentialTest, CppScriptGivesTheSameRun) { compareWith(Syntax::CppScript); }
-TEST_P(DifferentialTest, JScriptGivesTheSameRun) { compareWith(Syntax::JScript); }
-TEST_P(DifferentialTest, BasicScriptGivesTheSameRun) { compareWith(Syntax::BasicScript); }
+TEST_P(DifferentialTest, CppScriptGivesTheSameRun)
+{
+    compareWith(Syntax::CppScript);
+}
+TEST_P(DifferentialTest, JScriptGivesTheSameRun)
+{
+    compareWith(Syntax::JScript);
+}
+TEST_P(DifferentialTest, BasicScriptGivesTheSameRun)
+{
+    compareWith(Syntax::BasicScript);
+}
 
 INSTANTIATE_TEST_SUITE_P(Systems, DifferentialTest, ::testing::ValuesIn(kSystemCases),
                          [](const auto& row) { return std::string(row.param.name); });

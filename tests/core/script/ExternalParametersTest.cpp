@@ -12,8 +12,10 @@ using Column = ParameterColumn;
 ParameterRow row(std::string name, std::string working, std::string test = "0", std::string min = "0",
                  std::string max = "0", std::string step = "0", std::string testValue = "0")
 {
-    return { std::move(name), "", std::move(working), std::move(test), std::move(min), std::move(max),
-             std::move(step), std::move(testValue) };
+    return { std::move(name),    "",
+             std::move(working), std::move(test),
+             std::move(min),     std::move(max),
+             std::move(step),    std::move(testValue) };
 }
 
 ExternalParameterTable threeRows()
@@ -74,7 +76,7 @@ TEST(ParameterTable, DeleteMovesRowsUpButKeepsTheLastParameterRow)
     ExternalParameterTable table = threeRows();
     EXPECT_EQ(table.deleteRow(2), 2);
     EXPECT_EQ(names(table), (std::vector<std::string> { "A", "C" }));
-    EXPECT_EQ(table.deleteRow(2), 1); // the last row: the selection moves up
+    EXPECT_EQ(table.deleteRow(2), 1);            // the last row: the selection moves up
     EXPECT_EQ(table.deleteRow(0), std::nullopt); // the header
     EXPECT_EQ(table.deleteRow(1), std::nullopt); // a single parameter row
     EXPECT_EQ(names(table), (std::vector<std::string> { "A" }));
@@ -136,8 +138,7 @@ struct LineCase {
     ParameterRow expected;
 };
 const LineCase kLineCases[] = {
-    { "complete", "5, 1, 1, 10, 1, 3 // Период средней",
-      { "P", "Период средней", "5", "1", "1", "10", "1", "3" } },
+    { "complete", "5, 1, 1, 10, 1, 3 // Период средней", { "P", "Период средней", "5", "1", "1", "10", "1", "3" } },
     { "empty_description", "0.5, 0, 0.1, 0.9, 0.2, 0.1 // ", { "P", "", "0.5", "0", "0.1", "0.9", "0.2", "0.1" } },
     { "description_with_slashes", "1, 0, 0, 0, 0, 0 // a // b", { "P", "a // b", "1", "0", "0", "0", "0", "0" } },
     { "no_description", "7, 1, 2", { "P", "", "7", "1", "2", "0", "0", "0" } },
@@ -148,7 +149,7 @@ const LineCase kLineCases[] = {
     { "comma_without_space", "1,2,3,4,5,6 // d", { "P", "d", "1", "2", "3", "4", "5", "6" } },
     { "mixed_blanks", "1,2, 3,  4,5, 6", { "P", "", "1", "2", "3", " 4", "5", "6" } },
 };
-class ParameterLineTest : public ::testing::TestWithParam<LineCase> {};
+class ParameterLineTest : public ::testing::TestWithParam<LineCase> { };
 TEST_P(ParameterLineTest, ReadsAsTheProgramAlwaysRead)
 {
     EXPECT_EQ(parseParameterLine("P", GetParam().value), GetParam().expected);

@@ -15,7 +15,10 @@
 namespace kestrelon::core {
 namespace {
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Every candle in order, as a script calling Move on each candle of a run sees it.
 void expectIdenticalRun(const std::vector<TCandleRec>& candles, int window, int param, const std::string& name)
@@ -75,10 +78,10 @@ TEST(MoveSumsTest, JumpsRepeatsAndOddValuesGiveTheWindowSum)
     }
     candles[41].close = std::numeric_limits<double>::quiet_NaN();
     const Call calls[] = {
-        { 5, 3, 6, 0 },  { 6, 3, 6, 0 },  { 6, 3, 6, 0 },  { 7, 3, 6, 0 },  { 8, 3, 6, 0 },  { 20, 3, 6, 0 },
-        { 21, 3, 6, 0 }, { 21, 3, 6, 19 }, { 22, 3, 6, 20 }, { 40, 5, 6, 0 }, { 41, 5, 6, 0 }, { 42, 5, 6, 0 },
-        { 46, 5, 6, 0 }, { 47, 5, 6, 0 }, { 50, 5, 2, 0 },  { 51, 5, 2, 0 }, { 52, 5, 7, 0 },  { 53, 5, 8, 0 },
-        { 53, 0, 6, 0 }, { 2, 5, 6, 0 },  { 60, 60, 6, 0 }, { 60, 61, 6, 0 }, { 30, 4, 6, 99 }, { 31, 4, 6, 0 },
+        { 5, 3, 6, 0 },  { 6, 3, 6, 0 },   { 6, 3, 6, 0 },   { 7, 3, 6, 0 },   { 8, 3, 6, 0 },   { 20, 3, 6, 0 },
+        { 21, 3, 6, 0 }, { 21, 3, 6, 19 }, { 22, 3, 6, 20 }, { 40, 5, 6, 0 },  { 41, 5, 6, 0 },  { 42, 5, 6, 0 },
+        { 46, 5, 6, 0 }, { 47, 5, 6, 0 },  { 50, 5, 2, 0 },  { 51, 5, 2, 0 },  { 52, 5, 7, 0 },  { 53, 5, 8, 0 },
+        { 53, 0, 6, 0 }, { 2, 5, 6, 0 },   { 60, 60, 6, 0 }, { 60, 61, 6, 0 }, { 30, 4, 6, 99 }, { 31, 4, 6, 0 },
     };
     MoveSums sums;
     for (const Call& c : calls) {

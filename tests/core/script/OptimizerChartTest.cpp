@@ -76,8 +76,10 @@ private:
 ParameterRow row(std::string name, std::string working, std::string test, std::string min, std::string max,
                  std::string step, std::string testValue)
 {
-    return { std::move(name), "", std::move(working), std::move(test), std::move(min), std::move(max),
-             std::move(step), std::move(testValue) };
+    return { std::move(name),    "",
+             std::move(working), std::move(test),
+             std::move(min),     std::move(max),
+             std::move(step),    std::move(testValue) };
 }
 
 struct OptimizedChart {

@@ -16,8 +16,10 @@ using Column = ParameterColumn;
 ParameterRow row(std::string name, std::string working, std::string test, std::string min, std::string max,
                  std::string step, std::string testValue)
 {
-    return { std::move(name), "", std::move(working), std::move(test), std::move(min), std::move(max),
-             std::move(step), std::move(testValue) };
+    return { std::move(name),    "",
+             std::move(working), std::move(test),
+             std::move(min),     std::move(max),
+             std::move(step),    std::move(testValue) };
 }
 
 // A, B of the documented example plus a row that takes no part.
@@ -34,7 +36,11 @@ class RecordingHost final : public OptimizationHost {
 public:
     bool optimising() const override { return m_optimising; }
     void setOptimising(bool on) override { m_optimising = on; }
-    void clearChart() override { log.clear(); ++clears; }
+    void clearChart() override
+    {
+        log.clear();
+        ++clears;
+    }
     void goToFirstCandle() override { log.clear(); }
     void runLoop(const ExternalParameterTable& table) override
     {
@@ -169,7 +175,7 @@ const FailureCase kFailureCases[] = {
     { "maximum_of_the_second_row_during_search", 3, Column::Max, 3 },
     { "value_to_test_in_preparation", 1, Column::TestValue, 0 },
 };
-class OptimizerFailure : public ::testing::TestWithParam<FailureCase> {};
+class OptimizerFailure : public ::testing::TestWithParam<FailureCase> { };
 TEST_P(OptimizerFailure, UndoesTheExchangeForExactlyTheExchangedRows)
 {
     ExternalParameterTable table = exampleTable();
@@ -287,8 +293,8 @@ TEST(ParallelOptimizer, JournalLogAndTableAreThoseOfTheSequentialSearch)
     ExternalParameterTable sequentialTable = crossoverGrid();
     SimpleJournal sequentialJournal;
     TradeLog sequentialLog;
-    const auto sequential = optimizeInParallel(sequentialTable, sequentialJournal, sequentialLog, makeRunner,
-                                               ParallelOptions { 1, false });
+    const auto sequential
+        = optimizeInParallel(sequentialTable, sequentialJournal, sequentialLog, makeRunner, ParallelOptions { 1, false });
     ASSERT_EQ(sequential.runs, 100); // 10 x 10
     ASSERT_GT(sequentialJournal.rows.size(), 50U);
 
@@ -348,7 +354,8 @@ TEST(ParallelOptimizer, LargeGridsPassThroughABoundedWindowInOrder)
     SimpleJournal sequential;
     TradeLog sequentialLog;
     auto makeRunner = [] { return std::make_unique<ArithmeticRunner>(); };
-    const auto expected = optimizeInParallel(sequentialTable, sequential, sequentialLog, makeRunner, ParallelOptions { 1, false });
+    const auto expected
+        = optimizeInParallel(sequentialTable, sequential, sequentialLog, makeRunner, ParallelOptions { 1, false });
     ASSERT_EQ(expected.runs, 3000); // 60 x 50, far more than the window of 32 rows per worker
     ExternalParameterTable table = largeGrid();
     SimpleJournal journal;
@@ -370,7 +377,8 @@ TEST(ParallelOptimizer, AFailingRunEndsTheSearchWithItsErrorAndKeepsTheRunsBefor
     std::atomic<bool> never { false };
     std::size_t rowsBefore = 0;
     {
-        const auto all = optimizeInParallel(expectedTable, expected, expectedLog, counting, ParallelOptions { 1, false, &never });
+        const auto all
+            = optimizeInParallel(expectedTable, expected, expectedLog, counting, ParallelOptions { 1, false, &never });
         ASSERT_EQ(all.runs, 3000);
         for (const JournalRow& row : expected.rows) {
             if (row[0] == "A=10; B=20")
@@ -407,7 +415,7 @@ const StepCase kBadSteps[] = {
     { "too_small_to_advance", "1", "5", "1e-300" },
     { "too_small_at_the_maximum", "0", "1e300", "1" },
 };
-class BadStep : public ::testing::TestWithParam<StepCase> {};
+class BadStep : public ::testing::TestWithParam<StepCase> { };
 TEST_P(BadStep, IsRefusedNamingTheParameterBeforeAnyRun)
 {
     for (int jobs : { 1, 3 }) {
@@ -419,8 +427,8 @@ TEST_P(BadStep, IsRefusedNamingTheParameterBeforeAnyRun)
         auto makeRunner = [] { return std::make_unique<ArithmeticRunner>(); };
         const auto result = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false });
         ASSERT_TRUE(result.error.has_value());
-        EXPECT_EQ(result.error->message, "\"" + std::string(GetParam().step)
-                                             + "\" не является допустимым шагом (параметр Period, \"шаг\")");
+        EXPECT_EQ(result.error->message,
+                  "\"" + std::string(GetParam().step) + "\" не является допустимым шагом (параметр Period, \"шаг\")");
         EXPECT_EQ(result.runs, 0);
         EXPECT_EQ(table, before); // nothing written back
     }
@@ -487,7 +495,10 @@ namespace {
 // Runs like ArithmeticRunner; from its n-th run on the stop is set and the runs are interrupted.
 class InterruptedRunner final : public CombinationRunner {
 public:
-    InterruptedRunner(std::atomic<bool>& stop, std::atomic<int>& runs, int stopAt) : m_stop(stop), m_runs(runs), m_stopAt(stopAt) { }
+    InterruptedRunner(std::atomic<bool>& stop, std::atomic<int>& runs, int stopAt)
+        : m_stop(stop), m_runs(runs), m_stopAt(stopAt)
+    {
+    }
     std::optional<JournalRow> run(const ExternalParameterTable& table) override
     {
         if (++m_runs >= m_stopAt) {

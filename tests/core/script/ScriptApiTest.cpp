@@ -2,10 +2,10 @@
 // functions over small hand-made series.
 
 #include "core/script/ScriptApi.h"
-#include "core/script/ScriptHost.h"
-#include "core/script/ScriptInterface.h"
-#include "core/script/ScriptIndicators.h"
 #include "core/common/Rounding.h"
+#include "core/script/ScriptHost.h"
+#include "core/script/ScriptIndicators.h"
+#include "core/script/ScriptInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -168,19 +168,19 @@ struct MoveCase {
 // closes 1.1002, 1.1004, ... 1.1080 on candles 1..40 (close = 1.1 + 0.0002 * num)
 const MoveCase kMoveCases[] = {
     { "window_reaching_candle_zero_is_zero", 40, 3, 6, 2, 0.0 },
-    { "two_candles_ending_at_two", 40, 2, 6, 2, 1.1003 },           // (1.1002 + 1.1004) / 2
-    { "candle_beyond_current_is_lowered", 40, 5, 6, 1000, 1.1076 }, // candles 36..40: 1.1072 .. 1.1080
+    { "two_candles_ending_at_two", 40, 2, 6, 2, 1.1003 },             // (1.1002 + 1.1004) / 2
+    { "candle_beyond_current_is_lowered", 40, 5, 6, 1000, 1.1076 },   // candles 36..40: 1.1072 .. 1.1080
     { "candle_beyond_current_but_in_history", 20, 5, 6, 30, 1.1036 }, // lowered to 20: 1.1032 .. 1.1040
     { "zero_candles_is_zero", 40, 0, 6, 0, 0.0 },
     { "negative_candles_is_zero", 40, -3, 6, 0, 0.0 },
     { "time_code_averages_the_median", 40, 4, 2, 0, 1.1077 }, // (h + l) / 2 = close; 1.1074 .. 1.1080
-    { "high_field", 40, 1, 4, 0, 1.109 },                      // 1.1080 + 0.001
+    { "high_field", 40, 1, 4, 0, 1.109 },                     // 1.1080 + 0.001
     { "volume_field", 40, 4, 7, 0, 100.0 },
     { "unknown_code_is_zero", 40, 4, 8, 0, 0.0 },
     { "code_zero_is_zero", 40, 4, 0, 0, 0.0 },
 };
 
-class MoveTest : public ::testing::TestWithParam<MoveCase> {};
+class MoveTest : public ::testing::TestWithParam<MoveCase> { };
 
 TEST_P(MoveTest, AveragesTheWindow)
 {

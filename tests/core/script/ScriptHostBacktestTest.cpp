@@ -79,7 +79,8 @@ TEST_F(ScriptHostBacktestTest, EveryFunctionSystemRunsToTheEndWithDealsCheckedBy
     EXPECT_NEAR(marks[0].dollars, -50, 1e-9);
     EXPECT_TRUE(hasLine(chart, "08.12.2009 00:00:00 ВЫСТАВИТЬ ОРДЕР 1: 10000 EUR/USD 1.47409 В/О/2 "));
     EXPECT_TRUE(hasLine(chart, "08.12.2009 00:00:00 ОТКРЫТИЕ -10000 EUR/USD 1.46909"));
-    EXPECT_TRUE(hasLine(chart, "09.12.2009 00:00:00 ИСПОЛНЕН STOP LOSS ЗАКРЫТИЕ 10000 EUR/USD 1.47409 Итог = -50$ (-50п.)"));
+    EXPECT_TRUE(
+        hasLine(chart, "09.12.2009 00:00:00 ИСПОЛНЕН STOP LOSS ЗАКРЫТИЕ 10000 EUR/USD 1.47409 Итог = -50$ (-50п.)"));
     // The take profit is cancelled by the stop's execution (В/О/1), then the script sees
     // PrevState once and deletes the cancelled order 2.
     EXPECT_TRUE(hasLine(chart, "09.12.2009 00:00:00 ОТМЕНЕН TAKE PROFIT 10000 EUR/USD 1.45909"));
@@ -98,8 +99,9 @@ TEST_F(ScriptHostBacktestTest, EveryFunctionSystemRunsToTheEndWithDealsCheckedBy
     // of candle 107: (1.36147 - 1.3639) * 10000 = -24.3 dollars.
     bool openingSeen = false;
     for (const std::string& line : chart.log.shownLines())
-        openingSeen = openingSeen || (line.rfind("08.03.2010 00:00:00 ОТКРЫТИЕ 0п., маржин-колл ", 0) == 0
-                                      && line.find(", прибыль -24.3") != std::string::npos);
+        openingSeen = openingSeen
+                      || (line.rfind("08.03.2010 00:00:00 ОТКРЫТИЕ 0п., маржин-колл ", 0) == 0
+                          && line.find(", прибыль -24.3") != std::string::npos);
     EXPECT_TRUE(openingSeen);
 
     // Deal 3. Candle 119 (22.03.2010, close 1.35661): sell; take profit buy at 1.35661 - 0.0100 =
@@ -150,7 +152,8 @@ TEST_F(ScriptHostBacktestTest, EveryFunctionSystemRunsToTheEndWithDealsCheckedBy
     EXPECT_TRUE(trading.orders.empty());
     const std::vector<std::string> log = chart.log.shownLines();
     ASSERT_GE(log.size(), 2U);
-    EXPECT_EQ(log[log.size() - 2].rfind("09.11.2025 00:00:00 > Торговля остановлена, сделок ", 0), 0U) << log[log.size() - 2];
+    EXPECT_EQ(log[log.size() - 2].rfind("09.11.2025 00:00:00 > Торговля остановлена, сделок ", 0), 0U)
+        << log[log.size() - 2];
     EXPECT_EQ(log.back(), "> Достигнут конец истории.");
 }
 

@@ -1,8 +1,8 @@
 // The script host over a chart: the variables as a script sees them, the read-back, the calls of
 // the 22 functions from a running script, and CompileTS.
 
-#include "core/history/Chart.h"
 #include "core/script/ScriptHost.h"
+#include "core/history/Chart.h"
 #include "core/script/TemplateScript.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/DeskState.h"
@@ -79,19 +79,45 @@ struct KindCase {
 
 // Table order and kinds of the host variables, with no position open.
 const KindCase kFlatKinds[] = {
-    { "Terminate", ValueKind::Boolean },  { "SingleCourse", ValueKind::Boolean }, { "StartAccount", ValueKind::Real },
-    { "LotParam", ValueKind::String },    { "MinLot", ValueKind::Integer },      { "MaxLot", ValueKind::Integer },
-    { "Currency_", ValueKind::String },   { "Period", ValueKind::String },       { "MinCandle", ValueKind::Integer },
-    { "Cnt", ValueKind::Integer },        { "PrevState", ValueKind::String },    { "PrevItems", ValueKind::Real },
-    { "PrevProfit", ValueKind::Real },    { "OpenLot", ValueKind::Int64 },       { "OpenDate", ValueKind::Byte },
-    { "CarryDate", ValueKind::Byte },     { "OpenTime", ValueKind::Byte },       { "CarryTime", ValueKind::Byte },
-    { "OpenRate", ValueKind::Byte },      { "CarryRate", ValueKind::Byte },      { "TodayProfit", ValueKind::Byte },
-    { "PosProfit", ValueKind::Byte },     { "Num", ValueKind::Integer },         { "Account", ValueKind::Real },
-    { "Removal", ValueKind::Real },       { "Payment", ValueKind::Real },        { "PipsProfit", ValueKind::Real },
-    { "USDProfit", ValueKind::Real },     { "PercProfit", ValueKind::Real },     { "PipsMIDD", ValueKind::Real },
-    { "USDMIDD", ValueKind::Real },       { "PercMIDD", ValueKind::Real },       { "PF", ValueKind::Real },
-    { "DPF", ValueKind::Real },           { "FV", ValueKind::Real },             { "SetLot", ValueKind::Int64 },
-    { "Layers", ValueKind::Array },       { "LayersCount", ValueKind::Integer }, { "CandleColor", ValueKind::ShortInt },
+    { "Terminate", ValueKind::Boolean },
+    { "SingleCourse", ValueKind::Boolean },
+    { "StartAccount", ValueKind::Real },
+    { "LotParam", ValueKind::String },
+    { "MinLot", ValueKind::Integer },
+    { "MaxLot", ValueKind::Integer },
+    { "Currency_", ValueKind::String },
+    { "Period", ValueKind::String },
+    { "MinCandle", ValueKind::Integer },
+    { "Cnt", ValueKind::Integer },
+    { "PrevState", ValueKind::String },
+    { "PrevItems", ValueKind::Real },
+    { "PrevProfit", ValueKind::Real },
+    { "OpenLot", ValueKind::Int64 },
+    { "OpenDate", ValueKind::Byte },
+    { "CarryDate", ValueKind::Byte },
+    { "OpenTime", ValueKind::Byte },
+    { "CarryTime", ValueKind::Byte },
+    { "OpenRate", ValueKind::Byte },
+    { "CarryRate", ValueKind::Byte },
+    { "TodayProfit", ValueKind::Byte },
+    { "PosProfit", ValueKind::Byte },
+    { "Num", ValueKind::Integer },
+    { "Account", ValueKind::Real },
+    { "Removal", ValueKind::Real },
+    { "Payment", ValueKind::Real },
+    { "PipsProfit", ValueKind::Real },
+    { "USDProfit", ValueKind::Real },
+    { "PercProfit", ValueKind::Real },
+    { "PipsMIDD", ValueKind::Real },
+    { "USDMIDD", ValueKind::Real },
+    { "PercMIDD", ValueKind::Real },
+    { "PF", ValueKind::Real },
+    { "DPF", ValueKind::Real },
+    { "FV", ValueKind::Real },
+    { "SetLot", ValueKind::Int64 },
+    { "Layers", ValueKind::Array },
+    { "LayersCount", ValueKind::Integer },
+    { "CandleColor", ValueKind::ShortInt },
 };
 
 TEST_F(ScriptHostTest, VariablesComeInTableOrderWithTheirKinds)
@@ -145,7 +171,7 @@ TEST_F(ScriptHostTest, LayerAttributesPersistWhileRatesAreResetEachCandle)
         step(num);
     EXPECT_DOUBLE_EQ(chart.layerValue(1, 2, LayerAttribute::Rate), 1.201);
     EXPECT_DOUBLE_EQ(chart.layerValue(2, 2, LayerAttribute::Rate), 1.202);
-    EXPECT_DOUBLE_EQ(chart.layerValue(3, 2, LayerAttribute::Rate), 0.0); // not set on candle 3
+    EXPECT_DOUBLE_EQ(chart.layerValue(3, 2, LayerAttribute::Rate), 0.0);    // not set on candle 3
     EXPECT_DOUBLE_EQ(chart.layerValue(3, 2, LayerAttribute::Color), 255.0); // clRed kept
     EXPECT_DOUBLE_EQ(chart.candle(3).candleColor, -1.0);
     EXPECT_EQ(chart.trading.position.openLot, 0);
@@ -232,7 +258,7 @@ const CallCase kCallCases[] = {
     { "fibo_default_level", "Fibo(1.5, 1.4)", "1.4618" },
     { "fibo_half", "Fibo(1.4, 1.5, 0.5)", "1.45" },
     { "move_needs_candle_zero", "Move(3, _Close, 2)", "0" },
-    { "move_two_candles", "Move(2, _Close, 2)", "1.2015" },      // (1.2010 + 1.2020) / 2
+    { "move_two_candles", "Move(2, _Close, 2)", "1.2015" },          // (1.2010 + 1.2020) / 2
     { "move_lowered_to_current", "Move(5, _Close, 1000)", "1.238" }, // candles 36..40
     { "price_channel_one_high", "PriceChannel(1, _High)", "1.242" },
     { "price_channel_close", "PriceChannel(10, _Close)", "1.24" },
@@ -248,13 +274,14 @@ const CallCase kCallCases[] = {
     { "trim_lot", "TrimLot(-12999)", "-12000" },
     { "lot_valid_default_minimum", "LotValid", "1000" },
     { "usd_is_based", "USDIsBased('USD/JPY')", "True" },
-    { "profit_of_ten_pips", "SimpleRoundTo(Profit(1.2, 1.201))", "10" },      // (1.201 - 1.2) * 10000
+    { "profit_of_ten_pips", "SimpleRoundTo(Profit(1.2, 1.201))", "10" },                  // (1.201 - 1.2) * 10000
     { "profit_usd_based", "SimpleRoundTo(Profit(110, 111, 10000, 'USD/JPY'))", "90.09" }, // 10000 / 111
     { "spread_to_ask", "Spread(1.24)", "1.2404" },
     { "get_order_absent", "GetOrder(oState, 5)", "0" },
     { "delete_orders_empty", "DeleteOrders", "False" },
     { "level_is_sixteen", "_Level", "16" },
-    { "code_fourteen_is_not_the_level", "FloatToStr(Get(14, 1, 0, 1.0)) + '|' + FloatToStr(Get(_Level, 1, 0, 1.0))", "0|2" }, // 14 names nothing; the level: the candle lies above the band
+    { "code_fourteen_is_not_the_level", "FloatToStr(Get(14, 1, 0, 1.0)) + '|' + FloatToStr(Get(_Level, 1, 0, 1.0))",
+      "0|2" }, // 14 names nothing; the level: the candle lies above the band
     { "cross_ma_before_period_two_on_the_current_candle", "CrossMA(5, 41)", "0" },
     // Values of absurd size saturate or stay in floating point (no undefined integer conversion).
     { "items_between_saturates_up", "ItemsBetween(10000000, 0)", "2147483647" },
@@ -267,7 +294,7 @@ const CallCase kCallCases[] = {
     { "lot_valid_of_a_huge_lot", "LotValid(9223372036854775807) > 0", "True" },
 };
 
-class ScriptCallTest : public ScriptHostTest, public ::testing::WithParamInterface<CallCase> {};
+class ScriptCallTest : public ScriptHostTest, public ::testing::WithParamInterface<CallCase> { };
 
 TEST_P(ScriptCallTest, GivesTheDocumentedResult)
 {
@@ -293,7 +320,8 @@ TEST_F(ScriptHostTest, ChartFunctionsNeedAChartGeneralOnesDoNot)
 
 TEST_F(ScriptHostTest, ArgumentThatDoesNotConvertEndsTheRun)
 {
-    ScriptTradingSystem& system = attach("// conversion\nvar P: variant;\nbegin\n  P:= 'abc';\n  SetLot:= Round(Get(P));\nend.");
+    ScriptTradingSystem& system
+        = attach("// conversion\nvar P: variant;\nbegin\n  P:= 'abc';\n  SetLot:= Round(Get(P));\nend.");
     ASSERT_EQ(system.compileError(), nullptr);
     step(1);
     EXPECT_FALSE(chart.trading.lastRunError.empty());
@@ -310,7 +338,7 @@ TEST_F(ScriptHostTest, TemplateCompilesAndTradesNothing)
         step(num);
     EXPECT_EQ(chart.trading.statistics.tradeCount, 0);
     EXPECT_EQ(chart.trading.position.openLot, 0);
-    EXPECT_DOUBLE_EQ(chart.layerValue(40, 1, LayerAttribute::Rate), 1.2355); // Move: candles 31..40
+    EXPECT_DOUBLE_EQ(chart.layerValue(40, 1, LayerAttribute::Rate), 1.2355);     // Move: candles 31..40
     EXPECT_DOUBLE_EQ(chart.layerValue(40, 1, LayerAttribute::Color), 8421376.0); // clTeal = $808000
     EXPECT_EQ(logLines().back(), "> Достигнут конец истории.");
     EXPECT_NE(logLines()[logLines().size() - 2].find("Всего сигналов: 0"), std::string::npos);
@@ -348,16 +376,17 @@ TEST_F(ScriptHostTest, CallsThatChangeVariablesAreSeenAtOnce)
 
 TEST_F(ScriptHostTest, OrderFieldsComeBackAsTheirKinds)
 {
-    ScriptTradingSystem& system = attach("// orders\n"
-                                         "begin\n"
-                                         "  if Num = 1 then SetOrder(1.15, -10000);\n"
-                                         "  if Num = 2 then\n"
-                                         "  begin\n"
-                                         "    AddToLog(VarToStr(GetOrder(oLot)) + '|' + VarToStr(VarType(GetOrder(oLot))));\n"
-                                         "    AddToLog(VarToStr(GetOrder(oRate) + 1) + '|' + VarToStr(GetOrder(oState)));\n"
-                                         "    AddToLog(VarToStr(GetOrder(6, 0)) + '|' + VarToStr(GetOrder(6, 9)));\n"
-                                         "  end;\n"
-                                         "end.");
+    ScriptTradingSystem& system
+        = attach("// orders\n"
+                 "begin\n"
+                 "  if Num = 1 then SetOrder(1.15, -10000);\n"
+                 "  if Num = 2 then\n"
+                 "  begin\n"
+                 "    AddToLog(VarToStr(GetOrder(oLot)) + '|' + VarToStr(VarType(GetOrder(oLot))));\n"
+                 "    AddToLog(VarToStr(GetOrder(oRate) + 1) + '|' + VarToStr(GetOrder(oState)));\n"
+                 "    AddToLog(VarToStr(GetOrder(6, 0)) + '|' + VarToStr(GetOrder(6, 9)));\n"
+                 "  end;\n"
+                 "end.");
     ASSERT_EQ(system.compileError(), nullptr);
     step(1);
     step(2);
@@ -394,7 +423,7 @@ const ReadBackCase kReadBackCases[] = {
     { "terminate_text", "Terminate:= 'maybe';", "" },
 };
 
-class ReadBackTest : public ScriptHostTest, public ::testing::WithParamInterface<ReadBackCase> {};
+class ReadBackTest : public ScriptHostTest, public ::testing::WithParamInterface<ReadBackCase> { };
 
 // A value the script leaves that does not convert is the general error report; the run stops and
 // no trade is made.
@@ -402,8 +431,8 @@ TEST_P(ReadBackTest, ValueThatDoesNotConvertStopsTheRun)
 {
     GeneralErrors errors;
     desk.events = &errors;
-    ScriptTradingSystem& system = attach(std::string("// read-back\nbegin\n  SetLot:= 10000;\n  ") + GetParam().statement
-                                         + "\nend.");
+    ScriptTradingSystem& system
+        = attach(std::string("// read-back\nbegin\n  SetLot:= 10000;\n  ") + GetParam().statement + "\nend.");
     ASSERT_EQ(system.compileError(), nullptr) << system.compileError()->message;
     step(1);
     EXPECT_FALSE(loopRunning);
@@ -449,12 +478,12 @@ struct PositionValueCase {
 // new day: the roll-over carries the position to candle 2's date and close (1.2020) before the
 // script runs, so TodayProfit is 0 and PosProfit (1.2020 - 1.2010) * 10000 = 10 dollars.
 const PositionValueCase kPositionValues[] = {
-    { "open_date", "OpenDate", 45001 },   { "carry_date", "CarryDate", 45002 },     { "open_time", "OpenTime", 0 },
-    { "carry_time", "CarryTime", 0 },     { "open_rate", "OpenRate", 1.201 },       { "carry_rate", "CarryRate", 1.202 },
+    { "open_date", "OpenDate", 45001 },   { "carry_date", "CarryDate", 45002 }, { "open_time", "OpenTime", 0 },
+    { "carry_time", "CarryTime", 0 },     { "open_rate", "OpenRate", 1.201 },   { "carry_rate", "CarryRate", 1.202 },
     { "today_profit", "TodayProfit", 0 }, { "pos_profit", "PosProfit", 10 },
 };
 
-class PositionValueTest : public ScriptHostTest, public ::testing::WithParamInterface<PositionValueCase> {};
+class PositionValueTest : public ScriptHostTest, public ::testing::WithParamInterface<PositionValueCase> { };
 
 TEST_P(PositionValueTest, ZeroWhenFlatTheOpeningAfterwards)
 {

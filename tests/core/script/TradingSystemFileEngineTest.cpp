@@ -1,10 +1,10 @@
 // Trading-system files compiled by the script engine on a chart of a workbench.
 
 #include "core/history/Chart.h"
+#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/script/ChartTradingSystem.h"
 #include "core/script/ScriptHostHooks.h"
-#include "core/history/RunDriver.h"
 #include "core/script/TemplateSystem.h"
 #include "core/script/TradingSystemHooks.h"
 #include "core/script/TradingSystemSession.h"
@@ -100,8 +100,8 @@ TEST(TradingSystemFileEngine, ChartSettingsComeBackForASave)
 
 TEST(TradingSystemFileEngine, OneLineScriptRunsAsTheDefaultScriptAndStopsOnTheFirstCandle)
 {
-    const std::string path = (std::filesystem::temp_directory_path()
-                              / ("kestrelon-one-line-" + std::to_string(::getpid()) + ".pas")).string();
+    const std::string path
+        = (std::filesystem::temp_directory_path() / ("kestrelon-one-line-" + std::to_string(::getpid()) + ".pas")).string();
     std::ofstream(path) << "// одна строка\n[Config]\nLayersCount=1\n";
     SessionOptions options;
     options.history = std::string(KESTRELON_SHARED_DATA) + "/EURUSD_D.txt";
@@ -134,8 +134,8 @@ protected:
 
 TEST(TradingSystemHooks, ClosingAChartOffersToSaveItsModifiedSystem)
 {
-    const std::string path = (std::filesystem::temp_directory_path()
-                              / ("kestrelon-hooks-" + std::to_string(::getpid()) + ".pas")).string();
+    const std::string path
+        = (std::filesystem::temp_directory_path() / ("kestrelon-hooks-" + std::to_string(::getpid()) + ".pas")).string();
     std::filesystem::copy_file(kCrossover, path, std::filesystem::copy_options::overwrite_existing);
     Workbench bench;
     RunDriver driver(bench);

@@ -24,7 +24,7 @@ public:
     {
         static int counter = 0;
         m_path = fs::temp_directory_path()
-            / ("kestrelon-tsfile-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+                 / ("kestrelon-tsfile-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(m_path);
         fs::create_directories(m_path);
     }
@@ -110,7 +110,7 @@ constexpr RoundTripCase kRoundTripCases[] = {
     { "windows1251_crlf", TextEncoding::Windows1251, true },
 };
 
-class TradingSystemRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class TradingSystemRoundTrip : public ::testing::TestWithParam<RoundTripCase> { };
 
 TEST_P(TradingSystemRoundTrip, WrittenFileLoadsBackIdentically)
 {
@@ -147,8 +147,8 @@ TEST(TradingSystemFile, LayoutIsScriptThenConfigKeysInOrderThenParameters)
     ASSERT_EQ(lines.size(), 7U + 1U + 9U + 1U + 2U);
     EXPECT_EQ(lines[6], "end.");
     EXPECT_EQ(lines[7], "[Config]");
-    const char* keys[] = { "SyntaxType=", "LayersCount=", "Code_Absent=", "Code_Small=", "Code_Average=",
-                           "Code_Candles=", "Code_Mode=", "Signals=", "LoadCandles=" };
+    const char* keys[] = { "SyntaxType=",   "LayersCount=", "Code_Absent=", "Code_Small=", "Code_Average=",
+                           "Code_Candles=", "Code_Mode=",   "Signals=",     "LoadCandles=" };
     for (std::size_t i = 0; i < std::size(keys); ++i)
         EXPECT_EQ(lines[8 + i].rfind(keys[i], 0), 0U) << lines[8 + i];
     EXPECT_EQ(lines[8], "SyntaxType=C++Script");
@@ -250,7 +250,7 @@ TEST(TradingSystemFile, DefaultSettingsOfTheProgramIniLeaveSyntaxAndLayersAlone)
     EXPECT_EQ(ini.readString("Config", "SyntaxType", ""), "JScript");
     EXPECT_EQ(ini.readString("Config", "Code_Small", ""), "44");
     EXPECT_EQ(ini.readString("Config", "VisualLoop", ""), "5"); // other program keys stay
-    EXPECT_FALSE(ini.sectionExists("ForeignParams"));            // no named parameter
+    EXPECT_FALSE(ini.sectionExists("ForeignParams"));           // no named parameter
 }
 
 TEST(TradingSystemFile, WritingSettingsToAMissingFileCreatesNothing)
@@ -376,7 +376,7 @@ const NameCase kNameCases[] = {
     { "no_script", {}, "" },
     { "cyrillic_counts_as_characters", { "абвгд" }, "гд" },
 };
-class TradingSystemNameTest : public ::testing::TestWithParam<NameCase> {};
+class TradingSystemNameTest : public ::testing::TestWithParam<NameCase> { };
 TEST_P(TradingSystemNameTest, FromTheFourthCharacterTrimmed)
 {
     EXPECT_EQ(tradingSystemName(GetParam().script), GetParam().expected);
@@ -573,7 +573,7 @@ TEST(LoadTSAction, RunsItsStepsAndStartsTheLoopOnAClearedChart)
     EXPECT_TRUE(fs::exists(folder.file("current.pas"))); // Yes saved the previous system
     EXPECT_EQ(ui.cleared, 1);
     EXPECT_EQ(ui.log, (std::vector<std::string> { "Инициализация скрипта ТС: ", "- Подключен скрипт ТС: " + other.fileName,
-                                                 "- Компиляция скрипта ТС... ОК!" }));
+                                                  "- Компиляция скрипта ТС... ОК!" }));
     EXPECT_EQ(document.fileName, other.fileName);
     EXPECT_EQ(document.caretLine, 0);
     EXPECT_FALSE(document.modified);

@@ -20,18 +20,52 @@ struct ProfileDefaultCase {
 
 // Every profile key in table order with the text its default is stored as.
 const std::vector<ProfileDefaultCase> kProfileTable {
-    { "ShowCandles", "1" }, { "CandleWidth", "1" }, { "WhiteColor", "16711680" }, { "BlackColor", "0" },
-    { "BGCandleWidth", "2" }, { "BGWhiteColor", "12639424" }, { "BGBlackColor", "12639424" }, { "ShowOrders", "1" },
-    { "OrderWidth", "1" }, { "ExOrderColor", "16711680" }, { "OrderColor", "128" }, { "ShowOrdersSign", "0" },
-    { "ShowPositions", "1" }, { "ProfitColor", "32768" }, { "ProfitWidth", "2" }, { "LossColor", "128" },
-    { "LossWidth", "2" }, { "ParitetColor", "8388608" }, { "ParitetWidth", "2" }, { "ShowPosResult", "1" },
-    { "RndVolatile", "" }, { "RndGap", "" }, { "RndShadowDelim", "1.3" }, { "RndBalWhite", "3" },
-    { "RndBalBlack", "2" }, { "LoopAfterHistoryGenerated", "1" }, { "PanelVisible", "1" }, { "LoopFromFirst", "1" },
-    { "LoopAfterHistoryLoaded", "1" }, { "AutoUpdateSeconds", "" }, { "DebugWidth", "1" }, { "DebugScale", "20" },
-    { "ShowGistBargains", "1" }, { "ShowGistAccount", "1" }, { "ShowMaxAccountValue", "1" }, { "ShowAccount", "1" },
-    { "GistBargains_color", "0" }, { "MaxAccountValue_color", "16711680" }, { "Account_color", "32768" },
-    { "GistAccount_positive_color", "32768" }, { "GistAccount_negative_color", "255" }, { "ShowFPType", "0" },
-    { "ShowFPCount", "5" }, { "ShowFPColor", "16711680" }, { "MinCandle", "1" }, { "LastCandle", "0" },
+    { "ShowCandles", "1" },
+    { "CandleWidth", "1" },
+    { "WhiteColor", "16711680" },
+    { "BlackColor", "0" },
+    { "BGCandleWidth", "2" },
+    { "BGWhiteColor", "12639424" },
+    { "BGBlackColor", "12639424" },
+    { "ShowOrders", "1" },
+    { "OrderWidth", "1" },
+    { "ExOrderColor", "16711680" },
+    { "OrderColor", "128" },
+    { "ShowOrdersSign", "0" },
+    { "ShowPositions", "1" },
+    { "ProfitColor", "32768" },
+    { "ProfitWidth", "2" },
+    { "LossColor", "128" },
+    { "LossWidth", "2" },
+    { "ParitetColor", "8388608" },
+    { "ParitetWidth", "2" },
+    { "ShowPosResult", "1" },
+    { "RndVolatile", "" },
+    { "RndGap", "" },
+    { "RndShadowDelim", "1.3" },
+    { "RndBalWhite", "3" },
+    { "RndBalBlack", "2" },
+    { "LoopAfterHistoryGenerated", "1" },
+    { "PanelVisible", "1" },
+    { "LoopFromFirst", "1" },
+    { "LoopAfterHistoryLoaded", "1" },
+    { "AutoUpdateSeconds", "" },
+    { "DebugWidth", "1" },
+    { "DebugScale", "20" },
+    { "ShowGistBargains", "1" },
+    { "ShowGistAccount", "1" },
+    { "ShowMaxAccountValue", "1" },
+    { "ShowAccount", "1" },
+    { "GistBargains_color", "0" },
+    { "MaxAccountValue_color", "16711680" },
+    { "Account_color", "32768" },
+    { "GistAccount_positive_color", "32768" },
+    { "GistAccount_negative_color", "255" },
+    { "ShowFPType", "0" },
+    { "ShowFPCount", "5" },
+    { "ShowFPColor", "16711680" },
+    { "MinCandle", "1" },
+    { "LastCandle", "0" },
 };
 
 class ProfileDefaultTest : public ::testing::TestWithParam<ProfileDefaultCase> { };
@@ -53,15 +87,14 @@ TEST_P(ProfileDefaultTest, AbsentKeyReadsTableDefault)
     EXPECT_EQ(written.value("Config", GetParam().key).value_or("<absent>"), GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ProfileDefaultTest, ::testing::ValuesIn(kProfileTable),
-                         [](const auto& rowInfo) {
-                             std::string name = rowInfo.param.key;
-                             for (char& c : name) {
-                                 if (c == '_')
-                                     c = 'x';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, ProfileDefaultTest, ::testing::ValuesIn(kProfileTable), [](const auto& rowInfo) {
+    std::string name = rowInfo.param.key;
+    for (char& c : name) {
+        if (c == '_')
+            c = 'x';
+    }
+    return name;
+});
 
 TEST(HistoryProfileTest, WritesKeysInTableOrder)
 {
@@ -81,7 +114,7 @@ TEST(HistoryProfileTest, StoredValuesRoundTrip)
     profile.whiteColor = 65280;
     profile.showPosResult = 2; // the grey third state
     profile.rndVolatile = "25";
-    profile.rndGap = "abc";    // kept as typed
+    profile.rndGap = "abc"; // kept as typed
     profile.panelVisible = false;
     profile.autoUpdateSeconds = "30";
     profile.showFpType = 1;
@@ -138,8 +171,8 @@ struct RangeCase {
 };
 
 constexpr RangeCase kRangeCases[] = {
-    { "plain", "12", 12, 12 },    { "empty", "", 1, 0 },        { "zero", "0", 1, 0 },
-    { "negative", "-4", 1, 0 },   { "not_number", "ab", 1, 0 }, { "blanks", " 7 ", 7, 7 },
+    { "plain", "12", 12, 12 },  { "empty", "", 1, 0 },        { "zero", "0", 1, 0 },
+    { "negative", "-4", 1, 0 }, { "not_number", "ab", 1, 0 }, { "blanks", " 7 ", 7, 7 },
 };
 
 class RunRangeTest : public ::testing::TestWithParam<RangeCase> { };
@@ -165,7 +198,7 @@ TEST(HistoryProfileTest, StopsOnlyAtAPositiveLastCandle)
     profile.lastCandle = "15";
     EXPECT_TRUE(profile.stopsAt(15));
     EXPECT_FALSE(profile.stopsAt(14));
-    profile.lastCandle = "x";   // sorts after "0" but is no number: no stop, no failure
+    profile.lastCandle = "x"; // sorts after "0" but is no number: no stop, no failure
     EXPECT_FALSE(profile.stopsAt(0));
 }
 

@@ -1,5 +1,5 @@
-#include "core/settings/HistoryProfile.h"
 #include "core/settings/ProgramSettings.h"
+#include "core/settings/HistoryProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,9 @@ TEST(ProgramSettingsTest, KeysAreWrittenInStatedOrder)
 {
     IniFile ini;
     ASSERT_TRUE(saveSettings(ini, ProgramSettings::defaults(kEnvironment)));
-    std::vector<std::string> expected { "AutoRunIDLoader", "SwapToLog", "CreateBackup", "ScriptsPath", "InfoBkColor",
-                                        "StuckSize", "VisualLoop", "MinLot", "MaxLot", "Marga", "Marga2Depo", "Marga2" };
+    std::vector<std::string> expected { "AutoRunIDLoader", "SwapToLog", "CreateBackup", "ScriptsPath",
+                                        "InfoBkColor",     "StuckSize", "VisualLoop",   "MinLot",
+                                        "MaxLot",          "Marga",     "Marga2Depo",   "Marga2" };
     const char* pairs[] = { "USD/CHF", "EUR/USD", "GBP/USD", "USD/JPY", "USD/CAD", "NZD/USD", "AUD/USD" };
     for (const char* suffix : { "_Long", "_Short", "_Spread" }) {
         for (const char* pair : pairs)
@@ -117,7 +118,7 @@ struct DepositCase {
 
 constexpr DepositCase kDepositCases[] = {
     { "default_leverage", "1000", "100", 10 },
-    { "rounds_up", "1000", "30", 34 },             // 1000 / 30 = 33.3 -> 34
+    { "rounds_up", "1000", "30", 34 }, // 1000 / 30 = 33.3 -> 34
     { "exact_quotient", "100000", "200", 500 },
     { "unknown_lot_uses_list_default", "5000", "100", 10 },
     { "leverage_text_not_number_uses_100", "10000", "x1", 100 },

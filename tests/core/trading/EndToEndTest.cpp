@@ -22,30 +22,17 @@ void referenceSystem(Dealer& dealer, const ScriptVariables& v, SystemOutputs& ou
 {
     layers.setValue(1, 1, dealer.currentCandle().close);
     switch (v.num) {
-    case 1:
-        out.setLot = 10000;
-        break;
+    case 1: out.setLot = 10000; break;
     case 2:
         (void)dealer.setOrder(v.openRate, -10000, -50);
         (void)dealer.setOrder(v.openRate, -10000, 100, "В/О/1 ");
         break;
-    case 6:
-        out.setLot = -10000;
-        break;
-    case 8:
-        out.setLot = 20000;
-        break;
-    case 9:
-        dealer.changeAccount(-100);
-        break;
-    case 11:
-        out.setLot = -v.openLot;
-        break;
-    case 12:
-        dealer.addToLog("Сделок: " + std::to_string(dealer.chart().trading.statistics.tradeCount));
-        break;
-    default:
-        break;
+    case 6: out.setLot = -10000; break;
+    case 8: out.setLot = 20000; break;
+    case 9: dealer.changeAccount(-100); break;
+    case 11: out.setLot = -v.openLot; break;
+    case 12: dealer.addToLog("Сделок: " + std::to_string(dealer.chart().trading.statistics.tradeCount)); break;
+    default: break;
     }
 }
 
@@ -136,8 +123,7 @@ TEST_F(EndToEnd, StatisticsByName)
     // 1000 + 26 - 10.5 - 66 + 60 - 19.8 + 62.2 - 100 + 39.5 + 38.5 - 0.5
     EXPECT_NEAR(chart->trading.account.account, 1029.4, 1e-9);
     EXPECT_DOUBLE_EQ(chart->trading.account.removal, 100);
-    EXPECT_EQ(chart->trading.statusBar,
-              (StatusBarTexts { "2", "0", "129.4п.", "129.4$", "12.94%", "50.5$", "0", "2.56" }));
+    EXPECT_EQ(chart->trading.statusBar, (StatusBarTexts { "2", "0", "129.4п.", "129.4$", "12.94%", "50.5$", "0", "2.56" }));
     EXPECT_FALSE(bench.workbench.loopRunning);
     EXPECT_EQ(chart->num, chart->cnt());
 }

@@ -210,7 +210,7 @@ TEST(LinkedOrderOnBlackCandle, OrderAboveItsParentInAnEarlierLegWaits)
 
 TEST_F(LinkedOrderTest, LackOfMoneyCancelsTheOrderAndItsLinkedOrders)
 {
-    ASSERT_TRUE(place(bench, 1.4980, -100000));           // the whole limit of 1000 x 100
+    ASSERT_TRUE(place(bench, 1.4980, -100000)); // the whole limit of 1000 x 100
     ASSERT_TRUE(place(bench, 1.4950, -10000, "П/И/1 "));
     ASSERT_TRUE(place(bench, 1.5300, 10000, "В/О/1 "));
     bench.dealer().changeAccount(-500); // limit 50000 now
@@ -246,7 +246,7 @@ TEST(ExecutionStep, MarginCallClosesPosition)
     setCandles(bench.chart, { { 2026, 12, 17, 0, 0, 1.5000, 1.5010, 1.4990, 1.5000 },
                               { 2026, 12, 17, 1, 0, 1.5000, 1.5010, 1.4880, 1.4900 } });
     bench.start(1);
-    bench.trade(100000, 1.5); // the whole limit: 1000 dollars carry 100 pips
+    bench.trade(100000, 1.5);                   // the whole limit: 1000 dollars carry 100 pips
     ASSERT_TRUE(place(bench, 1.4950, -100000)); // its stop loss
     bench.chart.log.clear();
     step(bench, 2);
@@ -447,15 +447,15 @@ TEST_F(SystemStepTest, SetLotIsIgnoredWhileTradingIsOff)
 
 TEST_F(SystemStepTest, CompileErrorIsLoggedAtEveryStepAndStopsTheRun)
 {
-    CppSystem& system = bench.attach([](Dealer&, const ScriptVariables&, SystemOutputs& out, LayersArray&) {
-        out.setLot = 10000;
-    });
+    CppSystem& system
+        = bench.attach([](Dealer&, const ScriptVariables&, SystemOutputs& out, LayersArray&) { out.setLot = 10000; });
     system.error = CompileError { "3:5", "Unknown identifier 'x'" };
     step(bench, 2);
     step(bench, 3);
-    EXPECT_EQ(bench.lines(), (std::vector<std::string> { "17.12.2026 01:00:00 > Ошибка в скрипте ТС (3:5): Unknown identifier 'x'",
-                                                         "17.12.2026 02:00:00 > Ошибка в скрипте ТС (3:5): Unknown identifier 'x'",
-                                                         "> Достигнут конец истории." }));
+    EXPECT_EQ(bench.lines(),
+              (std::vector<std::string> { "17.12.2026 01:00:00 > Ошибка в скрипте ТС (3:5): Unknown identifier 'x'",
+                                          "17.12.2026 02:00:00 > Ошибка в скрипте ТС (3:5): Unknown identifier 'x'",
+                                          "> Достигнут конец истории." }));
     EXPECT_FALSE(bench.loopRunning);
     EXPECT_FALSE(bench.chart.trading.position.isOpen());
 }

@@ -29,17 +29,20 @@ struct LayerStorageCase {
 
 const LayerStorageCase kLayerStorageCases[] = {
     { "rates_and_whole_attributes", { { 1, 1, { 1.2345, 2, 255, 0, 1 } }, { 2, 1, { 1.2346, 2, 255, 0, 1 } } } },
-    { "whole_column_turns_into_reals", { { 1, 2, { 0, 2, 0, 0, 0 } }, { 3, 2, { 0, 2.5, 0, 0, 0 } }, { 4, 2, { 0, 3, 0, 0, 0 } } } },
+    { "whole_column_turns_into_reals",
+      { { 1, 2, { 0, 2, 0, 0, 0 } }, { 3, 2, { 0, 2.5, 0, 0, 0 } }, { 4, 2, { 0, 3, 0, 0, 0 } } } },
     { "negative_zero_kept_in_allocated_layer", { { 1, 1, { 1.0, 0, 0, 0, 0 } }, { 2, 1, { -0.0, -0.0, 0, 0, 0 } } } },
     { "negative_zero_dropped_before_growth", { { 1, 3, { -0.0, 7, -0.0, 0, 0 } } } },
     { "not_a_number_and_int32_limits", { { 1, 1, { kNaN, 2147483647.0, -2147483648.0, 2147483648.0, -1e300 } } } },
     { "zeros_into_unallocated_layer_allocate_nothing", { { 1, 7, { 0, 0, 0, 0, 0 } } } },
-    { "growth_past_the_first_five_layers", { { 1, 2, { 1.5, 1, 0, 0, 0 } }, { 2, 12, { 0, 0, 0, 4, 0 } }, { 3, 2, { 1.6, 1, 0, 0, 0 } } } },
+    { "growth_past_the_first_five_layers",
+      { { 1, 2, { 1.5, 1, 0, 0, 0 } }, { 2, 12, { 0, 0, 0, 4, 0 } }, { 3, 2, { 1.6, 1, 0, 0, 0 } } } },
     { "overwrite_with_zero", { { 1, 1, { 1.5, 3, 9, 1, 1 } }, { 1, 1, { 0, 0, 0, 0, 0 } } } },
-    { "out_of_range_candle_and_layer", { { 9, 1, { 1.5, 3, 9, 1, 1 } }, { 1, 21, { 1.5, 0, 0, 0, 0 } }, { -1, 1, { 1, 1, 1, 1, 1 } } } },
+    { "out_of_range_candle_and_layer",
+      { { 9, 1, { 1.5, 3, 9, 1, 1 } }, { 1, 21, { 1.5, 0, 0, 0, 0 } }, { -1, 1, { 1, 1, 1, 1, 1 } } } },
 };
 
-class LayerStorageTest : public ::testing::TestWithParam<LayerStorageCase> {};
+class LayerStorageTest : public ::testing::TestWithParam<LayerStorageCase> { };
 
 std::uint64_t bits(double value)
 {
@@ -79,14 +82,16 @@ TEST_P(LayerStorageTest, RowWritesReadBackAsSingleWrites)
                 continue;
             used = std::max(used, write.layer);
             plain[(static_cast<std::size_t>(write.candle) * kMaxLayers + static_cast<std::size_t>(write.layer - 1)) * kLayerAttributes
-                  + static_cast<std::size_t>(attribute)] = value;
+                  + static_cast<std::size_t>(attribute)]
+                = value;
         }
     }
     for (int candle = 0; candle <= 5; ++candle)
         for (int layer = 1; layer <= kMaxLayers; ++layer)
             for (int attribute = 1; attribute <= kLayerAttributes; ++attribute) {
-                const double expected = plain[(static_cast<std::size_t>(candle) * kMaxLayers + static_cast<std::size_t>(layer - 1)) * kLayerAttributes
-                                              + static_cast<std::size_t>(attribute - 1)];
+                const double expected
+                    = plain[(static_cast<std::size_t>(candle) * kMaxLayers + static_cast<std::size_t>(layer - 1)) * kLayerAttributes
+                            + static_cast<std::size_t>(attribute - 1)];
                 EXPECT_EQ(bits(rows.layerValue(candle, layer, static_cast<LayerAttribute>(attribute))), bits(expected))
                     << "candle " << candle << " layer " << layer << " attribute " << attribute;
             }

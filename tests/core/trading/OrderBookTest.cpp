@@ -44,9 +44,9 @@ TEST_F(OrderBookTest, PlacesBuyStopAboveTheAsk)
 
 TEST_F(OrderBookTest, MarkersBySideAndPrice)
 {
-    EXPECT_TRUE(place(1.48, 10000));   // buy below the ask 1.4900: limit
-    EXPECT_TRUE(place(1.48, -10000));  // sell below the bid 1.4896: stop
-    EXPECT_TRUE(place(1.50, -10000));  // sell above the bid: limit
+    EXPECT_TRUE(place(1.48, 10000));  // buy below the ask 1.4900: limit
+    EXPECT_TRUE(place(1.48, -10000)); // sell below the bid 1.4896: stop
+    EXPECT_TRUE(place(1.50, -10000)); // sell above the bid: limit
     EXPECT_EQ(OrderBook::marker(line(0)), "T/P");
     EXPECT_EQ(OrderBook::marker(line(1)), "S/L");
     EXPECT_EQ(OrderBook::marker(line(2)), "T/P");
@@ -74,9 +74,9 @@ TEST_F(OrderBookTest, RefusesRateWithinTenPips)
 
 TEST_F(OrderBookTest, NineAndAHalfPipsCountAsTen)
 {
-    bench.stand(2); // ask 1.4996 + 0.0004 = 1.5000
-    EXPECT_TRUE(place(1.50095));   // 9.5 pips -> 10
-    EXPECT_FALSE(place(1.50094));  // 9.4 pips -> 9
+    bench.stand(2);               // ask 1.4996 + 0.0004 = 1.5000
+    EXPECT_TRUE(place(1.50095));  // 9.5 pips -> 10
+    EXPECT_FALSE(place(1.50094)); // 9.4 pips -> 9
     EXPECT_EQ(bench.chart.trading.orders.size(), 1U);
 }
 
@@ -150,7 +150,8 @@ TEST_F(OrderBookTest, ChangingAWaitingOrderKeepsItWaiting)
     bench.chart.log.clear();
     EXPECT_TRUE(place(1.46, -20000, "П/И/1 ", 2));
     EXPECT_EQ(line(1), "2 Ожидание 18.12.2026 00:00:00 -20000 EUR/USD 1.4600 П/И/1  S/L");
-    EXPECT_EQ(bench.lines()[0], "18.12.2026 00:00:00 ИЗМЕНИТЬ STOP LOSS -10000 EUR/USD 1.4700 НА -20000 EUR/USD 1.4600");
+    EXPECT_EQ(bench.lines()[0],
+              "18.12.2026 00:00:00 ИЗМЕНИТЬ STOP LOSS -10000 EUR/USD 1.4700 НА -20000 EUR/USD 1.4600");
 }
 
 TEST_F(OrderBookTest, TradingSwitchedOffOrNoLotRefusesSilently)

@@ -111,7 +111,8 @@ TEST(UsdBasedPosition, ResultIsDividedByTheClosingRate)
 
 TEST_F(PositionTest, WithdrawalNeverTakesMoreThanAPositiveAccount)
 {
-    testing::CppSystem& system = bench.attach([](Dealer&, const ScriptVariables&, testing::SystemOutputs&, LayersArray&) { });
+    testing::CppSystem& system
+        = bench.attach([](Dealer&, const ScriptVariables&, testing::SystemOutputs&, LayersArray&) {});
     bench.dealer().changeAccount(-5000);
     EXPECT_DOUBLE_EQ(account(), 0);
     EXPECT_DOUBLE_EQ(bench.chart.trading.account.removal, 1000);
@@ -186,7 +187,7 @@ TEST_F(PositionTest, StatisticsOfFourDeals)
     EXPECT_EQ(s.winCount, 2);
     EXPECT_EQ(s.lossCount, 1);
     EXPECT_EQ(s.advantage, 1);
-    EXPECT_EQ(s.avgWinPips, 25);  // Round(50 / 2)
+    EXPECT_EQ(s.avgWinPips, 25); // Round(50 / 2)
     EXPECT_EQ(s.avgLossPips, 10);
     EXPECT_EQ(s.maxWinStreak, 2); // the 0 deal does not break the streak
     EXPECT_EQ(s.maxLossStreak, 1);

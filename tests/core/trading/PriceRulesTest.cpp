@@ -77,7 +77,7 @@ struct ProfitCase {
     double expected;
 };
 constexpr ProfitCase kProfitCases[] = {
-    { "euro_long_100_pips", "EUR/USD", 1.5, 1.51, 10000, 100 },   // 0.01 * 10000
+    { "euro_long_100_pips", "EUR/USD", 1.5, 1.51, 10000, 100 }, // 0.01 * 10000
     { "euro_short_loses", "EUR/USD", 1.5, 1.51, -10000, -100 },
     { "franc_divides_by_close", "USD/CHF", 1.2, 1.21, 10000, 100 / 1.21 }, // ~82.64
     { "yen_divides_by_close", "USD/JPY", 110.0, 111.0, 10000, 10000 / 111.0 },

@@ -41,9 +41,11 @@ TEST(RealHistory, LoopRunsToTheEndOfEurUsdDaily)
     //         1.11624 + 0.0004 = 1.11664): (1.33203 - 1.11664) x 10000 = 2153.9
     // deals 3..5 in the same way: -379.7, 1979.2, 845.7
     const std::vector<std::string> lines = chart.log.shownLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "13.01.2013 00:00:00 ЗАКРЫТИЕ -10000 EUR/USD 1.33579 Итог = -1182.8$ (-1182.8п.)"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "13.01.2013 00:00:00 ЗАКРЫТИЕ -10000 EUR/USD 1.33579 Итог = -1182.8$ (-1182.8п.)"),
               lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "25.03.2016 00:00:00 ЗАКРЫТИЕ 10000 EUR/USD 1.11664 Итог = 2153.9$ (2153.9п.)"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "25.03.2016 00:00:00 ЗАКРЫТИЕ 10000 EUR/USD 1.11664 Итог = 2153.9$ (2153.9п.)"),
               lines.end());
     const TradeStatistics& s = chart.trading.statistics;
     EXPECT_EQ(s.tradeCount, 5);

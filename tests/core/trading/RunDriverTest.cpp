@@ -36,10 +36,7 @@ protected:
         if (v.num == 2)
             (void)dealer.setOrder(v.openRate, -10000, -50);
     }
-    Chart& open(bool loopAfterLoad)
-    {
-        return bench.open(testing::fixturePath("EURUSD_D_fixture.txt"), loopAfterLoad);
-    }
+    Chart& open(bool loopAfterLoad) { return bench.open(testing::fixturePath("EURUSD_D_fixture.txt"), loopAfterLoad); }
 
     Recorder recorder;
     RunBench bench { [this](Dealer& dealer, const ScriptVariables& v, SystemOutputs& out, LayersArray&) {
@@ -241,10 +238,8 @@ const ActionCase kActionCases[] = {
     { "no_chart", { true, false }, false, false, false, false, false, true, false },
     { "before_startup", { false, false }, false, false, false, false, false, false, false },
     { "idle_in_the_middle", { true, true, false, false, 5, 12, true, true }, true, true, false, true, true, true, true },
-    { "end_with_loop_from_first", { true, true, false, false, 12, 12, true, false }, false, true, false, true, false,
-      true, true },
-    { "end_without_loop_from_first", { true, true, false, false, 12, 12, false, false }, false, false, false, true,
-      false, true, true },
+    { "end_with_loop_from_first", { true, true, false, false, 12, 12, true, false }, false, true, false, true, false, true, true },
+    { "end_without_loop_from_first", { true, true, false, false, 12, 12, false, false }, false, false, false, true, false, true, true },
     { "loop_running", { true, true, true, false, 5, 12, true, true }, false, false, true, false, false, true, false },
     { "optimising", { true, true, false, true, 5, 12, true, true }, false, false, true, false, false, false, false },
 };
@@ -314,13 +309,13 @@ TEST(BadInput, TextsThatAreNoNumbersDoNotBreakARun)
             out.setLot = 10000;
     });
     ProgramSettings& settings = bench.workbench.settings;
-    settings.marga = "abc";            // leverage 100
-    settings.marga2Depo = "";          // 200000
-    settings.marga2 = "x";             // 20
-    settings.minLot = "5000";          // not a list item: 1000
-    settings.visualLoop = "fast";      // greater than "0" as text: the chart follows; no pause
-    settings.swaps[1].spread = "four"; // 4 pips
-    settings.swaps[1].swapLong = "--"; // 0
+    settings.marga = "abc";                      // leverage 100
+    settings.marga2Depo = "";                    // 200000
+    settings.marga2 = "x";                       // 20
+    settings.minLot = "5000";                    // not a list item: 1000
+    settings.visualLoop = "fast";                // greater than "0" as text: the chart follows; no pause
+    settings.swaps[1].spread = "four";           // 4 pips
+    settings.swaps[1].swapLong = "--";           // 0
     bench.workbench.desk.startAccount = "много"; // the minimum deposit
     Chart& chart = bench.open(testing::fixturePath("EURUSD_D_fixture.txt"), false);
     chart.profile.lastCandle = "-3";

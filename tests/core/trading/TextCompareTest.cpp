@@ -36,7 +36,7 @@ constexpr TextCase kTextCases[] = {
     { "three_bytes", "abc", "abd" },
 };
 
-class TextCompareTest : public ::testing::TestWithParam<TextCase> {};
+class TextCompareTest : public ::testing::TestWithParam<TextCase> { };
 
 TEST_P(TextCompareTest, AgreesWithTheLibrary)
 {

@@ -25,7 +25,7 @@ constexpr ShownCase kShownCases[] = {
     { "position_line_no_prefix", false, kLogGreen, false, "text", kLogGreen },
 };
 
-class TradeLogShownTest : public ::testing::TestWithParam<ShownCase> {};
+class TradeLogShownTest : public ::testing::TestWithParam<ShownCase> { };
 
 TEST_P(TradeLogShownTest, ShowsPrefixMarkAndColour)
 {
@@ -59,8 +59,7 @@ TEST(TradeLogTest, LineKeepsThePrefixOfItsCandle)
     writeLog(log, false, prefix, "a", true, kLogBlack, false);
     prefix.setCandle(*encodeDate(2020, 1, 3), 0.5);
     writeLog(log, false, prefix, "b", true, kLogBlack, false);
-    EXPECT_EQ(log.shownLines(),
-              (std::vector<std::string> { "02.01.2020 00:00:00 a", "03.01.2020 12:00:00 b" }));
+    EXPECT_EQ(log.shownLines(), (std::vector<std::string> { "02.01.2020 00:00:00 a", "03.01.2020 12:00:00 b" }));
 }
 
 TEST(TradeLogTest, NothingIsWrittenWhileTheChartIsOptimised)

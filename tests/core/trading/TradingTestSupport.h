@@ -60,7 +60,7 @@ public:
     std::optional<CompileError> error;
     int lines = 10;
     std::vector<std::pair<std::string, double>> updates; // updateVariable calls
-    ScriptVariables seen;                                 // the last variables (views expire)
+    ScriptVariables seen;                                // the last variables (views expire)
     std::string seenPrevState;
 
     int lineCount() const override { return lines; }

@@ -15,23 +15,61 @@ using common::isHexDigit;
 using common::isIdentChar;
 using common::isIdentStart;
 
-bool isBlank(char32_t c) { return c == U' ' || c == U'\t' || c == 0xFEFF || c == U'\f' || c == U'\v'; }
-bool isLineBreak(char32_t c) { return c == U'\n' || c == U'\r'; }
+bool isBlank(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == 0xFEFF || c == U'\f' || c == U'\v';
+}
+bool isLineBreak(char32_t c)
+{
+    return c == U'\n' || c == U'\r';
+}
 
 const std::unordered_map<std::string, Tok>& keywords()
 {
     static const std::unordered_map<std::string, Tok> table = {
-        {"addressof", Tok::KwAddressOf}, {"and", Tok::KwAnd}, {"as", Tok::KwAs}, {"break", Tok::KwBreak},
-        {"byref", Tok::KwByRef}, {"byval", Tok::KwByVal}, {"case", Tok::KwCase}, {"catch", Tok::KwCatch},
-        {"continue", Tok::KwContinue}, {"delete", Tok::KwDelete}, {"dim", Tok::KwDim}, {"do", Tok::KwDo},
-        {"else", Tok::KwElse}, {"elseif", Tok::KwElseIf}, {"end", Tok::KwEnd}, {"endif", Tok::KwEndIf},
-        {"exit", Tok::KwExit}, {"finally", Tok::KwFinally}, {"for", Tok::KwFor}, {"function", Tok::KwFunction},
-        {"if", Tok::KwIf}, {"imports", Tok::KwImports}, {"in", Tok::KwIn}, {"is", Tok::KwIs},
-        {"loop", Tok::KwLoop}, {"mod", Tok::KwMod}, {"new", Tok::KwNew}, {"next", Tok::KwNext},
-        {"not", Tok::KwNot}, {"or", Tok::KwOr}, {"return", Tok::KwReturn}, {"select", Tok::KwSelect},
-        {"set", Tok::KwSet}, {"step", Tok::KwStep}, {"sub", Tok::KwSub}, {"then", Tok::KwThen},
-        {"to", Tok::KwTo}, {"try", Tok::KwTry}, {"until", Tok::KwUntil}, {"wend", Tok::KwWend},
-        {"while", Tok::KwWhile}, {"with", Tok::KwWith}, {"xor", Tok::KwXor},
+        { "addressof", Tok::KwAddressOf },
+        { "and", Tok::KwAnd },
+        { "as", Tok::KwAs },
+        { "break", Tok::KwBreak },
+        { "byref", Tok::KwByRef },
+        { "byval", Tok::KwByVal },
+        { "case", Tok::KwCase },
+        { "catch", Tok::KwCatch },
+        { "continue", Tok::KwContinue },
+        { "delete", Tok::KwDelete },
+        { "dim", Tok::KwDim },
+        { "do", Tok::KwDo },
+        { "else", Tok::KwElse },
+        { "elseif", Tok::KwElseIf },
+        { "end", Tok::KwEnd },
+        { "endif", Tok::KwEndIf },
+        { "exit", Tok::KwExit },
+        { "finally", Tok::KwFinally },
+        { "for", Tok::KwFor },
+        { "function", Tok::KwFunction },
+        { "if", Tok::KwIf },
+        { "imports", Tok::KwImports },
+        { "in", Tok::KwIn },
+        { "is", Tok::KwIs },
+        { "loop", Tok::KwLoop },
+        { "mod", Tok::KwMod },
+        { "new", Tok::KwNew },
+        { "next", Tok::KwNext },
+        { "not", Tok::KwNot },
+        { "or", Tok::KwOr },
+        { "return", Tok::KwReturn },
+        { "select", Tok::KwSelect },
+        { "set", Tok::KwSet },
+        { "step", Tok::KwStep },
+        { "sub", Tok::KwSub },
+        { "then", Tok::KwThen },
+        { "to", Tok::KwTo },
+        { "try", Tok::KwTry },
+        { "until", Tok::KwUntil },
+        { "wend", Tok::KwWend },
+        { "while", Tok::KwWhile },
+        { "with", Tok::KwWith },
+        { "xor", Tok::KwXor },
     };
     return table;
 }
@@ -84,7 +122,8 @@ bool BasicLexer::atContinuation() const
 bool BasicLexer::atRemComment() const
 {
     const common::SourceCursor& in = m_cursor;
-    return (in.peek() | 0x20) == U'r' && (in.peek(1) | 0x20) == U'e' && (in.peek(2) | 0x20) == U'm' && !isIdentChar(in.peek(3));
+    return (in.peek() | 0x20) == U'r' && (in.peek(1) | 0x20) == U'e' && (in.peek(2) | 0x20) == U'm'
+           && !isIdentChar(in.peek(3));
 }
 
 bool BasicLexer::skipBlanksAndComments(Token& token)

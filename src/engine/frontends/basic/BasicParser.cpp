@@ -23,11 +23,28 @@ constexpr int kMaxNesting = 200;
 
 // The words that close (or split) a block when they start a statement.
 enum class Term : std::uint8_t {
-    None, EndIf, Else, ElseIf, EndSub, EndFunction, EndSelect, Case, EndTry, Catch, Finally, EndWith, Loop,
-    Wend, Next, EndOther,
+    None,
+    EndIf,
+    Else,
+    ElseIf,
+    EndSub,
+    EndFunction,
+    EndSelect,
+    Case,
+    EndTry,
+    Catch,
+    Finally,
+    EndWith,
+    Loop,
+    Wend,
+    Next,
+    EndOther,
 };
 using TermSet = std::uint32_t;
-constexpr TermSet bit(Term t) { return TermSet { 1 } << static_cast<unsigned>(t); }
+constexpr TermSet bit(Term t)
+{
+    return TermSet { 1 } << static_cast<unsigned>(t);
+}
 
 enum class LoopKind : std::uint8_t { For, Do, While };
 
@@ -77,16 +94,14 @@ private:
     std::vector<RangeItem> caseItems();
 
     Program* m_program = nullptr;
-    Routine* m_routine = nullptr;           // the Sub/Function being parsed, null in the main program
+    Routine* m_routine = nullptr; // the Sub/Function being parsed, null in the main program
     // Keys of the routine's parameters and Dims, and of the main program's Dims so far, each with
     // whether it was declared as an array (for FuncName = value and for a(i) on a declared array).
     std::map<std::string, bool> m_localNames;
     std::map<std::string, bool> m_globalNames;
-    std::vector<LoopKind> m_loops;          // enclosing loops of the current routine, innermost last
-    std::vector<TermSet> m_terminators;     // what each enclosing block accepts, innermost last
+    std::vector<LoopKind> m_loops;      // enclosing loops of the current routine, innermost last
+    std::vector<TermSet> m_terminators; // what each enclosing block accepts, innermost last
 };
-
-
 
 // The condition of a loop that only Break/Exit leaves: 1 = 1, a boolean no script can redefine.
 ExprPtr alwaysTrue(SourcePos pos)
@@ -161,7 +176,10 @@ void Parser::expectTerminator(Term t, const char* endWord)
         reportAt(pos, std::string(endWord) + " expected");
         return;
     }
-    report(std::string(t == Term::Wend ? "WEND" : t == Term::Next ? "NEXT" : t == Term::Loop ? "LOOP" : "END")
+    report(std::string(t == Term::Wend   ? "WEND"
+                       : t == Term::Next ? "NEXT"
+                       : t == Term::Loop ? "LOOP"
+                                         : "END")
            + " expected");
 }
 
@@ -249,8 +267,14 @@ void Parser::statement(std::vector<StmtPtr>& out)
         out.push_back(std::move(s));
         return;
     }
-    case Tok::KwBreak: take(); out.push_back(std::make_unique<BreakStmt>(pos)); return;
-    case Tok::KwContinue: take(); out.push_back(std::make_unique<ContinueStmt>(pos)); return;
+    case Tok::KwBreak:
+        take();
+        out.push_back(std::make_unique<BreakStmt>(pos));
+        return;
+    case Tok::KwContinue:
+        take();
+        out.push_back(std::make_unique<ContinueStmt>(pos));
+        return;
     case Tok::KwDelete: {
         Token word = take();
         if (at(Tok::LParen)) {
@@ -824,12 +848,12 @@ StmtPtr Parser::exitStatement()
 // simple -> term { addop term };  addop -> "+" | "-" | "&" | "Or" | "Xor"
 constexpr common::BinaryOperator<Tok> kAddingOperators[] = {
     { Tok::Plus, BinaryOp::Add }, { Tok::Minus, BinaryOp::Subtract }, { Tok::Ampersand, BinaryOp::Concat },
-    { Tok::KwOr, BinaryOp::Or }, { Tok::KwXor, BinaryOp::Xor },
+    { Tok::KwOr, BinaryOp::Or },  { Tok::KwXor, BinaryOp::Xor },
 };
 // term -> factor { mulop factor };  mulop -> "*" | "/" | "\" | "Mod" | "And"
 constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
     { Tok::Star, BinaryOp::Multiply }, { Tok::Slash, BinaryOp::Divide }, { Tok::Backslash, BinaryOp::IntDivide },
-    { Tok::KwMod, BinaryOp::Modulo }, { Tok::KwAnd, BinaryOp::And },
+    { Tok::KwMod, BinaryOp::Modulo },  { Tok::KwAnd, BinaryOp::And },
 };
 
 // expr -> simple { relop simple };  relop -> "=" | "<>" | "<" | ">" | "<=" | ">=" | "In" | "Is"
@@ -856,7 +880,8 @@ ExprPtr Parser::term()
 ExprPtr Parser::factor()
 {
     Nesting guard(*this, kMaxNesting);
-    if (ExprPtr shared = sharedOperand(Tok::KwNot, [this] { return expression(); }, [this] { return factor(); }))
+    if (ExprPtr shared = sharedOperand(
+            Tok::KwNot, [this] { return expression(); }, [this] { return factor(); }))
         return shared;
     SourcePos pos = current().pos;
     switch (current().kind) {

@@ -25,12 +25,13 @@ bool isBlank(char32_t c)
 const std::unordered_map<std::string, Tok>& cppKeywords()
 {
     static const std::unordered_map<std::string, Tok> table = {
-        {"break", Tok::KwBreak}, {"case", Tok::KwCase}, {"continue", Tok::KwContinue},
-        {"default", Tok::KwDefault}, {"delete", Tok::KwDelete}, {"div", Tok::KwDiv}, {"do", Tok::KwDo},
-        {"else", Tok::KwElse}, {"except", Tok::KwExcept}, {"exit", Tok::KwExit},
-        {"finally", Tok::KwFinally}, {"for", Tok::KwFor}, {"if", Tok::KwIf}, {"in", Tok::KwIn},
-        {"is", Tok::KwIs}, {"new", Tok::KwNew}, {"return", Tok::KwReturn}, {"switch", Tok::KwSwitch},
-        {"try", Tok::KwTry}, {"while", Tok::KwWhile},
+        { "break", Tok::KwBreak },     { "case", Tok::KwCase },       { "continue", Tok::KwContinue },
+        { "default", Tok::KwDefault }, { "delete", Tok::KwDelete },   { "div", Tok::KwDiv },
+        { "do", Tok::KwDo },           { "else", Tok::KwElse },       { "except", Tok::KwExcept },
+        { "exit", Tok::KwExit },       { "finally", Tok::KwFinally }, { "for", Tok::KwFor },
+        { "if", Tok::KwIf },           { "in", Tok::KwIn },           { "is", Tok::KwIs },
+        { "new", Tok::KwNew },         { "return", Tok::KwReturn },   { "switch", Tok::KwSwitch },
+        { "try", Tok::KwTry },         { "while", Tok::KwWhile },
     };
     return table;
 }
@@ -39,13 +40,14 @@ const std::unordered_map<std::string, Tok>& cppKeywords()
 const std::unordered_map<std::string, Tok>& jsKeywords()
 {
     static const std::unordered_map<std::string, Tok> table = {
-        {"break", Tok::KwBreak}, {"case", Tok::KwCase}, {"continue", Tok::KwContinue},
-        {"default", Tok::KwDefault}, {"delete", Tok::KwDelete}, {"div", Tok::KwDiv}, {"do", Tok::KwDo},
-        {"else", Tok::KwElse}, {"except", Tok::KwExcept}, {"finally", Tok::KwFinally},
-        {"for", Tok::KwFor}, {"function", Tok::KwFunction}, {"if", Tok::KwIf},
-        {"import", Tok::KwImport}, {"in", Tok::KwIn}, {"is", Tok::KwIs}, {"new", Tok::KwNew},
-        {"return", Tok::KwReturn}, {"switch", Tok::KwSwitch}, {"try", Tok::KwTry}, {"var", Tok::KwVar},
-        {"while", Tok::KwWhile}, {"with", Tok::KwWith},
+        { "break", Tok::KwBreak },     { "case", Tok::KwCase },     { "continue", Tok::KwContinue },
+        { "default", Tok::KwDefault }, { "delete", Tok::KwDelete }, { "div", Tok::KwDiv },
+        { "do", Tok::KwDo },           { "else", Tok::KwElse },     { "except", Tok::KwExcept },
+        { "finally", Tok::KwFinally }, { "for", Tok::KwFor },       { "function", Tok::KwFunction },
+        { "if", Tok::KwIf },           { "import", Tok::KwImport }, { "in", Tok::KwIn },
+        { "is", Tok::KwIs },           { "new", Tok::KwNew },       { "return", Tok::KwReturn },
+        { "switch", Tok::KwSwitch },   { "try", Tok::KwTry },       { "var", Tok::KwVar },
+        { "while", Tok::KwWhile },     { "with", Tok::KwWith },
     };
     return table;
 }

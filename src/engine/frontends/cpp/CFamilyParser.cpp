@@ -88,13 +88,15 @@ bool CFamilyParser::startsExpression(Tok kind) const
 
 // simple -> term { addop term };  addop -> "+" | "-" | "||" | "^"
 constexpr common::BinaryOperator<Tok> kAddingOperators[] = {
-    { Tok::Plus, BinaryOp::Add }, { Tok::Minus, BinaryOp::Subtract }, { Tok::OrOr, BinaryOp::Or },
+    { Tok::Plus, BinaryOp::Add },
+    { Tok::Minus, BinaryOp::Subtract },
+    { Tok::OrOr, BinaryOp::Or },
     { Tok::Caret, BinaryOp::Xor },
 };
 // term -> factor { mulop factor };  mulop -> "*" | "/" | "div" | "%" | "&&" | "<<" | ">>"
 constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
-    { Tok::Star, BinaryOp::Multiply }, { Tok::Slash, BinaryOp::Divide }, { Tok::KwDiv, BinaryOp::IntDivide },
-    { Tok::Percent, BinaryOp::Modulo }, { Tok::AndAnd, BinaryOp::And }, { Tok::Shl, BinaryOp::Shl },
+    { Tok::Star, BinaryOp::Multiply },  { Tok::Slash, BinaryOp::Divide }, { Tok::KwDiv, BinaryOp::IntDivide },
+    { Tok::Percent, BinaryOp::Modulo }, { Tok::AndAnd, BinaryOp::And },   { Tok::Shl, BinaryOp::Shl },
     { Tok::Shr, BinaryOp::Shr },
 };
 
@@ -104,22 +106,25 @@ ExprPtr CFamilyParser::expression()
     DepthGuard guard(*this);
     ExprPtr left = simpleExpression();
     ChainGuard chain(*this);
-    return binaryLevel(std::move(left), common::kRelationalOperators<Tok>, [this] { return simpleExpression(); },
-                       [&chain] { chain.deepen(); });
+    return binaryLevel(
+        std::move(left), common::kRelationalOperators<Tok>, [this] { return simpleExpression(); },
+        [&chain] { chain.deepen(); });
 }
 
 ExprPtr CFamilyParser::simpleExpression()
 {
     ExprPtr left = term();
     ChainGuard chain(*this);
-    return binaryLevel(std::move(left), kAddingOperators, [this] { return term(); }, [&chain] { chain.deepen(); });
+    return binaryLevel(
+        std::move(left), kAddingOperators, [this] { return term(); }, [&chain] { chain.deepen(); });
 }
 
 ExprPtr CFamilyParser::term()
 {
     ExprPtr left = factor();
     ChainGuard chain(*this);
-    return binaryLevel(std::move(left), kMultiplyingOperators, [this] { return factor(); }, [&chain] { chain.deepen(); });
+    return binaryLevel(
+        std::move(left), kMultiplyingOperators, [this] { return factor(); }, [&chain] { chain.deepen(); });
 }
 
 // factor -> designator | number | string | "(" expr ")" | "!" factor | "-" factor | "+" factor
@@ -127,7 +132,8 @@ ExprPtr CFamilyParser::term()
 ExprPtr CFamilyParser::factor()
 {
     DepthGuard guard(*this);
-    if (ExprPtr shared = sharedOperand(Tok::Bang, [this] { return expression(); }, [this] { return factor(); }))
+    if (ExprPtr shared = sharedOperand(
+            Tok::Bang, [this] { return expression(); }, [this] { return factor(); }))
         return shared;
     SourcePos pos = current().pos;
     switch (current().kind) {
@@ -220,8 +226,8 @@ ExprPtr CFamilyParser::selectors(ExprPtr node)
 
 bool CFamilyParser::isAssignOperator(Tok kind)
 {
-    return kind == Tok::Assign || kind == Tok::PlusAssign || kind == Tok::MinusAssign
-        || kind == Tok::StarAssign || kind == Tok::SlashAssign;
+    return kind == Tok::Assign || kind == Tok::PlusAssign || kind == Tok::MinusAssign || kind == Tok::StarAssign
+           || kind == Tok::SlashAssign;
 }
 
 AssignOp CFamilyParser::assignOperator(Tok kind)

@@ -356,9 +356,18 @@ void CppParser::simpleStatement(std::vector<StmtPtr>& out)
         out.push_back(std::move(s));
         return;
     }
-    case Tok::KwBreak: take(); out.push_back(std::make_unique<BreakStmt>(pos)); return;
-    case Tok::KwContinue: take(); out.push_back(std::make_unique<ContinueStmt>(pos)); return;
-    case Tok::KwExit: take(); out.push_back(std::make_unique<ExitStmt>(pos)); return;
+    case Tok::KwBreak:
+        take();
+        out.push_back(std::make_unique<BreakStmt>(pos));
+        return;
+    case Tok::KwContinue:
+        take();
+        out.push_back(std::make_unique<ContinueStmt>(pos));
+        return;
+    case Tok::KwExit:
+        take();
+        out.push_back(std::make_unique<ExitStmt>(pos));
+        return;
     case Tok::KwDelete: out.push_back(deleteStatement()); return;
     case Tok::Identifier:
         if (lookahead().kind == Tok::Identifier) {

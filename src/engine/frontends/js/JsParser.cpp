@@ -109,8 +109,14 @@ void JsParser::statementBody(std::vector<StmtPtr>& out)
     case Tok::KwTry: out.push_back(tryStatement()); return;
     case Tok::KwWith: out.push_back(withStatement()); return;
     case Tok::KwReturn: out.push_back(returnStatement()); return;
-    case Tok::KwBreak: take(); out.push_back(std::make_unique<BreakStmt>(pos)); return;
-    case Tok::KwContinue: take(); out.push_back(std::make_unique<ContinueStmt>(pos)); return;
+    case Tok::KwBreak:
+        take();
+        out.push_back(std::make_unique<BreakStmt>(pos));
+        return;
+    case Tok::KwContinue:
+        take();
+        out.push_back(std::make_unique<ContinueStmt>(pos));
+        return;
     case Tok::KwDelete: out.push_back(deleteStatement()); return;
     case Tok::Identifier: out.push_back(assignmentOrCall(designator(), pos)); return;
     case Tok::Semicolon: out.push_back(std::make_unique<EmptyStmt>(pos)); return;

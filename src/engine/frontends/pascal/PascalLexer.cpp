@@ -14,21 +14,54 @@ using common::isDigit;
 using common::isHexDigit;
 using common::isIdentStart;
 
-bool isBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == 0xFEFF || c == U'\f'; }
+bool isBlank(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == U'\r' || c == U'\n' || c == 0xFEFF || c == U'\f';
+}
 
 const std::unordered_map<std::string, Tok>& keywords()
 {
     static const std::unordered_map<std::string, Tok> table = {
-        {"and", Tok::KwAnd}, {"array", Tok::KwArray}, {"begin", Tok::KwBegin}, {"break", Tok::KwBreak},
-        {"case", Tok::KwCase}, {"const", Tok::KwConst}, {"continue", Tok::KwContinue}, {"div", Tok::KwDiv},
-        {"do", Tok::KwDo}, {"downto", Tok::KwDownto}, {"else", Tok::KwElse}, {"end", Tok::KwEnd},
-        {"except", Tok::KwExcept}, {"exit", Tok::KwExit}, {"finally", Tok::KwFinally}, {"for", Tok::KwFor},
-        {"function", Tok::KwFunction}, {"goto", Tok::KwGoto}, {"if", Tok::KwIf}, {"in", Tok::KwIn},
-        {"is", Tok::KwIs}, {"label", Tok::KwLabel}, {"mod", Tok::KwMod}, {"not", Tok::KwNot}, {"of", Tok::KwOf},
-        {"or", Tok::KwOr}, {"procedure", Tok::KwProcedure}, {"program", Tok::KwProgram},
-        {"repeat", Tok::KwRepeat}, {"shl", Tok::KwShl}, {"shr", Tok::KwShr}, {"then", Tok::KwThen},
-        {"to", Tok::KwTo}, {"try", Tok::KwTry}, {"until", Tok::KwUntil}, {"uses", Tok::KwUses},
-        {"var", Tok::KwVar}, {"while", Tok::KwWhile}, {"with", Tok::KwWith}, {"xor", Tok::KwXor},
+        { "and", Tok::KwAnd },
+        { "array", Tok::KwArray },
+        { "begin", Tok::KwBegin },
+        { "break", Tok::KwBreak },
+        { "case", Tok::KwCase },
+        { "const", Tok::KwConst },
+        { "continue", Tok::KwContinue },
+        { "div", Tok::KwDiv },
+        { "do", Tok::KwDo },
+        { "downto", Tok::KwDownto },
+        { "else", Tok::KwElse },
+        { "end", Tok::KwEnd },
+        { "except", Tok::KwExcept },
+        { "exit", Tok::KwExit },
+        { "finally", Tok::KwFinally },
+        { "for", Tok::KwFor },
+        { "function", Tok::KwFunction },
+        { "goto", Tok::KwGoto },
+        { "if", Tok::KwIf },
+        { "in", Tok::KwIn },
+        { "is", Tok::KwIs },
+        { "label", Tok::KwLabel },
+        { "mod", Tok::KwMod },
+        { "not", Tok::KwNot },
+        { "of", Tok::KwOf },
+        { "or", Tok::KwOr },
+        { "procedure", Tok::KwProcedure },
+        { "program", Tok::KwProgram },
+        { "repeat", Tok::KwRepeat },
+        { "shl", Tok::KwShl },
+        { "shr", Tok::KwShr },
+        { "then", Tok::KwThen },
+        { "to", Tok::KwTo },
+        { "try", Tok::KwTry },
+        { "until", Tok::KwUntil },
+        { "uses", Tok::KwUses },
+        { "var", Tok::KwVar },
+        { "while", Tok::KwWhile },
+        { "with", Tok::KwWith },
+        { "xor", Tok::KwXor },
     };
     return table;
 }

@@ -62,7 +62,6 @@ private:
         if (++chain > kMaxChain)
             error("Expression too complex");
     }
-
 };
 
 // Skips to a point where a statement or declaration can start again: after a ';', or before a
@@ -79,8 +78,7 @@ void Parser::synchronize()
         if (at(Tok::KwEnd) || at(Tok::KwUntil) || at(Tok::KwExcept) || at(Tok::KwFinally) || at(Tok::KwElse))
             return;
         if (skipped > 0
-            && (at(Tok::KwBegin) || at(Tok::KwVar) || at(Tok::KwConst) || at(Tok::KwProcedure)
-                || at(Tok::KwFunction)))
+            && (at(Tok::KwBegin) || at(Tok::KwVar) || at(Tok::KwConst) || at(Tok::KwProcedure) || at(Tok::KwFunction)))
             return;
         take();
         ++skipped;
@@ -526,13 +524,15 @@ StmtPtr Parser::withStatement()
 
 // simple -> [ "-" ] term { addop term };  addop -> "+" | "-" | "or" | "xor"
 constexpr common::BinaryOperator<Tok> kAddingOperators[] = {
-    { Tok::Plus, BinaryOp::Add }, { Tok::Minus, BinaryOp::Subtract }, { Tok::KwOr, BinaryOp::Or },
+    { Tok::Plus, BinaryOp::Add },
+    { Tok::Minus, BinaryOp::Subtract },
+    { Tok::KwOr, BinaryOp::Or },
     { Tok::KwXor, BinaryOp::Xor },
 };
 // term -> factor { mulop factor };  mulop -> "*" | "/" | "div" | "mod" | "and" | "shl" | "shr"
 constexpr common::BinaryOperator<Tok> kMultiplyingOperators[] = {
     { Tok::Star, BinaryOp::Multiply }, { Tok::Slash, BinaryOp::Divide }, { Tok::KwDiv, BinaryOp::IntDivide },
-    { Tok::KwMod, BinaryOp::Modulo }, { Tok::KwAnd, BinaryOp::And }, { Tok::KwShl, BinaryOp::Shl },
+    { Tok::KwMod, BinaryOp::Modulo },  { Tok::KwAnd, BinaryOp::And },    { Tok::KwShl, BinaryOp::Shl },
     { Tok::KwShr, BinaryOp::Shr },
 };
 
@@ -541,20 +541,23 @@ ExprPtr Parser::expression()
 {
     Nesting guard(*this, kMaxNesting);
     int chain = 0;
-    return binaryLevel(simpleExpression(), common::kRelationalOperators<Tok>, [this] { return simpleExpression(); },
-                       [&] { countOperator(chain); });
+    return binaryLevel(
+        simpleExpression(), common::kRelationalOperators<Tok>, [this] { return simpleExpression(); },
+        [&] { countOperator(chain); });
 }
 
 ExprPtr Parser::simpleExpression()
 {
     int chain = 0;
-    return binaryLevel(term(), kAddingOperators, [this] { return term(); }, [&] { countOperator(chain); });
+    return binaryLevel(
+        term(), kAddingOperators, [this] { return term(); }, [&] { countOperator(chain); });
 }
 
 ExprPtr Parser::term()
 {
     int chain = 0;
-    return binaryLevel(factor(), kMultiplyingOperators, [this] { return factor(); }, [&] { countOperator(chain); });
+    return binaryLevel(
+        factor(), kMultiplyingOperators, [this] { return factor(); }, [&] { countOperator(chain); });
 }
 
 // factor -> designator | number | string | "(" expr ")" | "not" factor | "-" factor | "[" items "]"
@@ -562,7 +565,8 @@ ExprPtr Parser::term()
 ExprPtr Parser::factor()
 {
     Nesting guard(*this, kMaxNesting);
-    if (ExprPtr shared = sharedOperand(Tok::KwNot, [this] { return expression(); }, [this] { return factor(); }))
+    if (ExprPtr shared = sharedOperand(
+            Tok::KwNot, [this] { return expression(); }, [this] { return factor(); }))
         return shared;
     SourcePos pos = current().pos;
     switch (current().kind) {

@@ -20,13 +20,12 @@ GlobalScope& basicHost()
     static GlobalScope* scope = [] {
         auto* s = new GlobalScope;
         s->addConstant("_High", "integer", Value(2));
-        auto get = s->addFunction("function Get(Param: integer = 6; CandlesCnt: integer = 1): real", "Special", "",
-                                  [](CallContext& c) {
-                                      if (g_calls)
-                                          g_calls->push_back(std::string(c.name()) + " " + c.textArg(0) + " "
-                                                             + c.textArg(1));
-                                      return Value(1.5);
-                                  });
+        auto get = s->addFunction(
+            "function Get(Param: integer = 6; CandlesCnt: integer = 1): real", "Special", "", [](CallContext& c) {
+                if (g_calls)
+                    g_calls->push_back(std::string(c.name()) + " " + c.textArg(0) + " " + c.textArg(1));
+                return Value(1.5);
+            });
         EXPECT_FALSE(get.has_value());
         auto twice = s->addFunction("procedure Twice(var x: integer)", "Test", "", [](CallContext& c) {
             c.arg(0) = Value::integer(c.int64Arg(0) * 2);
@@ -102,7 +101,7 @@ const EvaluationCase kEvaluations[] = {
     { "statement_is_no_expression", "", "x = 1 : y = 2", false, "end of text expected" },
 };
 
-class BasicEvaluationTest : public ::testing::TestWithParam<EvaluationCase> {};
+class BasicEvaluationTest : public ::testing::TestWithParam<EvaluationCase> { };
 
 TEST_P(BasicEvaluationTest, EvaluatesAsBasicScript)
 {

@@ -178,8 +178,7 @@ std::string dump(const Stmt* s)
     }
     case StmtKind::Repeat: {
         auto& r = static_cast<const RepeatStmt&>(*s);
-        out << "(repeat " << dump(r.body.get()) << (r.loopWhile ? " while " : " until ") << dump(r.condition.get())
-            << ")";
+        out << "(repeat " << dump(r.body.get()) << (r.loopWhile ? " while " : " until ") << dump(r.condition.get()) << ")";
         break;
     }
     case StmtKind::Try: {
@@ -233,7 +232,10 @@ std::string dumpRoutine(const Routine& r)
     return out.str();
 }
 
-ParseResult parse(const std::string& text) { return parseProgram(decodeUtf8(text)); }
+ParseResult parse(const std::string& text)
+{
+    return parseProgram(decodeUtf8(text));
+}
 
 std::string firstError(const ParseResult& result)
 {
@@ -262,8 +264,7 @@ constexpr TreeCase kTreeCases[] = {
     { "strings_doubled_quote_and_codes", "s = \"It\"\"s\"\ns = \"a\"#65\"b\"\ns = #13",
       "{(:= s \"It\"s\"); (:= s \"aAb\"); (:= s \"\r\")}" },
     { "hex_and_real_literals", "x = 0xFF + 1.5 + 2E3", "{(:= x (+ (+ 255 r1.5) r2000))}" },
-    { "precedence_four_levels", "x = 1 + 2 * 3 = 7 And y",
-      "{(:= x (= (+ 1 (* 2 3)) (and 7 y)))}" },
+    { "precedence_four_levels", "x = 1 + 2 * 3 = 7 And y", "{(:= x (= (+ 1 (* 2 3)) (and 7 y)))}" },
     { "concat_is_additive", "s = \"a\" & 1 + 2 & b", "{(:= s (& (+ (& \"a\" 1) 2) b))}" },
     { "integer_division_and_mod", "x = 7 \\ 2 Mod 3 / 4", "{(:= x (/ (mod (\\ 7 2) 3) 4))}" },
     { "or_xor_additive", "x = a Or b Xor c And d", "{(:= x (xor (or a b) (and c d)))}" },
@@ -293,18 +294,16 @@ constexpr TreeCase kTreeCases[] = {
       "{}\n(global a Variant)\n(sub P () {})\n(global b Variant)" },
     { "one_line_if_with_colons", "If Num = MinCandle Then Trend = 0 : SignalCount = 0",
       "{(if (= Num MinCandle) {(:= Trend 0); (:= SignalCount 0)})}" },
-    { "one_line_if_else_extension", "If a Then x = 1 Else x = 2 : y = 3",
-      "{(if a {(:= x 1)} {(:= x 2); (:= y 3)})}" },
+    { "one_line_if_else_extension", "If a Then x = 1 Else x = 2 : y = 3", "{(if a {(:= x 1)} {(:= x 2); (:= y 3)})}" },
     { "block_if_elseif_else", "If a Then\n x = 1\nElseIf b Then\n x = 2\nElse\n x = 3\nEnd If",
       "{(if a {(:= x 1)} (if b {(:= x 2)} {(:= x 3)}))}" },
     { "endif_one_word", "If a Then\n x = 1\nEndIf", "{(if a {(:= x 1)})}" },
-    { "nested_one_line_if_takes_else", "If a Then If b Then x = 1 Else x = 2",
-      "{(if a {(if b {(:= x 1)} {(:= x 2)})})}" },
-    { "select_case", "Select Case Trend\n  Case Up: CandleColor = clRed\n  Case 1, 3..5:\n    x = 1\n"
-                     "  Case Else: x = 0\nEnd Select",
+    { "nested_one_line_if_takes_else", "If a Then If b Then x = 1 Else x = 2", "{(if a {(if b {(:= x 1)} {(:= x 2)})})}" },
+    { "select_case",
+      "Select Case Trend\n  Case Up: CandleColor = clRed\n  Case 1, 3..5:\n    x = 1\n"
+      "  Case Else: x = 0\nEnd Select",
       "{(case Trend (Up: {(:= CandleColor clRed)}) (1 3..5: {(:= x 1)}) (else {(:= x 0)}))}" },
-    { "select_case_to_and_missing_colon", "Select Case n\nCase 1 To 5\n x = 1\nEnd Select",
-      "{(case n (1..5: {(:= x 1)}))}" },
+    { "select_case_to_and_missing_colon", "Select Case n\nCase 1 To 5\n x = 1\nEnd Select", "{(case n (1..5: {(:= x 1)}))}" },
     { "for_default_step_is_one", "For i = 1 To 10\n s = s + i\nNext", "{(for i 1 10 step 1 {(:= s (+ s i))})}" },
     { "for_negative_step_and_next_variable", "For i = 10 To 1 Step -2 : x = i : Next i",
       "{(for i 10 1 step (neg 2) {(:= x i)})}" },
@@ -342,7 +341,7 @@ constexpr TreeCase kTreeCases[] = {
     { "crlf_line_breaks", "x = 1\r\ny = 2\r\n", "{(:= x 1); (:= y 2)}" },
 };
 
-class BasicTreeTest : public ::testing::TestWithParam<TreeCase> {};
+class BasicTreeTest : public ::testing::TestWithParam<TreeCase> { };
 
 TEST_P(BasicTreeTest, BuildsTree)
 {
@@ -396,7 +395,7 @@ constexpr ErrorCase kErrorCases[] = {
     { "deep_nesting_is_an_error_not_a_crash", nullptr, "1:" },
 };
 
-class BasicErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+class BasicErrorTest : public ::testing::TestWithParam<ErrorCase> { };
 
 TEST_P(BasicErrorTest, ReportsFirstError)
 {
@@ -468,14 +467,14 @@ constexpr ExpressionCase kExpressionCases[] = {
     { "statement_is_error", "x = 1 : y", "error 1:7 end of text expected" },
 };
 
-class BasicExpressionTest : public ::testing::TestWithParam<ExpressionCase> {};
+class BasicExpressionTest : public ::testing::TestWithParam<ExpressionCase> { };
 
 TEST_P(BasicExpressionTest, ParsesOneExpression)
 {
     ExpressionResult result = parseExpression(decodeUtf8(GetParam().source));
-    std::string got = result.expression ? dump(result.expression.get())
-                                        : "error " + result.diagnostics.at(0).position() + " "
-                                              + result.diagnostics.at(0).message;
+    std::string got = result.expression
+                          ? dump(result.expression.get())
+                          : "error " + result.diagnostics.at(0).position() + " " + result.diagnostics.at(0).message;
     EXPECT_EQ(got, GetParam().expected);
 }
 

@@ -38,8 +38,7 @@ const TreeCase kTreeCases[] = {
     { "CompoundAssignments", "{ a += 1; a -= 2; a *= 3; a /= 4; a++; a--; }",
       "main {(+= a 1) (-= a 2) (*= a 3) (/= a 4) (+= a 1) (-= a 1)}" },
     { "PascalPrecedenceOfAndOverComparison", "{ x = 1 == 1 && 2 == 2; }", "main {(= x (== (== 1 (&& 1 2)) 2))}" },
-    { "ParenthesisedComparisons", "{ x = (a == 1) && (b != 2) || !c; }",
-      "main {(= x (|| (&& (== a 1) (!= b 2)) (not c)))}" },
+    { "ParenthesisedComparisons", "{ x = (a == 1) && (b != 2) || !c; }", "main {(= x (|| (&& (== a 1) (!= b 2)) (not c)))}" },
     { "MultiplyingOperators", "{ x = a * b / c div d % e << 1 >> 2; }",
       "main {(= x (>> (<< (% (div (/ (* a b) c) d) e) 1) 2))}" },
     { "AddingOperatorsAndXor", "{ x = a + b - c ^ d; }", "main {(= x (^ (- (+ a b) c) d))}" },
@@ -65,19 +64,19 @@ const TreeCase kTreeCases[] = {
       "main {(case t (1: (= x 1)) (2 3..5: (= x 2)) (else: (= x 0)))}" },
     { "SwitchCStyleListsAndBreak", "{ switch (t) { case 1: x = 1; y = 2; break; z = 3; case 2: break; } }",
       "main {(case t (1: {(= x 1) (= y 2)}) (2: ;))}" },
-    { "SwitchStackedLabels", "{ switch (t) { case 1: case 2: x = 1; case 3: } }",
-      "main {(case t (1 2: (= x 1)) (3: ;))}" },
+    { "SwitchStackedLabels", "{ switch (t) { case 1: case 2: x = 1; case 3: } }", "main {(case t (1 2: (= x 1)) (3: ;))}" },
     { "SwitchBreakInBracesLeavesLoop", "{ switch (t) { case 1: { break; } } }", "main {(case t (1: {break}))}" },
     { "TryExceptAndFinally", "{ try { x = 1; } except { x = 0; } try { } finally { y = 1; } }",
       "main {(try-except {(= x 1)} {(= x 0)}) (try-finally {} {(= y 1)})}" },
     { "CatchIsExcept", "{ try { } catch (e) { x = 0; } }", "main {(try-except {} {(= x 0)})}" },
-    { "ReturnForms", "int F() { Result = 1; return; } { return; }", "func F():Integer {(= Result 1) (return)}; main {(return)}" },
+    { "ReturnForms", "int F() { Result = 1; return; } { return; }",
+      "func F():Integer {(= Result 1) (return)}; main {(return)}" },
     { "CapitalisedIfIsAName", "{ If(x); }", "main {(expr (call If x))}" },
     { "CyrillicNames", "{ Цена = 1; }", "main {(= Цена 1)}" },
     { "EmptyStatements", "{ ; ; }", "main {; ;}" },
 };
 
-class CppTreeTest : public ::testing::TestWithParam<TreeCase> {};
+class CppTreeTest : public ::testing::TestWithParam<TreeCase> { };
 
 TEST_P(CppTreeTest, BuildsTree)
 {
@@ -118,7 +117,7 @@ const ErrorCase kErrorCases[] = {
     { "ErrorAfterResynchronisationReported", "{ x = ; y = 1; z = = 2; }", "1:7 Expression expected" },
 };
 
-class CppErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+class CppErrorTest : public ::testing::TestWithParam<ErrorCase> { };
 
 TEST_P(CppErrorTest, ReportsFirstError)
 {
@@ -175,14 +174,14 @@ const ExpressionCase kExpressionCases[] = {
     { "AssignmentIsNotAnExpression", "x = 1", "1:3 end of text expected" },
 };
 
-class CppExpressionTest : public ::testing::TestWithParam<ExpressionCase> {};
+class CppExpressionTest : public ::testing::TestWithParam<ExpressionCase> { };
 
 TEST_P(CppExpressionTest, ParsesForEvaluation)
 {
     ExpressionResult result = parseExpression(decodeUtf8(GetParam().source));
     std::string got = result.expression
-        ? testdump::dump(result.expression.get())
-        : result.diagnostics.front().position() + " " + result.diagnostics.front().message;
+                          ? testdump::dump(result.expression.get())
+                          : result.diagnostics.front().position() + " " + result.diagnostics.front().message;
     EXPECT_EQ(got, GetParam().tree);
 }
 

@@ -161,7 +161,6 @@ End Try
 If Num = Cnt Then AddToLog("Всего сигналов: " & IntToStr(SignalCount))
 )SCRIPT";
 
-
 // What the fake host saw and what the script left after each candle.
 struct HostRecord {
     std::vector<std::string> log;
@@ -194,10 +193,10 @@ GlobalScope& fakeHost()
             return Value(10.0 * c.realArg(0) + c.realArg(1) + g_record->num / 10.0);
         });
         s->addFunction("function Move(Param: integer = 0): real", "Host", "", [](CallContext&) { return Value(1.5); });
-        s->addFunction("function LotValid(Lot: real): real", "Host", "", [](CallContext& c) { return Value(c.realArg(0)); });
-        s->addFunction("function GetOrder(Param: integer): variant", "Host", "", [](CallContext&) {
-            return g_record->num == 2 ? Value("Активный") : Value("");
-        });
+        s->addFunction("function LotValid(Lot: real): real", "Host", "",
+                       [](CallContext& c) { return Value(c.realArg(0)); });
+        s->addFunction("function GetOrder(Param: integer): variant", "Host", "",
+                       [](CallContext&) { return g_record->num == 2 ? Value("Активный") : Value(""); });
         s->addFunction("procedure DeleteOrders", "Host", "", [](CallContext&) {
             ++g_record->deleteOrdersCalls;
             return Value();
@@ -276,7 +275,7 @@ const ExampleCase kExamples[] = {
     { "BasicScript", Syntax::BasicScript, &kBasicExample },
 };
 
-class ExampleSystemTest : public ::testing::TestWithParam<ExampleCase> {};
+class ExampleSystemTest : public ::testing::TestWithParam<ExampleCase> { };
 
 TEST_P(ExampleSystemTest, EndsEachCandleAsTheOtherSyntaxes)
 {
@@ -311,7 +310,7 @@ const DefaultsCase kDefaults[] = {
     { "JScript", Syntax::JScript, "a = Get; b = Get(); c = Get(_High); d = Get(_High, 3);" },
 };
 
-class HostDefaultsTest : public ::testing::TestWithParam<DefaultsCase> {};
+class HostDefaultsTest : public ::testing::TestWithParam<DefaultsCase> { };
 
 TEST_P(HostDefaultsTest, FillsTrailingArguments)
 {
@@ -364,7 +363,7 @@ const EvaluationCase kEvaluations[] = {
     { "JsAssignmentIsNoExpression", Syntax::JScript, "", "x = 1", false, "end of text expected" },
 };
 
-class EvaluationTest : public ::testing::TestWithParam<EvaluationCase> {};
+class EvaluationTest : public ::testing::TestWithParam<EvaluationCase> { };
 
 TEST_P(EvaluationTest, EvaluatesInTheScriptsSyntax)
 {

@@ -50,7 +50,7 @@ const TreeCase kTreeCases[] = {
     { "SetsForIn", "b = x in [1, 2, 5..7];", "main {(= b (in x [1 2 5..7]))}" },
 };
 
-class JsTreeTest : public ::testing::TestWithParam<TreeCase> {};
+class JsTreeTest : public ::testing::TestWithParam<TreeCase> { };
 
 TEST_P(JsTreeTest, BuildsTree)
 {
@@ -91,7 +91,7 @@ const ErrorCase kErrorCases[] = {
     { "UnterminatedBlock", "{ x = 1;", "1:9 } expected" },
 };
 
-class JsErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+class JsErrorTest : public ::testing::TestWithParam<ErrorCase> { };
 
 TEST_P(JsErrorTest, ReportsFirstError)
 {
