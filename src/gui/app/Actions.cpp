@@ -19,7 +19,7 @@ constexpr const char* kSameAsCaption = nullptr;
 constexpr const char* kNoHint = "";
 
 // id, caption, hint, key, check item, enabled at start, button text
-const ActionSpec kActions[] = {
+const ActionEntry kActions[] = {
     { "acOpenHistory", KN_TR("Открыть историю..."), kSameAsCaption, "", false, true, nullptr },
     { "acFirst", KN_TR("В начало истории"), kSameAsCaption, "F5", false, false, nullptr },
     { "acNext", KN_TR("К следующей свече"), KN_TR("Следующая свеча"), "F6", false, false, nullptr },
@@ -60,14 +60,14 @@ const ActionSpec kActions[] = {
 
 } // namespace
 
-std::span<const ActionSpec> Actions::table()
+std::span<const ActionEntry> Actions::table()
 {
     return kActions;
 }
 
-const std::vector<BarSpec>& Actions::menus()
+const std::vector<BarEntry>& Actions::menus()
 {
-    static const std::vector<BarSpec> menus {
+    static const std::vector<BarEntry> menus {
         { QT_TRANSLATE_NOOP("Actions", "Файл"),
           QT_TRANSLATE_NOOP("Actions", "Файл"),
           nullptr,
@@ -91,9 +91,9 @@ const std::vector<BarSpec>& Actions::menus()
     return menus;
 }
 
-const std::vector<BarSpec>& Actions::toolBars()
+const std::vector<BarEntry>& Actions::toolBars()
 {
-    static const std::vector<BarSpec> bars {
+    static const std::vector<BarEntry> bars {
         { "ToolBar2",
           QT_TRANSLATE_NOOP("Actions", "Главная панель"),
           nullptr,
@@ -117,32 +117,32 @@ const std::vector<BarSpec>& Actions::toolBars()
     return bars;
 }
 
-const ActionSpec* Actions::spec(std::string_view id)
+const ActionEntry* Actions::entry(std::string_view id)
 {
-    for (const ActionSpec& row : kActions) {
+    for (const ActionEntry& row : kActions) {
         if (id == row.id)
             return &row;
     }
     return nullptr;
 }
 
-QString Actions::caption(const ActionSpec& spec)
+QString Actions::caption(const ActionEntry& entry)
 {
-    return QCoreApplication::translate("Actions", spec.caption);
+    return QCoreApplication::translate("Actions", entry.caption);
 }
 
-QString Actions::hint(const ActionSpec& spec)
+QString Actions::hint(const ActionEntry& entry)
 {
-    if (spec.hint == nullptr)
-        return caption(spec);
-    if (*spec.hint == '\0')
+    if (entry.hint == nullptr)
+        return caption(entry);
+    if (*entry.hint == '\0')
         return {};
-    return QCoreApplication::translate("Actions", spec.hint);
+    return QCoreApplication::translate("Actions", entry.hint);
 }
 
 Actions::Actions(QWidget* owner) : QObject(owner)
 {
-    for (const ActionSpec& row : kActions) {
+    for (const ActionEntry& row : kActions) {
         auto* action = new QAction(caption(row), owner);
         action->setObjectName(QString::fromLatin1(row.id));
         action->setToolTip(hint(row).isEmpty() ? caption(row) : hint(row));
@@ -177,7 +177,7 @@ QAction* Actions::action(std::string_view id) const
 std::vector<QAction*> Actions::all() const
 {
     std::vector<QAction*> actions;
-    for (const ActionSpec& row : kActions)
+    for (const ActionEntry& row : kActions)
         actions.push_back(find(row.id));
     return actions;
 }

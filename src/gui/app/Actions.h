@@ -30,7 +30,7 @@ struct ActionStates;
 
 namespace kestrelon::gui {
 
-struct ActionSpec {
+struct ActionEntry {
     const char* id;      // acOpenHistory ...
     const char* caption; // menu text
     const char* hint;    // tool tip and status tip; nullptr = the caption, "" = none
@@ -42,7 +42,7 @@ struct ActionSpec {
 
 // A menu or a toolbar: its items in order; "-" is a separator. Toolbar items that are no action
 // (Image1, the fields of ToolBar1 and ToolBar4) are named by their control name.
-struct BarSpec {
+struct BarEntry {
     const char* name;    // menu title, or the toolbar's object name (ToolBar1 ... ToolBar4)
     const char* caption; // toolbar caption; for menus the title again
     const char* hint;    // toolbar hint; nullptr = the caption
@@ -55,13 +55,13 @@ public:
     // Creates every action of the table as a child of owner (the main window).
     explicit Actions(QWidget* owner);
 
-    static std::span<const ActionSpec> table();
-    static const std::vector<BarSpec>& menus();
-    static const std::vector<BarSpec>& toolBars();
-    static const ActionSpec* spec(std::string_view id);
+    static std::span<const ActionEntry> table();
+    static const std::vector<BarEntry>& menus();
+    static const std::vector<BarEntry>& toolBars();
+    static const ActionEntry* entry(std::string_view id);
     // The caption and hint of a row, translated.
-    static QString caption(const ActionSpec& spec);
-    static QString hint(const ActionSpec& spec);
+    static QString caption(const ActionEntry& entry);
+    static QString hint(const ActionEntry& entry);
 
     // The action with this id; the id must be one of the table (a wrong id is a programming error).
     QAction* action(std::string_view id) const;

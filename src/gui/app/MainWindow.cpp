@@ -274,7 +274,7 @@ void MainWindow::loadProgramSettings()
 
 void MainWindow::createMenus()
 {
-    for (const BarSpec& bar : Actions::menus()) {
+    for (const BarEntry& bar : Actions::menus()) {
         QMenu* menu = menuBar()->addMenu(QCoreApplication::translate("Actions", bar.name));
         for (const char* item : bar.items) {
             if (std::string_view(item) == "-")
@@ -287,7 +287,7 @@ void MainWindow::createMenus()
 
 void MainWindow::createToolBars()
 {
-    for (const BarSpec& bar : Actions::toolBars()) {
+    for (const BarEntry& bar : Actions::toolBars()) {
         const QString caption = QCoreApplication::translate("Actions", bar.caption);
         auto* toolBar = new QToolBar(caption, this);
         toolBar->setObjectName(QString::fromLatin1(bar.name));

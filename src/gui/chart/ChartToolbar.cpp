@@ -118,13 +118,13 @@ void ChartToolbar::addActionButtons(Actions& actions)
         { "HistoryUpdate", "acHistoryUpdate", QT_TR_NOOP("Обновить") },
         { "DropStatistic", "acDropStatistic", QT_TR_NOOP("В журнал") },
     };
-    for (const Button& spec : buttons) {
-        QAction* action = actions.find(spec.action);
+    for (const Button& entry : buttons) {
+        QAction* action = actions.find(entry.action);
         if (action == nullptr)
             continue;
         auto* button = new QToolButton(this);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        button->setText(tr(spec.text));
+        button->setObjectName(QString::fromLatin1(entry.name));
+        button->setText(tr(entry.text));
         button->setToolTip(action->text().remove(QLatin1Char('&')));
         button->setAccessibleName(button->toolTip());
         button->setAutoRaise(true);

@@ -369,12 +369,12 @@ QWidget* ProfileDialog::createConfigPage()
     });
     connect(m_parameters, &QTableWidget::itemSelectionChanged, this, [this] { updateParameterButtons(); });
 
-    struct ButtonSpec {
+    struct ButtonEntry {
         const char* name;
         const char* hint;
         void (ProfileDialog::*slot)();
     };
-    const ButtonSpec specs[] = {
+    const ButtonEntry entries[] = {
         { "+", "Добавить", &ProfileDialog::addParameter },
         { "-", "Удалить", &ProfileDialog::deleteParameter },
         { "R", "Переименовать", &ProfileDialog::renameParameter },
@@ -385,15 +385,15 @@ QWidget* ProfileDialog::createConfigPage()
         { "C", "Сбросить в изначальные значения", &ProfileDialog::resetParameters },
     };
     auto* buttonColumn = new QVBoxLayout;
-    for (const ButtonSpec& spec : specs) {
-        auto* b = new QPushButton(QString::fromUtf8(spec.name));
-        b->setToolTip(QString::fromUtf8(spec.hint));
-        b->setAccessibleName(QString::fromUtf8(spec.hint));
+    for (const ButtonEntry& entry : entries) {
+        auto* b = new QPushButton(QString::fromUtf8(entry.name));
+        b->setToolTip(QString::fromUtf8(entry.hint));
+        b->setAccessibleName(QString::fromUtf8(entry.hint));
         b->setFixedWidth(32);
-        m_buttons[QString::fromUtf8(spec.name)] = b;
+        m_buttons[QString::fromUtf8(entry.name)] = b;
         buttonColumn->addWidget(b);
-        if (spec.slot != nullptr)
-            connect(b, &QPushButton::clicked, this, [this, slot = spec.slot] { (this->*slot)(); });
+        if (entry.slot != nullptr)
+            connect(b, &QPushButton::clicked, this, [this, slot = entry.slot] { (this->*slot)(); });
     }
     connect(button(QStringLiteral("O")), &QPushButton::clicked, this, [this] {
         completeParameters();

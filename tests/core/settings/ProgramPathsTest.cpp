@@ -30,12 +30,12 @@ struct PathsCase {
 const PathsCase kPathsCases[] = {
     // A build folder: everything beside the executable, as a program in its own folder.
     { "build_folder",
-      { "/work/kestrelon/build/src/gui/kestrelon", true, false, "/home/ann", "", "" },
+      { "/home/ann/src/kestrelon/build/src/gui/kestrelon", true, false, "/home/ann", "", "" },
       ProgramLayout::OwnFolder,
-      "/work/kestrelon/build/src/gui/kestrelon.ini",
-      "/work/kestrelon/build/src/gui/Scripts",
-      "/work/kestrelon/build/src/gui",
-      "/work/kestrelon/build/src/gui",
+      "/home/ann/src/kestrelon/build/src/gui/kestrelon.ini",
+      "/home/ann/src/kestrelon/build/src/gui/Scripts",
+      "/home/ann/src/kestrelon/build/src/gui",
+      "/home/ann/src/kestrelon/build/src/gui",
       "" },
     // The INI file takes the executable's name, whatever it is called.
     { "renamed_executable",

@@ -83,15 +83,15 @@ TEST(ActionsTest, CaptionsHintsAndCheckItems)
 TEST(ActionsTest, EveryActionIsInTheMenuAndEveryMenuItemIsAnAction)
 {
     std::set<std::string> inMenus;
-    for (const BarSpec& menu : Actions::menus()) {
+    for (const BarEntry& menu : Actions::menus()) {
         for (const char* item : menu.items) {
             if (std::string_view(item) == "-")
                 continue;
-            EXPECT_NE(Actions::spec(item), nullptr) << item;
+            EXPECT_NE(Actions::entry(item), nullptr) << item;
             EXPECT_TRUE(inMenus.insert(item).second) << item << " twice";
         }
     }
-    for (const ActionSpec& row : Actions::table())
+    for (const ActionEntry& row : Actions::table())
         EXPECT_EQ(inMenus.count(row.id), 1u) << row.id;
 }
 
@@ -99,10 +99,10 @@ TEST(ActionsTest, ToolBarsHoldTheirActionsInOrder)
 {
     const auto& bars = Actions::toolBars();
     ASSERT_EQ(bars.size(), 4u);
-    const auto actionsOf = [](const BarSpec& bar) {
+    const auto actionsOf = [](const BarEntry& bar) {
         std::vector<std::string> ids;
         for (const char* item : bar.items) {
-            if (Actions::spec(item) != nullptr)
+            if (Actions::entry(item) != nullptr)
                 ids.emplace_back(item);
         }
         return ids;
