@@ -4,6 +4,7 @@
 // shards merged in-process, through GNU parallel and through the sample Slurm batch script -
 // compared byte for byte with the journal of one process.
 
+#include "CliTestSupport.h"
 #include "cli/Cli.h"
 
 #include <gtest/gtest.h>
@@ -18,41 +19,18 @@
 namespace kestrelon::cli {
 namespace {
 
+using testsupport::cli;
+using testsupport::CliRun;
+
 namespace fs = std::filesystem;
 
 const std::string kHistory = std::string(KESTRELON_SHARED_DATA) + "/EURUSD_60.txt";
 const std::string kSystem = std::string(KESTRELON_SOURCE_DIR) + "/samples/MABracket.pas";
 const std::string kSlurmScript = std::string(KESTRELON_SOURCE_DIR) + "/tools/slurm/optimize-array.sbatch";
 
-struct CliRun {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-CliRun cli(std::vector<std::string> args)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCli(args, out, err);
-    return { status, out.str(), err.str() };
-}
-
-class Folder {
+class Folder : public testsupport::TempFolder {
 public:
-    Folder()
-    {
-        static int counter = 0;
-        m_path = fs::temp_directory_path()
-                 / ("kestrelon-analysis-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(m_path);
-    }
-    ~Folder() { fs::remove_all(m_path); }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
+    Folder() : TempFolder("analysis-cli") { }
 };
 
 std::string readFile(const std::string& path)

@@ -1,3 +1,4 @@
+#include "CliTestSupport.h"
 #include "cli/Cli.h"
 #include "core/common/TextEncoding.h"
 #include "support/XlsxCells.h"
@@ -13,39 +14,17 @@
 namespace kestrelon::cli {
 namespace {
 
+using testsupport::cli;
+using testsupport::CliRun;
+
 namespace fs = std::filesystem;
 
 const std::string kHistory = std::string(KESTRELON_SHARED_DATA) + "/EURUSD_60.txt";
 const std::string kCrossover = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/script/fixtures/ma_crossover.pas";
 
-struct CliRun {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
-
-CliRun cli(std::vector<std::string> args)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCli(args, out, err);
-    return { status, out.str(), err.str() };
-}
-
-class Folder {
+class Folder : public testsupport::TempFolder {
 public:
-    Folder()
-    {
-        static int counter = 0;
-        m_path = fs::temp_directory_path()
-                 / ("kestrelon-optimize-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(m_path);
-    }
-    ~Folder() { fs::remove_all(m_path); }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
+    Folder() : TempFolder("optimize") { }
 };
 
 std::string readFile(const std::string& path)

@@ -3,6 +3,7 @@
 // `optimize` keeps its completed combinations, a second Ctrl+C ends at once, --time-limit stops
 // batch runs the same way. The in-process cases check the time-limit option's values.
 
+#include "CliTestSupport.h"
 #include "cli/Cli.h"
 #include "core/common/StopRequest.h"
 
@@ -26,25 +27,9 @@ namespace fs = std::filesystem;
 const std::string kHistory = std::string(KESTRELON_SHARED_DATA) + "/EURUSD_D.txt";
 const std::string kCrossover = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/script/fixtures/ma_crossover.pas";
 
-class Folder {
+class Folder : public testsupport::TempFolder {
 public:
-    Folder()
-    {
-        static int counter = 0;
-        m_path = fs::temp_directory_path()
-                 / ("kestrelon-stop-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(m_path);
-    }
-    ~Folder() { fs::remove_all(m_path); }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    std::string write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(file(name), std::ios::binary) << text;
-        return file(name);
-    }
-
-private:
-    fs::path m_path;
+    Folder() : TempFolder("stop") { }
 };
 
 std::string readFile(const std::string& path)
