@@ -109,6 +109,10 @@ void RunDriver::next()
 void RunDriver::stop()
 {
     m_workbench.loopRunning = false;
+    // During an optimisation the stop ends the search as its own stop does: the combination in
+    // progress is not finished, so it must not reach the journal as a result.
+    if (Chart* chart = current(); chart != nullptr)
+        chart->optimising = false;
     // A script stuck inside one candle (an endless loop) is interrupted too; the loop then ends
     // with that candle's run-time error.
     if (Chart* chart = current(); chart != nullptr && chart->trading.system)

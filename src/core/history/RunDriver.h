@@ -62,7 +62,9 @@ public:
     void first();                // acFirst
     void next();                 // acNext
     void runLoop(LoopKind kind); // acLoop / acNextPos
-    void stop();                 // acStop (DoLoopCancel); also interrupts a running script
+    // acStop (DoLoopCancel); also interrupts a running script and ends an optimisation of the
+    // current chart (its interrupted combination is not dropped into the journal).
+    void stop();
     // acGoTo: the target is the date part of date and the time field's text read as a time. A text
     // that is no time is an error and nothing runs.
     Result<void> goToCandle(double date, std::string_view timeText);

@@ -195,6 +195,27 @@ TEST(ChartOptimization, StopDuringARunEndsTheSearchWithoutDroppingThatRun)
     EXPECT_EQ(bench.chart->log.shownLines().front(), "Оптимизация внешних параметров ТС... прервана.");
 }
 
+TEST(ChartOptimization, TheStopActionDuringARunKeepsOnlyTheFinishedCombinations)
+{
+    // F4 (acStop) in the middle of the third combination: the two finished runs stay in the
+    // journal, the interrupted one is not dropped as if it had run to the end, the search ends.
+    OptimizedChart bench;
+    ChartOptimization optimization(bench.bench, bench.driver, bench.journal, bench.freshHooks());
+    int candle300 = 0;
+    bench.system->onCandle = [&](int num) {
+        if (num == 300 && ++candle300 == 3)
+            bench.driver.stop();
+    };
+    const OptimizationResult result = optimization.run(bench.table);
+    EXPECT_EQ(result.word, "прервана");
+    EXPECT_EQ(result.runs, 3);
+    ASSERT_EQ(bench.journal.rowCount(), 2);
+    EXPECT_EQ(bench.journal.row(2)[0], "Fast=3; Slow=10");
+    EXPECT_FALSE(bench.chart->optimising);
+    EXPECT_EQ(bench.table.cell(1, Column::TestValue), "4");
+    EXPECT_EQ(bench.chart->log.shownLines().front(), "Оптимизация внешних параметров ТС... прервана.");
+}
+
 TEST(ChartOptimization, AutoClearEmptiesTheJournalFirst)
 {
     OptimizedChart bench;
