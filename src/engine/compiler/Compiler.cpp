@@ -1239,13 +1239,13 @@ void Compiler::condition(const Expr& e, bool jumpWhen, std::vector<std::size_t>&
     // A comparison computed by the last instruction becomes one compare-and-jump.
     if (e.kind == ExprKind::Binary && m_retargetable != SIZE_MAX && m_retargetable + 1 == here()) {
         Instr& last = m_fs->fn->code.back();
-        if (last.op >= Op::Eq && last.op <= Op::Ge && last.a == c.reg) {
+        if (isComparisonOp(last.op) && last.a == c.reg) {
             Op comparison = last.op;
             std::uint32_t left = last.b;
             last.op = Op::CompareJump;
             last.a = left;
             last.b = 0;
-            last.d = static_cast<std::uint16_t>(static_cast<std::uint16_t>(comparison) | (jumpWhen ? 0x8000U : 0U));
+            last.d = static_cast<std::uint16_t>(static_cast<std::uint16_t>(comparison) | (jumpWhen ? kJumpWhenTrue : 0U));
             jumps.push_back(here() - 1);
             m_retargetable = SIZE_MAX;
             m_fs->tempTop = mark;
@@ -1467,7 +1467,8 @@ void Compiler::tryStatement(const TryStmt& stmt)
     std::uint32_t completion = temps(2);
     m_fs->varTop = m_fs->tempTop;
     bool isFinally = stmt.tryKind == TryKind::Finally;
-    std::size_t tryAt = emit(Op::Try, completion, 0, 0, isFinally ? 1 : 0);
+    std::size_t tryAt = emit(Op::Try, completion, 0, 0,
+                             static_cast<std::uint16_t>(isFinally ? HandlerKind::Finally : HandlerKind::Except));
     Control control {
         isFinally ? Control::Kind::TryFinally : Control::Kind::TryExcept, {}, {}, completion, 0, {}, false, false, false
     };
@@ -1490,7 +1491,7 @@ void Compiler::tryStatement(const TryStmt& stmt)
             statementSafe(*stmt.handler);
         patch(toEnd, here());
     } else {
-        emit(Op::SetInt, completion, 0);
+        emit(Op::SetInt, completion, static_cast<std::uint32_t>(Completion::Normal));
         patch(tryAt, here());
         for (std::size_t j : done.finallyJumps)
             patch(j, here());
@@ -1530,7 +1531,8 @@ void Compiler::jumpOut(Control::Kind, SourcePos pos, bool isContinue)
         }
         emit(Op::EndTry);
         if (c.kind == Control::Kind::TryFinally) {
-            emit(Op::SetInt, c.completionRegister, isContinue ? 4U : 3U);
+            emit(Op::SetInt, c.completionRegister,
+                 static_cast<std::uint32_t>(isContinue ? Completion::Continue : Completion::Break));
             c.finallyJumps.push_back(emit(Op::Jump));
             (isContinue ? c.continueUsed : c.breakUsed) = true;
             return;
@@ -1548,7 +1550,7 @@ void Compiler::exitStatement()
             continue;
         emit(Op::EndTry);
         if (c.kind == Control::Kind::TryFinally) {
-            emit(Op::SetInt, c.completionRegister, 2U);
+            emit(Op::SetInt, c.completionRegister, static_cast<std::uint32_t>(Completion::Exit));
             c.finallyJumps.push_back(emit(Op::Jump));
             c.exitUsed = true;
             return;

@@ -6,6 +6,7 @@
 // the instance's global storage, so script globals and host variables are registers there);
 // G[x] is global slot x (reached from routines); a, b, c are 32-bit, d is 16-bit.
 
+#include <cstddef>
 #include <cstdint>
 
 // clang-format off
@@ -45,7 +46,7 @@
     X(JumpIfTrue, "if R[a] then pc = b")                                                            \
     X(JumpIfFalseBool, "if R[a] is the boolean False then pc = b  (short circuit)")                 \
     X(JumpIfTrueBool, "if R[a] is the boolean True then pc = b")                                    \
-    X(CompareJump, "if (R[a] <op> R[c]) = (d bit 15) then pc = b; <op> = the comparison opcode in d")  \
+    X(CompareJump, "if (R[a] <op> R[c]) = (d & kJumpWhenTrue) then pc = b; <op> = d & kComparisonMask") \
     X(ForPrep, "R[a], R[a+1] = int32 bounds; if R[a] > R[a+1] then pc = b else R[c] = R[a]")        \
     X(ForLoop, "R[a] += 1; if R[a] <= R[a+1] then R[c] = R[a], pc = b  (counts a step)")            \
     X(ForPrepDown, "as ForPrep, counting down")                                                     \
@@ -60,9 +61,9 @@
     X(CallHostConst, "call host function b with the d constant arguments at R[a..]; result to R[c]")  \
     X(Return, "return from the running function")                                                   \
     X(Line, "line hook before the statement at line a, column b")                                   \
-    X(Try, "push a handler: d = 0 except / 1 finally, handler at pc b, completion register a")      \
+    X(Try, "push a handler: d = HandlerKind (except / finally), handler at pc b, completion register a") \
     X(EndTry, "pop the innermost handler")                                                          \
-    X(EndFinally, "by R[a]: 0 -> pc += 4; 1 -> raise R[a+1] again; 2, 3, 4 -> pc += R[a] - 1")
+    X(EndFinally, "by the Completion in R[a]: Error raises R[a+1] again, else pc += endFinallyResume")
 // clang-format on
 
 namespace kestrelon::engine {
@@ -76,6 +77,63 @@ enum class Op : std::uint16_t {
 
 const char* opName(Op op);
 const char* opEffect(Op op);
+
+// Opcode ranges the compiler's peephole and the VM test with one comparison each. Each list names
+// its range in opcode order; an opcode inserted inside a range fails to compile until it is
+// placed in the right list.
+constexpr Op kComparisonOps[] = { Op::Eq, Op::Ne, Op::Lt, Op::Le, Op::Gt, Op::Ge };
+constexpr Op kOperatorOps[] = { Op::Add, Op::Sub, Op::Mul, Op::Div,    Op::IntDiv, Op::Mod, Op::And,
+                                Op::Or,  Op::Xor, Op::Shl, Op::Shr,    Op::Concat, Op::Eq,  Op::Ne,
+                                Op::Lt,  Op::Le,  Op::Gt,  Op::Ge,     Op::InArray, Op::Neg, Op::Not };
+
+template <std::size_t N>
+constexpr bool consecutiveOps(const Op (&ops)[N])
+{
+    for (std::size_t i = 1; i < N; ++i) {
+        if (static_cast<int>(ops[i]) != static_cast<int>(ops[i - 1]) + 1)
+            return false;
+    }
+    return true;
+}
+static_assert(consecutiveOps(kComparisonOps), "the comparisons must stay one run of opcodes, Eq to Ge");
+static_assert(consecutiveOps(kOperatorOps), "the operators must stay one run of opcodes, Add to Not");
+
+// R[a] = R[b] <op> R[c] for a comparison opcode (Eq .. Ge).
+constexpr bool isComparisonOp(Op op)
+{
+    return op >= Op::Eq && op <= Op::Ge;
+}
+// The operator opcodes (Add .. Not): R[a] = R[b] <op> R[c], or <op> R[b] for Neg and Not.
+constexpr bool isOperatorOp(Op op)
+{
+    return op >= Op::Add && op <= Op::Not;
+}
+
+// CompareJump's d: the comparison opcode in the low bits, kJumpWhenTrue set when the jump is
+// taken on a true comparison.
+constexpr std::uint16_t kJumpWhenTrue = 0x8000U;
+constexpr std::uint16_t kComparisonMask = 0x7FFFU;
+static_assert(static_cast<std::uint16_t>(Op::Count) <= kComparisonMask, "an opcode must fit CompareJump's d");
+
+// Try's d: the kind of handler pushed.
+enum class HandlerKind : std::uint16_t { Except = 0, Finally = 1 };
+
+// How the protected block of a try-finally ended: the value in its completion register when the
+// finally block runs. Error is set by the VM (the message in the next register), the others by
+// compiled code. EndFinally resumes Exit, Break and Continue at the jump slot that follows it in
+// that order, and Normal behind the three slots.
+enum class Completion : std::uint8_t { Normal = 0, Error = 1, Exit = 2, Break = 3, Continue = 4 };
+
+// Instructions from an EndFinally to where the completion resumes.
+constexpr std::uint32_t endFinallyResume(Completion completion)
+{
+    switch (completion) {
+    case Completion::Exit: return 1;
+    case Completion::Break: return 2;
+    case Completion::Continue: return 3;
+    default: return 4;
+    }
+}
 
 struct Instr {
     Op op = Op::Return;

@@ -182,7 +182,7 @@ void Vm::traceInstruction(const Function& fn, const Instr* pc, const Value* base
                   index, opName(pc->op), pc->a, pc->b, pc->c, static_cast<unsigned>(pc->d));
     out << line;
     bool bIsRegister = pc->op == Op::Move || pc->op == Op::MoveRange || pc->op == Op::Convert
-                       || (pc->op >= Op::Add && pc->op <= Op::Not) || pc->op == Op::Index;
+                       || isOperatorOp(pc->op) || pc->op == Op::Index;
     if (bIsRegister)
         out << "  ; R[b]=" << shownValue(base[pc->b]);
     out << "\n";
@@ -502,7 +502,7 @@ void Vm::execute(std::uint32_t function, Value* result)
                 {
                     Value& x = R[instr->a];
                     Value& y = R[instr->c];
-                    auto comparison = static_cast<Op>(instr->d & 0x7FFF);
+                    auto comparison = static_cast<Op>(instr->d & kComparisonMask);
                     bool r = false;
                     if (KN_BOTH_INT(x, y) || (KN_BOTH_NUMBER(x, y) && !std::isnan(KN_AS_REAL(x)) && !std::isnan(KN_AS_REAL(y)))) {
                         bool ints = KN_BOTH_INT(x, y);
@@ -521,7 +521,7 @@ void Vm::execute(std::uint32_t function, Value* result)
                     } else {
                         r = conditionValue(binaryOperation(comparison, x, y));
                     }
-                    if (r == ((instr->d & 0x8000) != 0))
+                    if (r == ((instr->d & kJumpWhenTrue) != 0))
                         pc = code + instr->b;
                 }
                 VM_NEXT();
@@ -777,7 +777,9 @@ void Vm::execute(std::uint32_t function, Value* result)
                         throw FatalError { std::string(kInterruptedMessage), true };
                 }
                 VM_NEXT();
-                VM_CASE(Try) : m_handlers.push_back({ m_records.size(), instr->b, instr->a, instr->d == 1 });
+                VM_CASE(Try) :
+                m_handlers.push_back({ m_records.size(), instr->b, instr->a,
+                                       instr->d == static_cast<std::uint16_t>(HandlerKind::Finally) });
                 VM_NEXT();
                 VM_CASE(EndTry) :
                 if (!m_handlers.empty())
@@ -785,13 +787,13 @@ void Vm::execute(std::uint32_t function, Value* result)
                 VM_NEXT();
                 VM_CASE(EndFinally) :
                 {
-                    std::int64_t completion = R[instr->a].isInteger() ? R[instr->a].rawInteger() : 0;
-                    if (completion == 1)
+                    const std::int64_t stored = R[instr->a].isInteger() ? R[instr->a].rawInteger() : 0;
+                    const auto completion = stored >= 0 && stored <= static_cast<std::int64_t>(Completion::Continue)
+                                                ? static_cast<Completion>(stored)
+                                                : Completion::Normal;
+                    if (completion == Completion::Error)
                         throw ScriptError(R[instr->a + 1].displayText());
-                    if (completion >= 2 && completion <= 4)
-                        pc = instr + (completion - 1);
-                    else
-                        pc = instr + 4;
+                    pc = instr + endFinallyResume(completion);
                 }
                 VM_NEXT();
                 VM_CASE(Count) : VM_NEXT();
@@ -818,7 +820,7 @@ void Vm::execute(std::uint32_t function, Value* result)
             }
             std::string message = error.what();
             if (h.finally) {
-                ValueAccess::setInteger(base[h.completion], 1);
+                ValueAccess::setInteger(base[h.completion], static_cast<std::int64_t>(Completion::Error));
                 base[h.completion + 1] = Value(std::string_view(message));
             } else {
                 G[m_program.exceptionClassSlot] = Value("Exception");
