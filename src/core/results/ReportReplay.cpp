@@ -168,8 +168,12 @@ std::optional<ReplayFailure> Replay::replayRow(int row)
         return failure;
     }
 
-    m_dealer.desk().setLot = roundUp(lot);
-    m_dealer.applyLotChange(toUpperUtf8(m_sheet.text(row, 2)), note, price, *time, *date);
+    // The broker's note is text only: a note that names a margin call is logged as one.
+    const LotChangeReason reason = note.empty()                                    ? LotChangeReason::Script
+                                   : note.find("MARGIN CALL") != std::string::npos ? LotChangeReason::MarginCall
+                                                                                   : LotChangeReason::Noted;
+    const std::string pair = toUpperUtf8(m_sheet.text(row, 2));
+    m_dealer.positions().apply(LotChange { roundUp(lot), pair, price, *time, *date, reason, note });
     auto& marks = m_dealer.chart().positionMarks();
     if (!marks.empty())
         marks.back().closeCandle = 1;

@@ -12,8 +12,8 @@
 //  - script functions: setOrder, getOrder, deleteOrders, itemsBetween, addToLog, lotValid, trimLot,
 //    spread, addItems, usdIsBased, profit, changeAccount, getMarginRate, singleCourseOn;
 //  - the execution step: processCandle (ExecutionStep.cpp);
-//  - the position worker applyLotChange, through which every trade passes;
-//  - the windows: closePosition, deleteOrders(0), clearStatistic, checkStartDeposit.
+//  - the position keeper (positions()), through which every trade passes;
+//  - the windows: positions().close(), deleteOrders(0), clearStatistic, checkStartDeposit.
 //
 // Every lot that reaches an order line, the position or the deal list has passed lotValid.
 // Failures are values: a refused order is false with its red log line, a lot the account cannot
@@ -21,6 +21,7 @@
 
 #include "core/history/Chart.h"
 #include "core/trading/DeskState.h"
+#include "core/trading/PositionKeeper.h"
 #include "core/trading/TradingState.h"
 
 #include <cstdint>
@@ -51,13 +52,6 @@ enum class OrderField : std::int32_t {
     Description = 7,
 };
 
-// The action words of a position change.
-inline constexpr std::string_view kActionOpen = "ОТКРЫТИЕ";
-inline constexpr std::string_view kActionClose = "ЗАКРЫТИЕ";
-inline constexpr std::string_view kActionReverse = "ПЕРЕВОРОТ";
-inline constexpr std::string_view kActionPartialClose = "ЧАСТИЧНОЕ ЗАКРЫТИЕ";
-inline constexpr std::string_view kActionAdd = "ДОЛИВКА";
-
 class Dealer {
 public:
     Dealer(Chart& chart, DeskState& desk, LogPrefix& prefix, bool& loopRunning);
@@ -66,6 +60,7 @@ public:
     DeskState& desk() { return m_desk; }
     const TradingConditions& conditions() const { return m_desk.conditions; }
     const std::string& pair() const;
+    int pipFactor() const { return m_pipFactor; }
     // The chart's current candle (Num); read several times on every candle, so inline.
     const TCandleRec& currentCandle() const
     {
@@ -105,9 +100,8 @@ public:
     // Account and position.
     void changeAccount(double value);
     void singleCourseOn(std::string_view note);
-    // ApplyLotChange: applies desk().setLot at rate; reason is empty for script trades.
-    void applyLotChange(std::string_view pair, std::string_view reason, double rate, double time, double date);
-    void closePosition();
+    // The position keeper (ApplyLotChange, ClosePosition, the deal list).
+    PositionKeeper positions() { return PositionKeeper(*this); }
     double todayProfit() const;    // Profit(CarryRate, Close, OpenLot); 0 when flat
     double positionProfit() const; // Profit(OpenRate, Close, OpenLot); 0 when flat
 
@@ -128,8 +122,6 @@ public:
     void stopRun() { m_loopRunning = false; }
 
 private:
-    void appendPositionMark(const TPositionMarkRec& mark);
-    TPositionMarkRec* lastPositionMark();
     void notifyMonitor();
     void tellSystem(std::string_view name, double value);
     void tellSystem(std::string_view name, bool value);

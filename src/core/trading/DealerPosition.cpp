@@ -1,10 +1,5 @@
-// The position worker and the account: ApplyLotChange with its five actions, ClosePosition,
-// ChangeAccount, SingleCourse_ON, the pair and lot rules on the chart's pair, and the log writer.
-//
-// Realisation: a deal's dollars reach Account in pieces - at every roll-over (from CarryRate to the
-// close) and at the final close (from CarryRate to the closing rate). DealProfit, counted from
-// OpenRate, is the deal's total for the statistics. Additions, partial closes and reversals realise
-// nothing: the result of the closed part stays in the new OpenRate and CarryRate.
+// The account (ChangeAccount, SingleCourse_ON), the pair and lot rules on the chart's pair, and the
+// log writer. The position itself is the position keeper's (PositionKeeper.cpp).
 
 #include "core/common/NumberFormat.h"
 #include "core/history/Chart.h"
@@ -18,20 +13,6 @@
 #include <cmath>
 
 namespace kestrelon::core {
-
-namespace {
-
-int signOf(std::int64_t value)
-{
-    return (value > 0) - (value < 0);
-}
-
-double absLot(std::int64_t lot)
-{
-    return std::fabs(static_cast<double>(lot));
-}
-
-} // namespace
 
 Dealer::Dealer(Chart& chart, DeskState& desk, LogPrefix& prefix, bool& loopRunning)
     : m_chart(chart), m_desk(desk), m_prefix(prefix), m_loopRunning(loopRunning)
@@ -174,30 +155,6 @@ void Dealer::tellSystem(std::string_view name, bool value)
         m_chart.trading.system->updateVariable(name, value);
 }
 
-// The deal list takes records while it holds fewer than 10 x Cnt; a full list has its last record
-// overwritten instead.
-void Dealer::appendPositionMark(const TPositionMarkRec& mark)
-{
-    std::vector<TPositionMarkRec>& marks = m_chart.positionMarks();
-    const std::size_t limit = 10 * static_cast<std::size_t>(std::max(m_chart.cnt(), 0));
-    if (marks.size() < limit)
-        m_chart.addPositionMark(mark);
-    else if (!marks.empty())
-        marks.back() = mark;
-}
-
-// The record of the current position segment: the last record that is not an account change
-// (both prices -1). A deposit or withdrawal while a position is open appends its own record after
-// the segment's; the segment's later changes (roll-over, close) must not overwrite it.
-TPositionMarkRec* Dealer::lastPositionMark()
-{
-    std::vector<TPositionMarkRec>& marks = m_chart.positionMarks();
-    for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark)
-        if (!(mark->openPrice == -1.0 && mark->closePrice == -1.0))
-            return &*mark;
-    return nullptr;
-}
-
 void Dealer::changeAccount(double value)
 {
     if (value == 0.0 || !std::isfinite(value))
@@ -208,7 +165,7 @@ void Dealer::changeAccount(double value)
     account.account += value;
     tellSystem("Account", account.account);
     const double num = m_chart.num;
-    appendPositionMark(TPositionMarkRec { num, -1.0, num, -1.0, 0.0, value });
+    positions().appendMark(TPositionMarkRec { num, -1.0, num, -1.0, 0.0, value });
     if (value > 0.0) {
         account.payment += value;
         tellSystem("Payment", account.payment);
@@ -225,120 +182,12 @@ void Dealer::singleCourseOn(std::string_view note)
 {
     if (m_desk.singleCourse)
         return;
-    closePosition();
+    positions().close();
     deleteOrders(0);
     m_desk.singleCourse = true;
     tellSystem("SingleCourse", true);
     if (!note.empty())
         writeLog(note, true, kLogBlue, true);
-}
-
-void Dealer::closePosition()
-{
-    const PositionState& position = m_chart.trading.position;
-    if (!position.isOpen())
-        return;
-    const TCandleRec& candle = currentCandle();
-    m_desk.setLot = -position.openLot;
-    applyLotChange(pair(), {}, candle.close, candle.time, candle.date);
-}
-
-void Dealer::applyLotChange(std::string_view changePair, std::string_view reason, double rate, double time, double date)
-{
-    PositionState& position = m_chart.trading.position;
-    AccountState& account = m_chart.trading.account;
-    const std::int64_t lot = position.openLot;
-    const std::int64_t change = m_desk.setLot;
-    if (change == 0)
-        return;
-    const std::int64_t after = lot + change;
-    ++m_chart.trading.positionChanges;
-    const double num = m_chart.num;
-    const int factor = changePair == pair() ? m_pipFactor : pipFactor(changePair);
-    double dealProfit = 0.0;
-    position.openDate = position.carryDate = date;
-    position.openTime = position.carryTime = time;
-    std::string_view action;
-    if (lot == 0) {
-        action = kActionOpen;
-        position.openRate = position.carryRate = rate;
-        position.openLot = change;
-        position.positionPips = 0.0;
-        appendPositionMark(TPositionMarkRec { num, position.openRate, 0.0, 0.0, 0.0, 0.0 });
-    } else if (signOf(change) != signOf(lot) && after == 0) {
-        action = kActionClose;
-        TPositionMarkRec* last = lastPositionMark();
-        if (last != nullptr) {
-            last->closeCandle = num;
-            last->closePrice = rate;
-        }
-        position.positionPips += factor * (rate - position.carryRate) * signOf(lot);
-        if (last != nullptr)
-            last->pips = position.positionPips;
-        m_chart.trading.statistics.closingUpdate(position.positionPips);
-        account.account += core::profit(position.carryRate, rate, lot, changePair);
-        dealProfit = core::profit(position.openRate, rate, lot, changePair);
-        if (last != nullptr)
-            last->dollars = dealProfit;
-        position.openDate = position.carryDate = position.openTime = position.carryTime = 0.0;
-        position.openRate = position.carryRate = 0.0;
-        position.openLot = 0;
-    } else {
-        if (signOf(change) == signOf(lot))
-            action = kActionAdd;
-        else
-            action = signOf(after) != signOf(lot) ? kActionReverse : kActionPartialClose;
-        if (TPositionMarkRec* last = lastPositionMark()) {
-            last->closeCandle = num;
-            last->closePrice = rate;
-            last->pips = 0.0;
-        }
-        const double held = absLot(lot);
-        const double moved = absLot(change);
-        if (action == kActionAdd) {
-            position.openRate = (held * position.openRate + moved * rate) / absLot(after);
-            position.carryRate = (held * position.carryRate + moved * rate) / absLot(after);
-        } else {
-            position.openRate = (held * position.openRate - moved * rate) / (held - moved);
-            position.carryRate = (held * position.carryRate - moved * rate) / (held - moved);
-        }
-        position.openLot = after;
-        position.positionPips = factor * (position.carryRate - position.openRate) * signOf(after);
-        appendPositionMark(TPositionMarkRec { num, position.openRate, 0.0, 0.0, 0.0, 0.0 });
-    }
-    m_chart.trading.statistics.changeUpdate(dealProfit, position.positionPips, account.account);
-    notifyMonitor();
-    std::string line;
-    appendDate(line, date, m_desk.dates);
-    line += ' ';
-    appendTime(line, time, m_desk.dates);
-    line += ' ';
-    if (!reason.empty()) {
-        line += reason;
-        line += ' ';
-    }
-    line += action;
-    line += ' ';
-    line += intToStr(change);
-    line += ' ';
-    line += changePair;
-    line += ' ';
-    line += core::formatRate(changePair, rate);
-    if (dealProfit != 0.0) {
-        line += " Итог = ";
-        line += moneyText(dealProfit);
-        line += "$ (";
-        line += moneyText(position.positionPips);
-        line += "п.)";
-    }
-    LogColour colour = kLogBlack;
-    if (!reason.empty())
-        colour = reason.find("MARGIN CALL") != std::string_view::npos ? kLogRed : kLogGreen;
-    writeLog(line, false, colour, false);
-    refreshStatusBar();
-    m_desk.prevState.assign(action);
-    m_desk.prevItems = position.positionPips;
-    m_desk.prevProfit = dealProfit;
 }
 
 } // namespace kestrelon::core

@@ -1,6 +1,6 @@
 #pragma once
 // The trading values the workbench holds for all charts (the main window's fields): the start
-// deposit and lot setting texts, the lot change the position worker applies, the single-course
+// deposit and lot setting texts, the script's last lot change (SetLot), the single-course
 // flag (trading switched off), the minimum deposit, the record of the last position change that
 // the next script run sees once, and the program's Layers array. It also points to the optional
 // subscribers: the windows (TradingEvents) and the statistics journal.
@@ -21,7 +21,7 @@ namespace kestrelon::core {
 struct DeskState {
     std::string startAccount = "1000"; // StartAccount field
     std::string lotParam = "10000";    // LotParam box: a lot, or "Дх" and a multiple
-    std::int64_t setLot = 0;           // SetLot: the lot change the position worker applies
+    std::int64_t setLot = 0;           // SetLot: the script's last lot change, validated
     bool singleCourse = false;         // SingleCourse: trading switched off until the next reset
     std::int64_t minDeposit = 10;      // MinDeposit = Round(MinLot / Marga), kept by the settings
     std::string prevState;             // word of the last position change, handed to one run

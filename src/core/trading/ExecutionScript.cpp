@@ -139,9 +139,10 @@ bool Dealer::readBack(TradingSystem& system, int layers)
     if (!lot.ok())
         return failed(lot.error());
     m_desk.setLot = *lot == 0 ? 0 : lotValid(*lot); // LotValid(0) is 0 whatever the account
-    if (!m_desk.singleCourse && m_desk.setLot != 0) {
+    const std::int64_t change = m_desk.setLot;
+    if (!m_desk.singleCourse && change != 0) {
         const TCandleRec& candle = currentCandle();
-        applyLotChange(pair(), {}, sidePrice(candle.close, m_desk.setLot), candle.time, candle.date);
+        positions().apply(LotChange { change, pair(), sidePrice(candle.close, change), candle.time, candle.date });
     }
     return true;
 }

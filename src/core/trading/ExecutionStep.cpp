@@ -142,8 +142,9 @@ void Dealer::checkMarginCall()
     const bool called = isLong ? candle.low <= bidRate : candle.high >= bidRate;
     if (!called)
         return;
-    m_desk.setLot = -position.openLot;
-    applyLotChange(pair(), kExecutedUpper + " MARGIN CALL", rate, candle.time, candle.date);
+    const std::string reason = kExecutedUpper + " MARGIN CALL";
+    positions().apply(
+        LotChange { -position.openLot, pair(), rate, candle.time, candle.date, LotChangeReason::MarginCall, reason });
     OrderBook& orders = trading.orders;
     for (std::size_t i = 0; i < orders.size(); ++i)
         setOrderState(orders.record(i).number, kOrderCanceled, " - MARGIN CALL");
@@ -218,9 +219,9 @@ bool Dealer::executeOrder(std::size_t index, std::int64_t& lastParent)
         setOrderState(order.number, kOrderCanceled, " - недостаточно средств на счете");
         newState = kOrderCanceled;
     } else {
-        m_desk.setLot = order.lot;
         const std::string reason = kExecutedUpper + " " + markerLongForms(orders.line(index));
-        applyLotChange(pair(), reason, order.rate, candle.time, candle.date);
+        positions().apply(LotChange { order.lot, pair(), order.rate, candle.time, candle.date,
+                                      LotChangeReason::OrderExecuted, reason });
         setOrderState(order.number, kOrderExecuted, {});
         newState = kOrderActive;
     }
@@ -298,7 +299,7 @@ void Dealer::rollOver()
     const double shift = position.openLot > 0 ? -(swapRate(true) / factor) * days : (swapRate(false) / factor) * days;
     position.carryRate = candle.close + shift;
     position.openRate += shift;
-    if (TPositionMarkRec* last = lastPositionMark())
+    if (TPositionMarkRec* last = positions().lastSegmentMark())
         last->openPrice = position.openRate;
     if (toLog) {
         std::string line;

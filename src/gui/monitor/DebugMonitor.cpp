@@ -422,7 +422,7 @@ void DebugMonitor::closePosition()
     if (!chart)
         return;
     core::Dealer dealer(*chart, m_workbench.desk, m_workbench.logPrefix, m_workbench.loopRunning);
-    dealer.closePosition();
+    dealer.positions().close();
     updateMonitor();
     Q_EMIT chartChanged();
 }

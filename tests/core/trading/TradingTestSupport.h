@@ -125,12 +125,11 @@ struct DealerBench {
         chart.num = num;
         prefix.setCandle(chart.candle(num).date, chart.candle(num).time);
     }
-    // Sets SetLot and applies it at the close of the current candle on the lot's side.
+    // Applies a script lot change at rate, dated with the current candle.
     void trade(std::int64_t lot, double rate)
     {
-        desk.setLot = lot;
         const TCandleRec& candle = chart.candle(chart.num);
-        dealer().applyLotChange(chart.currency, {}, rate, candle.time, candle.date);
+        dealer().positions().apply(LotChange { lot, chart.currency, rate, candle.time, candle.date });
     }
     std::vector<std::string> lines() const { return chart.log.shownLines(); }
     CppSystem& attach(CppSystem::Body body)

@@ -215,8 +215,8 @@ TEST_F(JournalFixture, StatisticsDropFromTheChartAddsARow)
     dealer.clearStatistic(0);
     auto trade = [&](int num, std::int64_t lot) {
         chart.num = num;
-        workbench.desk.setLot = lot;
-        dealer.applyLotChange(chart.currency, {}, chart.candle(num).close, 0, chart.candle(num).date);
+        dealer.positions().apply(
+            core::LotChange { lot, chart.currency, chart.candle(num).close, 0, chart.candle(num).date });
     };
     trade(1, 10000);
     trade(3, -10000); // +200 pips less the spread: a winning run without a loss, ФВ 0

@@ -54,9 +54,8 @@ protected:
     void trade(int candle, std::int64_t lot)
     {
         chart().num = candle;
-        workbench.desk.setLot = lot;
         const core::TCandleRec& c = chart().candle(candle);
-        dealer().applyLotChange(chart().currency, {}, c.close, c.time, c.date);
+        dealer().positions().apply(core::LotChange { lot, chart().currency, c.close, c.time, c.date });
     }
     static QLineEdit* field(QWidget& window, const QString& name)
     {
