@@ -352,7 +352,8 @@ std::size_t countTextLines(std::string_view text)
 
 namespace {
 
-Result<ParsedHistory> parseLines(std::string_view text, std::string_view fileName, long long loadCandles)
+Result<ParsedHistory> parseLines(std::string_view text, std::string_view fileName, long long loadCandles,
+                                 const ParseProgress& progress)
 {
     ParsedHistory out;
     const Breaks breaks = detectBreaks(text);
@@ -379,7 +380,16 @@ Result<ParsedHistory> parseLines(std::string_view text, std::string_view fileNam
     out.candles.emplace_back();
     LineParser parser(fileName);
     std::size_t lineNumber = 1 + static_cast<std::size_t>(out.skipped);
+    // The progress is told each time another 1 % of the text has been passed (one comparison a
+    // line; without a listener the mark is never reached).
+    const std::size_t progressStep = std::max<std::size_t>(1, text.size() / 100);
+    std::size_t nextReport = progress ? position + progressStep : std::numeric_limits<std::size_t>::max();
+    const int total = static_cast<int>(toLoad);
     for (std::size_t k = 0; k < toLoad; ++k) {
+        if (position >= nextReport) {
+            progress(static_cast<int>(k), total);
+            nextReport = position + progressStep;
+        }
         const char* start = text.data() + position;
         const std::size_t remaining = text.size() - position;
         const void* found = std::memchr(start, breaks.separator, remaining);
@@ -478,10 +488,11 @@ std::string_view HistoryFileText::text() const
     return m_mapped ? std::string_view(static_cast<const char*>(m_mapped), m_size) : std::string_view(m_buffer);
 }
 
-Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view fileName, long long loadCandles)
+Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view fileName, long long loadCandles,
+                                       const ParseProgress& progress)
 {
     try {
-        return parseLines(text, fileName, loadCandles);
+        return parseLines(text, fileName, loadCandles, progress);
     } catch (const std::bad_alloc&) {
         return makeError("history.too-large", "Файл истории \"" + std::string(fileName) + "\" не помещается в памяти.");
     }

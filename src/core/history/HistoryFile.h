@@ -23,6 +23,7 @@
 #include "core/common/Result.h"
 #include "core/history/Candle.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +65,13 @@ private:
     std::string m_buffer;
 };
 
-// fileName is used in messages only. loadCandles < 1 loads every line.
-Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view fileName, long long loadCandles);
+// Told while the lines are converted, about every 1 % of the text: the candles converted so far
+// and the candles to convert (the count of ParsedHistory::cnt() once done).
+using ParseProgress = std::function<void(int converted, int total)>;
+
+// fileName is used in messages only. loadCandles < 1 loads every line. progress may be empty.
+Result<ParsedHistory> parseHistoryText(std::string_view text, std::string_view fileName, long long loadCandles,
+                                       const ParseProgress& progress = {});
 // HistoryFileText::open, then parseHistoryText.
 Result<ParsedHistory> readHistoryFile(const std::string& path, long long loadCandles);
 

@@ -148,8 +148,12 @@ Result<void> loadHistory(Workbench& workbench, LoadMode mode, const std::string&
             return opened.error();
     }
     programMessage(workbench, "- Загрузка данных истории: " + historyFile + "...");
+    // The progress bar follows the conversion of the lines (position k of the candles to load).
+    const ParseProgress lineProgress = [&hooks](int converted, int total) {
+        hooks.progress(LoadStage::Loading, std::max(1, converted), total);
+    };
     Result<ParsedHistory> parsed = cached ? Result<ParsedHistory>(std::move(*cached))
-                                          : parseHistoryText(file.text(), historyFile, chart.loadCandles());
+                                          : parseHistoryText(file.text(), historyFile, chart.loadCandles(), lineProgress);
     if (!parsed)
         return parsed.error();
     if (workbench.historyCache && !cached)

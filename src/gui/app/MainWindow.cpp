@@ -103,18 +103,7 @@ public:
     }
     void progress(core::LoadStage stage, int position, int maximum) override
     {
-        m_window.placeNewWindow();
-        QProgressBar* bar = m_window.m_progress;
-        if (stage == core::LoadStage::Done) {
-            m_window.refreshRunFields();
-            return;
-        }
-        bar->setMaximum(std::max(1, maximum));
-        bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
-        // The window shows while the history loads; no other history is opened meanwhile.
-        ++m_window.m_loadingDepth;
-        m_window.m_pump->pumpIfDue();
-        --m_window.m_loadingDepth;
+        m_window.showLoadProgress(stage, position, maximum);
     }
     void refreshActions() override { m_window.updateActions(); }
     void currentChartChanged(core::Chart* chart) override { m_window.currentChartChanged(chart); }
@@ -400,8 +389,15 @@ QWidget* MainWindow::createField(const char* name, QWidget* parent)
         connect(m_lotParam, &QComboBox::currentTextChanged, this, &MainWindow::lotParamChanged);
         return m_lotParam;
     }
-    if (id == "ProcessLabel")
-        return label(tr("Процесс "));
+    if (id == "ProcessLabel") {
+        // "Загрузка" and "Преобраз." while a history loads: the label keeps the widest width.
+        m_processLabel = label(tr("Процесс "));
+        int width = 0;
+        for (const QString& text : { tr("Процесс "), tr("Загрузка "), tr("Преобраз. ") })
+            width = std::max(width, m_processLabel->fontMetrics().horizontalAdvance(text));
+        m_processLabel->setMinimumWidth(width);
+        return m_processLabel;
+    }
     if (id == "ProgressBar") {
         m_progress = new QProgressBar(parent);
         m_progress->setObjectName(QStringLiteral("ProgressBar"));
@@ -522,6 +518,9 @@ ChartDocument& MainWindow::ensureDocument(core::Chart& chart)
         return false;
     });
     connect(window, &ChartWindow::activated, this, [this, document] {
+        // A load in progress writes into the current chart: it stays current until the load ends.
+        if (m_loadingDepth > 0)
+            return;
         if (!document->detached() && m_workbench->chartIndex(document->chart()) >= 0)
             m_workbench->makeCurrent(document->chart());
     });
@@ -581,6 +580,24 @@ void MainWindow::placeNewWindow()
             open.placed = true;
         }
     }
+}
+
+void MainWindow::showLoadProgress(core::LoadStage stage, int position, int maximum)
+{
+    placeNewWindow();
+    if (stage == core::LoadStage::Done) {
+        m_processLabel->setText(tr("Процесс "));
+        refreshRunFields();
+        return;
+    }
+    m_processLabel->setText(stage == core::LoadStage::Converting ? tr("Преобраз. ") : tr("Загрузка "));
+    m_progress->setMaximum(std::max(1, maximum));
+    m_progress->setValue(std::clamp(position, m_progress->minimum(), m_progress->maximum()));
+    // The window shows and answers while the history loads (the loader reports about every 1 % of
+    // the file); no other history is opened and no run is started meanwhile.
+    ++m_loadingDepth;
+    m_pump->pumpIfDue();
+    --m_loadingDepth;
 }
 
 void MainWindow::currentChartChanged(core::Chart* chart)
@@ -663,6 +680,9 @@ void MainWindow::runAction(const std::function<void()>& action)
     // From inside a script run (the event loop turned by the engine's poll) the chart must not be
     // stepped again: the action is dropped.
     if (m_pump->insideScript())
+        return;
+    // Nor while a history loads (the event loop turns as it reports its progress).
+    if (m_loadingDepth > 0)
         return;
     if (m_runDepth == 0) {
         m_pump->beginRun();

@@ -42,6 +42,7 @@ class IniFile;
 class RunDriver;
 class TradingSystemHooks;
 class Workbench;
+enum class LoadStage;
 }
 
 namespace kestrelon::gui {
@@ -164,6 +165,7 @@ private:
     void currentChartChanged(core::Chart* chart);
     void pruneDocuments();
     void placeNewWindow();
+    void showLoadProgress(core::LoadStage stage, int position, int maximum);
     void placeFreshChart(core::Chart& chart, int index) const;
     void replaceFreshCharts();
     void closeChartWindow(ChartDocument& document);
@@ -216,6 +218,7 @@ private:
     QLineEdit* m_time = nullptr;
     QLineEdit* m_startAccount = nullptr;
     QComboBox* m_lotParam = nullptr;
+    QLabel* m_processLabel = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_image = nullptr;
     Questions m_questions { this };

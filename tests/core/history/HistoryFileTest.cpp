@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,38 @@ TEST(HistoryFileTest, LoadCandlesKeepsTheNewestLines)
     EXPECT_FALSE(parsed->limitAboveCount);
     EXPECT_EQ(parsed->ticker, "EURUSD"); // upper-cased
     EXPECT_EQ(parsed->periodCode, "D");
+}
+
+TEST(HistoryFileTest, ProgressIsToldAboutEveryPercentOfTheText)
+{
+    // 1000 lines of one length: about 100 reports, rising, each of the 1000 candles to convert.
+    std::vector<std::pair<int, int>> reports;
+    const Result<ParsedHistory> parsed = parseHistoryText(
+        thousandLines(), "h.txt", 0, [&](int converted, int total) { reports.emplace_back(converted, total); });
+    ASSERT_TRUE(parsed.ok());
+    ASSERT_GE(reports.size(), 95u);
+    ASSERT_LE(reports.size(), 100u);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].second, 1000);
+        EXPECT_LT(reports[i].first, 1000);
+        if (i > 0) {
+            EXPECT_GT(reports[i].first, reports[i - 1].first);
+        }
+    }
+    EXPECT_LE(reports.front().first, 20);
+    EXPECT_GE(reports.back().first, 980);
+
+    // With a loading limit the count is that of the lines loaded, told while they are converted.
+    reports.clear();
+    ASSERT_TRUE(parseHistoryText(thousandLines(), "h.txt", 100, [&](int converted, int total) {
+                    reports.emplace_back(converted, total);
+                }).ok());
+    ASSERT_FALSE(reports.empty());
+    EXPECT_LE(reports.size(), 10u);
+    for (const auto& [converted, total] : reports) {
+        EXPECT_EQ(total, 100);
+        EXPECT_LT(converted, 100);
+    }
 }
 
 TEST(HistoryFileTest, LimitAboveTheCountLoadsEverything)

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kestrelon;
@@ -434,6 +436,36 @@ TEST_F(ShellTest, GoToRunsToTheCandleOfTheDateAndTime)
         written = written || entry.shownText().find("Переход к свече осуществлен...") != std::string::npos;
     EXPECT_TRUE(written);
     EXPECT_EQ(window->progressBar()->value(), 700);
+}
+
+TEST_F(ShellTest, TheProgressBarFollowsTheLinesWhileAHistoryLoads)
+{
+    auto window = makeWindow();
+    window->startUp();
+    auto* label = window->findChild<QLabel*>(QStringLiteral("ProcessLabel"));
+    ASSERT_NE(label, nullptr);
+    // What the bar and its label show until the candles are on the chart (the load's run comes after).
+    std::vector<int> whileLoading;
+    QString labelWhileLoading;
+    int maximumWhileLoading = 0;
+    QObject::connect(window->progressBar(), &QProgressBar::valueChanged, window.get(), [&](int value) {
+        const core::Chart* chart = window->workbench().currentChart();
+        if (chart == nullptr || chart->cnt() > 0)
+            return;
+        whileLoading.push_back(value);
+        labelWhileLoading = label->text();
+        maximumWhileLoading = window->progressBar()->maximum();
+    });
+    ASSERT_TRUE(window->openHistory(kEuroDaily));
+    const core::Chart& chart = *window->workbench().currentChart();
+    ASSERT_EQ(chart.cnt(), 5015);
+    ASSERT_GE(whileLoading.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(whileLoading.begin(), whileLoading.end()));
+    EXPECT_GT(whileLoading.back(), 4800);
+    EXPECT_EQ(maximumWhileLoading, chart.cnt());
+    EXPECT_EQ(labelWhileLoading, QStringLiteral("Загрузка "));
+    EXPECT_EQ(label->text(), QStringLiteral("Процесс "));
+    EXPECT_EQ(window->progressBar()->value(), chart.num);
 }
 
 TEST_F(ShellTest, ChoosingAPeriodConvertsTheHistory)
