@@ -18,4 +18,21 @@ inline constexpr int kCascadeLength = 6;
 // The frame of the index-th fresh chart (0 for the first) below mainFrame on free area screen.
 WindowRect freshChartFrame(const WindowRect& mainFrame, const WindowRect& screen, int index);
 
+// The debug monitor and the journal share one default place, so at a first start one would hide
+// the other. The windows without a stored place are moved apart (a stored place never moves):
+// - neither stored: side by side on their own lines, the journal left, the monitor right, from the
+//   journal's left edge, or further left as far as the area's right edge asks; when the two are
+//   too wide for the area, the journal goes above the monitor (as far as the area lets it);
+// - one stored: the other goes beside it - right of it, else left, else above, else below -
+//   where the area has the room, else it stays.
+// Windows that do not overlap stay. The rectangles are client areas; gapX and gapY keep room
+// between two of them for the window frames (borders, title bar).
+struct CompanionRects {
+    WindowRect monitor;
+    WindowRect journal;
+    bool operator==(const CompanionRects&) const = default;
+};
+CompanionRects separateCompanions(CompanionRects rects, bool monitorStored, bool journalStored, const WindowRect& area,
+                                  int gapX, int gapY);
+
 } // namespace kestrelon::core

@@ -4,6 +4,7 @@
 #include "core/history/Periods.h"
 #include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
+#include "core/layout/WindowPlaces.h"
 #include "core/results/ReportReplay.h"
 #include "core/results/ShellOpen.h"
 #include "core/results/StatisticsJournal.h"
@@ -22,8 +23,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -129,6 +132,34 @@ void ResultsWindows::loadLayout(const core::IniFile& ini)
     m_layoutLoaded = true;
     m_journal->loadState(ini);
     m_monitorToggle->loadState(ini);
+    keepCompanionsApart(ini);
+}
+
+void ResultsWindows::keepCompanionsApart(const core::IniFile& ini)
+{
+    // Both default to the same place: without stored places (a first start) the journal would
+    // open behind the monitor.
+    DebugMonitor* shown = monitor();
+    if (shown == nullptr)
+        return;
+    const auto stored = [&](const char* section) {
+        return ini.valueExists(section, "Left") || ini.valueExists(section, "Top");
+    };
+    const auto rect = [](const QRect& r) { return core::WindowRect { r.x(), r.y(), r.width(), r.height() }; };
+    const QScreen* screen = QGuiApplication::screenAt(shown->geometry().center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    // Room between two client areas for the window frames: the borders, and a title bar.
+    constexpr int kFrameGapX = 8;
+    constexpr int kFrameGapY = 30;
+    const core::CompanionRects apart = core::separateCompanions(
+        { rect(shown->geometry()), rect(m_journal->geometry()) }, stored(DebugMonitor::kSection),
+        stored(JournalWindow::kSection), rect(screen->availableGeometry()), kFrameGapX, kFrameGapY);
+    const auto qrect = [](const core::WindowRect& r) { return QRect(r.left, r.top, r.width, r.height); };
+    shown->setGeometry(qrect(apart.monitor));
+    m_journal->setGeometry(qrect(apart.journal));
 }
 
 void ResultsWindows::saveLayout(core::IniFile& ini) const

@@ -56,6 +56,7 @@ public:
     void copyGraph() const;
 
 private:
+    void keepCompanionsApart(const core::IniFile& ini);
     void documentChanged(ChartDocument* document);
     void followDocument(ChartDocument* document);
 

@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +72,37 @@ protected:
     QStringList errors;
     std::unique_ptr<MainWindow> window;
 };
+
+TEST_F(ResultsFixture, AFirstStartKeepsTheJournalInSightOfTheMonitor)
+{
+    // No stored places: both would stand at 680, 778 (kept on the screen), the journal behind
+    // the monitor. Side by side where the screen has the room, else the journal above it.
+    DebugMonitor* monitor = window->results().monitor();
+    ASSERT_NE(monitor, nullptr);
+    const QRect journal = window->results().journal().geometry();
+    const QRect shown = monitor->geometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(journal)) << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(screen.contains(shown));
+    if (journal.width() + shown.width() + 8 <= screen.width()) {
+        EXPECT_FALSE(journal.intersects(shown));
+    } else {
+        EXPECT_LT(journal.top(), shown.top() - 30); // its title bar and first rows above the monitor
+    }
+}
+
+TEST_F(ResultsFixture, StoredPlacesOfTheJournalAndTheMonitorAreKept)
+{
+    std::ofstream(ini.toStdString()) << "[DebugMonitor]\nVisible=1\nLeft=100\nTop=150\nWidth=603\nHeight=245\n"
+                                     << "[StatisticLog]\nVisible=1\nLeft=120\nTop=160\nWidth=603\nHeight=245\n";
+    auto second = std::make_unique<MainWindow>(ini);
+    core::IniFile file(ini.toStdString());
+    ASSERT_TRUE(file.load().ok());
+    second->results().loadLayout(file);
+    ASSERT_NE(second->results().monitor(), nullptr);
+    EXPECT_EQ(second->results().monitor()->geometry().topLeft(), QPoint(100, 150));
+    EXPECT_EQ(second->results().journal().geometry().topLeft(), QPoint(120, 160));
+}
 
 TEST_F(ResultsFixture, JournalIsTheDropSinkAndTheTogglesShowTheWindows)
 {
