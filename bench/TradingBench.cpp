@@ -101,7 +101,7 @@ public:
         } else if (m_openLot != 0 && phase == 25 && m_order != 0) {
             placeStop(dealer, 20, m_order);
         } else if (phase == 45 && m_order != 0) {
-            dealer.deleteOrders(m_order);
+            dealer.orders().deleteOrders(m_order);
             m_order = 0;
         }
         return {};
@@ -122,10 +122,11 @@ private:
         const std::int64_t lot = -m_openLot;
         const double current = dealer.currentPrice(lot);
         const double rate = dealer.addItems(current, lot > 0 ? pips : -pips);
-        const Result<bool> placed = dealer.setOrder(rate, lot, 0, {}, id);
-        if (!placed.ok() || !*placed)
+        const Result<OrderResult> placed = dealer.orders().setOrder(rate, lot, 0, {}, id);
+        if (!placed.ok() || !accepted(*placed))
             return id;
-        const OrderValue number = dealer.getOrder(6, static_cast<std::int32_t>(dealer.chart().trading.orders.size() - 1));
+        const OrderValue number
+            = dealer.orders().getOrder(6, static_cast<std::int32_t>(dealer.chart().trading.orders.size() - 1));
         return id != 0 ? id : std::get<std::int32_t>(number);
     }
 

@@ -58,15 +58,16 @@ public:
         switch (m_kind) {
         case 0: { // a parent with a linked take profit and stop loss that cancel each other
             if (m_num % 3 == 1) {
-                (void)dealer.deleteOrders(0);
-                if (Result<bool> placed = dealer.setOrder(dealer.addItems(close, 30), 10000, 0, "вход", 0); !placed)
+                (void)dealer.orders().deleteOrders(0);
+                if (Result<OrderResult> placed = dealer.orders().setOrder(dealer.addItems(close, 30), 10000, 0, "вход", 0);
+                    !placed)
                     return placed.error();
                 const std::int64_t parent = lastNumber(dealer);
                 const std::string link = "П/И/" + std::to_string(parent) + " ";
-                (void)dealer.setOrder(dealer.addItems(close, 80), -10000, 0,
-                                      link + "В/О/" + std::to_string(parent + 2) + " ", 0);
-                (void)dealer.setOrder(dealer.addItems(close, -20), -10000, 0,
-                                      link + "В/О/" + std::to_string(parent + 1) + " ", 0);
+                (void)dealer.orders().setOrder(dealer.addItems(close, 80), -10000, 0,
+                                               link + "В/О/" + std::to_string(parent + 2) + " ", 0);
+                (void)dealer.orders().setOrder(dealer.addItems(close, -20), -10000, 0,
+                                               link + "В/О/" + std::to_string(parent + 1) + " ", 0);
             }
             break;
         }
@@ -74,20 +75,21 @@ public:
             const std::int64_t lots[] = { 1000, -20000, 255, 9223372036854775807LL, -9223372036854775807LL - 1, 0 };
             m_setLot = lots[static_cast<std::size_t>(m_num) % 6];
             (void)dealer.lotValid(m_setLot);
-            (void)dealer.itemsBetween(close, candle.open, true);
+            (void)dealer.orders().itemsBetween(close, candle.open, true);
             (void)dealer.getMarginRate(m_account, close, m_setLot == 0 ? 1000 : m_setLot);
             (void)dealer.profit(candle.open, close, m_setLot);
             (void)dealer.spread(close, m_num % 2 == 0, true);
             break;
         }
         case 2: { // orders at the price itself, items far away, changes of existing orders, deep links
-            (void)dealer.setOrder(0, 10000, 0, "П/И/" + std::to_string(m_num % 130) + " ", 0);
-            (void)dealer.setOrder(close, -10000, m_num * 1000, {}, 0);
-            (void)dealer.setOrder(dealer.addItems(close, -40), 10000, 0, "S/L", static_cast<std::int32_t>(m_num % 5));
+            (void)dealer.orders().setOrder(0, 10000, 0, "П/И/" + std::to_string(m_num % 130) + " ", 0);
+            (void)dealer.orders().setOrder(close, -10000, m_num * 1000, {}, 0);
+            (void)dealer.orders().setOrder(dealer.addItems(close, -40), 10000, 0, "S/L",
+                                           static_cast<std::int32_t>(m_num % 5));
             if (m_num % 7 == 0)
-                (void)dealer.deleteOrders(static_cast<std::int32_t>(m_num % 11));
+                (void)dealer.orders().deleteOrders(static_cast<std::int32_t>(m_num % 11));
             for (int param = 0; param <= 7; ++param)
-                (void)dealer.getOrder(param, static_cast<std::int32_t>(m_num % 9));
+                (void)dealer.orders().getOrder(param, static_cast<std::int32_t>(m_num % 9));
             break;
         }
         default: { // swings the position around and moves money
@@ -95,7 +97,7 @@ public:
             if (m_num % 5 == 0)
                 dealer.changeAccount(m_num % 10 == 0 ? -m_account : 1e6);
             if (m_num % 4 == 0)
-                (void)dealer.setOrder(dealer.addItems(close, m_openLot > 0 ? -15 : 15), -m_openLot, 0, "S/T", 0);
+                (void)dealer.orders().setOrder(dealer.addItems(close, m_openLot > 0 ? -15 : 15), -m_openLot, 0, "S/T", 0);
             break;
         }
         }
@@ -113,7 +115,7 @@ public:
 private:
     static std::int64_t lastNumber(Dealer& dealer)
     {
-        const OrderValue number = dealer.getOrder(0, 0);
+        const OrderValue number = dealer.orders().getOrder(0, 0);
         if (const double* value = std::get_if<double>(&number))
             return *value >= 1 && *value < 1e9 ? static_cast<std::int64_t>(*value) : 1;
         return 1;

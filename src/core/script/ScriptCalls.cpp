@@ -79,11 +79,11 @@ Value getCandleParam(CallContext& call)
 Value setOrder(CallContext& call)
 {
     Dealer& dealer = dealerFor(call);
-    Result<bool> placed
-        = dealer.setOrder(call.realArg(0), call.int64Arg(1), call.int32Arg(2), call.textArg(3), call.int32Arg(4));
+    const Result<OrderResult> placed = dealer.orders().setOrder(call.realArg(0), call.int64Arg(1), call.int32Arg(2),
+                                                                call.textArg(3), call.int32Arg(4));
     if (!placed)
         call.fail(placed.error().message);
-    return Value(*placed);
+    return Value(accepted(*placed));
 }
 
 Value getPeriodCandle(CallContext& call)
@@ -110,10 +110,12 @@ Value dispatchScriptCall(ScriptFunction function, CallContext& call)
         return Value(dealerFor(call).profit(call.realArg(0), call.realArg(1), call.int64Arg(2), call.textArg(3)));
     case ScriptFunction::Get: return getCandleParam(call);
     case ScriptFunction::SetOrder: return setOrder(call);
-    case ScriptFunction::GetOrder: return orderValue(dealerFor(call).getOrder(call.int32Arg(0), call.int32Arg(1)));
-    case ScriptFunction::DeleteOrders: return Value(dealerFor(call).deleteOrders(call.int32Arg(0)));
+    case ScriptFunction::GetOrder:
+        return orderValue(dealerFor(call).orders().getOrder(call.int32Arg(0), call.int32Arg(1)));
+    case ScriptFunction::DeleteOrders: return Value(dealerFor(call).orders().deleteOrders(call.int32Arg(0)));
     case ScriptFunction::ItemsBetween:
-        return Value(static_cast<int>(dealerFor(call).itemsBetween(call.realArg(0), call.realArg(1), call.booleanArg(2))));
+        return Value(static_cast<int>(
+            dealerFor(call).orders().itemsBetween(call.realArg(0), call.realArg(1), call.booleanArg(2))));
     case ScriptFunction::AddToLog: dealerFor(call).addToLog(call.textArg(0)); return Value();
     case ScriptFunction::LotValid: return Value(dealerFor(call).lotValid(call.int64Arg(0)));
     case ScriptFunction::TrimLot: return Value(dealerFor(call).trimLot(call.int64Arg(0)));

@@ -1,7 +1,9 @@
 #pragma once
 // The simulated dealer of one chart: every trading operation a trading system, the execution step,
-// the run driver and the windows reach, as plain member functions over the current chart and the
-// workbench's desk values.
+// the run driver and the windows reach, over the current chart and the workbench's desk values.
+// The order list is the order desk's (orders()), the position the position keeper's (positions());
+// the dealer keeps the pair and lot rules, the account, the log writer, the statistics and the
+// execution step.
 //
 // A Dealer holds references only (the chart, the desk, the log prefix and the loop-running flag of
 // the run driver) and is cheap to make; it sets a pending log prefix (DeskState::pendingPrefix)
@@ -9,25 +11,26 @@
 // values, log) and in DeskState. It acts on the chart it was made for, which is the current chart.
 //
 // Who calls what:
-//  - script functions: setOrder, getOrder, deleteOrders, itemsBetween, addToLog, lotValid, trimLot,
-//    spread, addItems, usdIsBased, profit, changeAccount, getMarginRate, singleCourseOn;
+//  - script functions: the order desk's SetOrder, GetOrder, DeleteOrders and ItemsBetween; addToLog,
+//    lotValid, trimLot, spread, addItems, usdIsBased, profit, changeAccount, getMarginRate,
+//    singleCourseOn;
 //  - the execution step: processCandle (ExecutionStep.cpp);
-//  - the position keeper (positions()), through which every trade passes;
-//  - the windows: positions().close(), deleteOrders(0), clearStatistic, checkStartDeposit.
+//  - the position keeper, through which every trade passes;
+//  - the windows: positions().close(), orders().deleteOrders(0), clearStatistic, checkStartDeposit.
 //
 // Every lot that reaches an order line, the position or the deal list has passed lotValid.
-// Failures are values: a refused order is false with its red log line, a lot the account cannot
-// carry is 0. Nothing here throws on user input.
+// Failures are values: a refused order is a coded OrderResult with its log line, a lot the account
+// cannot carry is 0. Nothing here throws on user input.
 
 #include "core/history/Chart.h"
 #include "core/trading/DeskState.h"
+#include "core/trading/OrderDesk.h"
 #include "core/trading/PositionKeeper.h"
 #include "core/trading/TradingState.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace kestrelon::core {
 
@@ -35,22 +38,6 @@ class LogPrefix;
 
 // The candle a dealer reads when Num lies outside the series: all zeros.
 inline constexpr TCandleRec kNoCandle {};
-
-// GetOrder's result: the integer 0 (no such order, unknown code), a real (rate, date, time) or a
-// text (state, pair, lot, description).
-using OrderValue = std::variant<std::int32_t, double, std::string>;
-
-// GetOrder field codes.
-enum class OrderField : std::int32_t {
-    State = 0,
-    Date = 1,
-    Time = 2,
-    Currency = 3,
-    Lot = 4,
-    Rate = 5,
-    NumberAt = 6,
-    Description = 7,
-};
 
 class Dealer {
 public:
@@ -70,17 +57,10 @@ public:
         return m_chart.candle(num);
     }
 
-    // Orders (script functions).
-    // A parent number after "П/И/" that is no whole number is an error (the script run fails).
-    Result<bool> setOrder(double ordRate = 0.0, std::int64_t ordLot = 10000, std::int32_t items = 0,
-                          std::string_view orderType = {}, std::int32_t id = 0);
-    OrderValue getOrder(std::int32_t param = 5, std::int32_t id = 1) const;
-    bool deleteOrders(std::int32_t id = 0);
-    std::int32_t itemsBetween(double rate1, double rate2 = 0.0, bool absItems = false) const;
-    // SetOrderState: false when there is no such order or its line is final.
-    bool setOrderState(std::int64_t number, std::string_view newState, std::string_view suffix);
-    // The order description: long forms of the markers found, " ", lot, " ", pair, " ", rate.
-    std::string orderDescription(std::string_view line) const;
+    // The order desk (SetOrder, GetOrder, DeleteOrders, SetOrderState).
+    OrderDesk orders() { return OrderDesk(*this); }
+    // The position keeper (ApplyLotChange, ClosePosition, the deal list).
+    PositionKeeper positions() { return PositionKeeper(*this); }
 
     // Pair and lot rules (script functions) on the chart's pair; currency "" = the chart's pair.
     double addItems(double rate, double items = 0.0) const;
@@ -100,8 +80,6 @@ public:
     // Account and position.
     void changeAccount(double value);
     void singleCourseOn(std::string_view note);
-    // The position keeper (ApplyLotChange, ClosePosition, the deal list).
-    PositionKeeper positions() { return PositionKeeper(*this); }
     double todayProfit() const;    // Profit(CarryRate, Close, OpenLot); 0 when flat
     double positionProfit() const; // Profit(OpenRate, Close, OpenLot); 0 when flat
 

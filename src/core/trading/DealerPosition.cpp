@@ -183,7 +183,7 @@ void Dealer::singleCourseOn(std::string_view note)
     if (m_desk.singleCourse)
         return;
     positions().close();
-    deleteOrders(0);
+    orders().deleteOrders(0);
     m_desk.singleCourse = true;
     tellSystem("SingleCourse", true);
     if (!note.empty())

@@ -60,19 +60,6 @@ std::optional<std::int64_t> linkedNumber(std::string_view line, std::string_view
     return parseInteger(rest.substr(0, space));
 }
 
-// The long forms of the markers found in the line: "STOP LOSS", "STOP TRADE", "TAKE PROFIT".
-std::string markerLongForms(std::string_view line)
-{
-    std::string forms;
-    if (contains(line, "S/L"))
-        forms += "STOP LOSS";
-    if (contains(line, "S/T"))
-        forms += "STOP TRADE";
-    if (contains(line, "T/P"))
-        forms += "TAKE PROFIT";
-    return forms;
-}
-
 // Leg of a white candle (O-L-H-C) in which a falling price crosses rate.
 int fallingLeg(double rate, double open, double high, double low, double close)
 {
@@ -146,8 +133,9 @@ void Dealer::checkMarginCall()
     positions().apply(
         LotChange { -position.openLot, pair(), rate, candle.time, candle.date, LotChangeReason::MarginCall, reason });
     OrderBook& orders = trading.orders;
+    OrderDesk orderDesk = this->orders();
     for (std::size_t i = 0; i < orders.size(); ++i)
-        setOrderState(orders.record(i).number, kOrderCanceled, " - MARGIN CALL");
+        orderDesk.setOrderState(orders.record(i).number, kOrderCanceled, CancelCause::MarginCall);
 }
 
 bool Dealer::triggers(std::size_t index, std::int64_t lastParent) const
@@ -214,15 +202,17 @@ bool Dealer::executeOrder(std::size_t index, std::int64_t& lastParent)
     OrderBook& orders = m_chart.trading.orders;
     const OrderRecord order = orders.record(index);
     const TCandleRec& candle = currentCandle();
+    OrderDesk orderDesk = this->orders();
     std::string_view newState;
     if (lotValid(order.lot) != order.lot) {
-        setOrderState(order.number, kOrderCanceled, " - недостаточно средств на счете");
+        orderDesk.setOrderState(order.number, kOrderCanceled, CancelCause::NoMoney);
         newState = kOrderCanceled;
     } else {
-        const std::string reason = kExecutedUpper + " " + markerLongForms(orders.line(index));
+        std::string reason = kExecutedUpper + " ";
+        appendMarkerLongForms(reason, orders.line(index));
         positions().apply(LotChange { order.lot, pair(), order.rate, candle.time, candle.date,
                                       LotChangeReason::OrderExecuted, reason });
-        setOrderState(order.number, kOrderExecuted, {});
+        orderDesk.setOrderState(order.number, kOrderExecuted);
         newState = kOrderActive;
     }
     const std::string number = intToStr(order.number) + " ";
@@ -232,9 +222,9 @@ bool Dealer::executeOrder(std::size_t index, std::int64_t& lastParent)
     for (std::size_t j = 0; j < orders.size(); ++j) {
         const std::int64_t other = orders.record(j).number;
         if (contains(orders.line(j), cancelCode))
-            setOrderState(other, kOrderCanceled, {});
+            orderDesk.setOrderState(other, kOrderCanceled);
         if (contains(orders.line(j), parentCode)) {
-            setOrderState(other, newState, {});
+            orderDesk.setOrderState(other, newState);
             if (newState == kOrderActive) {
                 restart = true;
                 lastParent = order.number;

@@ -433,7 +433,7 @@ void DebugMonitor::deleteOrders()
     if (!chart)
         return;
     core::Dealer dealer(*chart, m_workbench.desk, m_workbench.logPrefix, m_workbench.loopRunning);
-    dealer.deleteOrders(0);
+    dealer.orders().deleteOrders(0);
     updatePosition();
     Q_EMIT chartChanged();
 }

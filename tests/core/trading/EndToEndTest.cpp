@@ -24,8 +24,8 @@ void referenceSystem(Dealer& dealer, const ScriptVariables& v, SystemOutputs& ou
     switch (v.num) {
     case 1: out.setLot = 10000; break;
     case 2:
-        (void)dealer.setOrder(v.openRate, -10000, -50);
-        (void)dealer.setOrder(v.openRate, -10000, 100, "В/О/1 ");
+        (void)dealer.orders().setOrder(v.openRate, -10000, -50);
+        (void)dealer.orders().setOrder(v.openRate, -10000, 100, "В/О/1 ");
         break;
     case 6: out.setLot = -10000; break;
     case 8: out.setLot = 20000; break;

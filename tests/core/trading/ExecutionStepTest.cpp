@@ -15,8 +15,8 @@ using testing::SystemOutputs;
 
 bool place(DealerBench& bench, double rate, std::int64_t lot, std::string_view type = {})
 {
-    Result<bool> placed = bench.dealer().setOrder(rate, lot, 0, type, 0);
-    return placed.ok() && *placed;
+    Result<OrderResult> placed = bench.dealer().orders().setOrder(rate, lot, 0, type, 0);
+    return placed.ok() && accepted(*placed);
 }
 
 void step(DealerBench& bench, int num)
@@ -358,7 +358,7 @@ protected:
 TEST_F(SystemStepTest, TerminateOnTheFirstCandleLeavesNoMarksOrLayers)
 {
     bench.attach([](Dealer& dealer, const ScriptVariables&, SystemOutputs& out, LayersArray& layers) {
-        (void)dealer.setOrder(1.52, 10000);
+        (void)dealer.orders().setOrder(1.52, 10000);
         layers.setValue(1, 1, 1.5);
         out.candleColor = 255;
         out.setLot = 10000;
@@ -378,7 +378,7 @@ TEST_F(SystemStepTest, ReadBackStoresLayersColourMarksAndTrades)
     bench.attach([](Dealer& dealer, const ScriptVariables& v, SystemOutputs& out, LayersArray& layers) {
         if (v.num == 1) {
             layers.setValue(2, 3, 255); // colour once
-            (void)dealer.setOrder(1.52, 10000);
+            (void)dealer.orders().setOrder(1.52, 10000);
             out.setLot = 12345; // validated to 12000
         }
         layers.setValue(2, 1, 1.5 + v.num * 0.001);

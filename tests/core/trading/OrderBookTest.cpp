@@ -24,9 +24,9 @@ protected:
     const std::string& line(std::size_t index) { return bench.chart.trading.orders.line(index); }
     bool place(double rate, std::int64_t lot = 10000, std::string_view type = {}, int id = 0, int items = 0)
     {
-        Result<bool> placed = bench.dealer().setOrder(rate, lot, items, type, id);
+        Result<OrderResult> placed = bench.dealer().orders().setOrder(rate, lot, items, type, id);
         EXPECT_TRUE(placed.ok());
-        return placed.ok() && *placed;
+        return placed.ok() && accepted(*placed);
     }
 
     DealerBench bench;
@@ -106,7 +106,7 @@ TEST_F(OrderBookTest, ParentNumberIsReadUpToTheNextSpace)
     for (int i = 1; i <= 100; ++i)
         EXPECT_TRUE(place(1.5 + i * 0.001));
     // Order 10 is final, order 100 active: "П/И/100 " names 100 and the new order waits.
-    EXPECT_TRUE(bench.dealer().setOrderState(10, kOrderExecuted, {}));
+    EXPECT_TRUE(bench.dealer().orders().setOrderState(10, kOrderExecuted));
     EXPECT_TRUE(place(1.7, 10000, "П/И/100 "));
     EXPECT_EQ(OrderBook::field(line(100), 1), "Ожидание");
     // "П/И/123" names no order (not 12, which is active): the new order is active at once.
@@ -117,7 +117,7 @@ TEST_F(OrderBookTest, ParentNumberIsReadUpToTheNextSpace)
 
 TEST_F(OrderBookTest, ParentNumberThatIsNoNumberFailsTheCall)
 {
-    Result<bool> placed = bench.dealer().setOrder(1.52, 10000, 0, "П/И/ab ", 0);
+    Result<OrderResult> placed = bench.dealer().orders().setOrder(1.52, 10000, 0, "П/И/ab ", 0);
     ASSERT_FALSE(placed.ok());
     EXPECT_NE(placed.error().message.find("\"ab\""), std::string::npos);
     EXPECT_TRUE(bench.chart.trading.orders.empty());
@@ -127,7 +127,7 @@ TEST_F(OrderBookTest, NewNumberFollowsTheLargestIncludingFinalOrders)
 {
     EXPECT_TRUE(place(1.5));
     EXPECT_TRUE(place(1.51));
-    EXPECT_TRUE(bench.dealer().setOrderState(1, kOrderExecuted, {}));
+    EXPECT_TRUE(bench.dealer().orders().setOrderState(1, kOrderExecuted));
     EXPECT_TRUE(place(1.52));
     EXPECT_EQ(bench.chart.trading.orders.record(2).number, 3);
 }
@@ -135,7 +135,7 @@ TEST_F(OrderBookTest, NewNumberFollowsTheLargestIncludingFinalOrders)
 TEST_F(OrderBookTest, ChangingAnExecutedOrderIsRefused)
 {
     EXPECT_TRUE(place(1.5));
-    EXPECT_TRUE(bench.dealer().setOrderState(1, kOrderExecuted, {}));
+    EXPECT_TRUE(bench.dealer().orders().setOrderState(1, kOrderExecuted));
     bench.chart.log.clear();
     EXPECT_FALSE(place(1.51, 10000, {}, 1));
     ASSERT_EQ(bench.lines().size(), 1U);
@@ -176,40 +176,40 @@ TEST_F(OrderBookTest, GetOrderFields)
     EXPECT_TRUE(place(1.5));
     EXPECT_TRUE(place(1.47, -10000, "note text"));
     Dealer dealer = bench.dealer();
-    EXPECT_EQ(std::get<std::string>(dealer.getOrder(0, 2)), "Активный");
-    EXPECT_DOUBLE_EQ(std::get<double>(dealer.getOrder(1, 2)), bench.chart.candle(1).date);
-    EXPECT_DOUBLE_EQ(std::get<double>(dealer.getOrder(2, 2)), 0.0);
-    EXPECT_EQ(std::get<std::string>(dealer.getOrder(3, 2)), "EUR/USD");
-    EXPECT_EQ(std::get<std::string>(dealer.getOrder(4, 2)), "-10000"); // text, not a number
-    EXPECT_DOUBLE_EQ(std::get<double>(dealer.getOrder(5, 2)), 1.47);
-    EXPECT_EQ(std::get<std::int32_t>(dealer.getOrder(6, 0)), 1);
-    EXPECT_EQ(std::get<std::int32_t>(dealer.getOrder(6, 1)), 2);
-    EXPECT_EQ(std::get<std::int32_t>(dealer.getOrder(6, 99)), 0);
-    EXPECT_EQ(std::get<std::string>(dealer.getOrder(7, 2)), "STOP LOSS -10000 EUR/USD 1.4700");
-    EXPECT_EQ(std::get<std::int32_t>(dealer.getOrder(5, 9)), 0);  // no such order
-    EXPECT_EQ(std::get<std::int32_t>(dealer.getOrder(12, 1)), 0); // no such code
+    EXPECT_EQ(std::get<std::string>(dealer.orders().getOrder(0, 2)), "Активный");
+    EXPECT_DOUBLE_EQ(std::get<double>(dealer.orders().getOrder(1, 2)), bench.chart.candle(1).date);
+    EXPECT_DOUBLE_EQ(std::get<double>(dealer.orders().getOrder(2, 2)), 0.0);
+    EXPECT_EQ(std::get<std::string>(dealer.orders().getOrder(3, 2)), "EUR/USD");
+    EXPECT_EQ(std::get<std::string>(dealer.orders().getOrder(4, 2)), "-10000"); // text, not a number
+    EXPECT_DOUBLE_EQ(std::get<double>(dealer.orders().getOrder(5, 2)), 1.47);
+    EXPECT_EQ(std::get<std::int32_t>(dealer.orders().getOrder(6, 0)), 1);
+    EXPECT_EQ(std::get<std::int32_t>(dealer.orders().getOrder(6, 1)), 2);
+    EXPECT_EQ(std::get<std::int32_t>(dealer.orders().getOrder(6, 99)), 0);
+    EXPECT_EQ(std::get<std::string>(dealer.orders().getOrder(7, 2)), "STOP LOSS -10000 EUR/USD 1.4700");
+    EXPECT_EQ(std::get<std::int32_t>(dealer.orders().getOrder(5, 9)), 0);  // no such order
+    EXPECT_EQ(std::get<std::int32_t>(dealer.orders().getOrder(12, 1)), 0); // no such code
 }
 
 TEST_F(OrderBookTest, DescriptionWithoutMarkerStartsWithASpace)
 {
-    EXPECT_EQ(bench.dealer().orderDescription("1 Активный 18.12.2026 00:00:00 10000 EUR/USD 1.4900 П/И/1 "),
+    EXPECT_EQ(bench.dealer().orders().orderDescription("1 Активный 18.12.2026 00:00:00 10000 EUR/USD 1.4900 П/И/1 "),
               " 10000 EUR/USD 1.4900");
 }
 
 TEST_F(OrderBookTest, DeleteOrders)
 {
     Dealer dealer = bench.dealer();
-    EXPECT_FALSE(dealer.deleteOrders(0)); // empty: nothing logged
+    EXPECT_FALSE(dealer.orders().deleteOrders(0)); // empty: nothing logged
     EXPECT_TRUE(bench.lines().empty());
     EXPECT_TRUE(place(1.5));
     EXPECT_TRUE(place(1.51));
     EXPECT_TRUE(place(1.52));
     bench.chart.log.clear();
-    EXPECT_FALSE(dealer.deleteOrders(9));
-    EXPECT_TRUE(dealer.deleteOrders(2));
+    EXPECT_FALSE(dealer.orders().deleteOrders(9));
+    EXPECT_TRUE(dealer.orders().deleteOrders(2));
     EXPECT_EQ(bench.lines().back(), "18.12.2026 00:00:00 СНЯТЬ STOP LOSS 10000 EUR/USD 1.5100");
     EXPECT_EQ(bench.chart.trading.orders.size(), 2U);
-    EXPECT_TRUE(dealer.deleteOrders(0));
+    EXPECT_TRUE(dealer.orders().deleteOrders(0));
     EXPECT_EQ(bench.lines().back(), "18.12.2026 00:00:00 СНЯТЬ ВСЕ ОРДЕРА");
     EXPECT_EQ(bench.lines().size(), 2U);
     EXPECT_TRUE(bench.chart.trading.orders.empty());
@@ -220,28 +220,28 @@ TEST_F(OrderBookTest, CancellingWritesAGreenLineAndIsFinal)
     EXPECT_TRUE(place(1.5));
     bench.chart.log.clear();
     Dealer dealer = bench.dealer();
-    EXPECT_TRUE(dealer.setOrderState(1, kOrderCanceled, " - MARGIN CALL"));
+    EXPECT_TRUE(dealer.orders().setOrderState(1, kOrderCanceled, CancelCause::MarginCall));
     EXPECT_EQ(line(0), "1 Отменен 18.12.2026 00:00:00 10000 EUR/USD 1.5000  S/L");
     ASSERT_EQ(bench.lines().size(), 1U);
     EXPECT_EQ(bench.lines()[0], "18.12.2026 00:00:00 ОТМЕНЕН STOP LOSS 10000 EUR/USD 1.5000 - MARGIN CALL");
     EXPECT_EQ(bench.chart.log.entries()[0].colour, kLogGreen);
-    EXPECT_FALSE(dealer.setOrderState(1, kOrderActive, {}));
-    EXPECT_FALSE(dealer.setOrderState(5, kOrderCanceled, {}));
+    EXPECT_FALSE(dealer.orders().setOrderState(1, kOrderActive));
+    EXPECT_FALSE(dealer.orders().setOrderState(5, kOrderCanceled));
 }
 
 TEST_F(OrderBookTest, StateWordIsReplacedEverywhereIgnoringCase)
 {
     EXPECT_TRUE(place(1.5, 10000, "АКТИВНЫЙ вход"));
-    EXPECT_TRUE(bench.dealer().setOrderState(1, kOrderExecuted, {}));
+    EXPECT_TRUE(bench.dealer().orders().setOrderState(1, kOrderExecuted));
     EXPECT_EQ(line(0), "1 Исполнен 18.12.2026 00:00:00 10000 EUR/USD 1.5000 Исполнен вход S/L");
 }
 
 TEST(ItemsBetweenOnChart, UsesTheChartPair)
 {
     DealerBench yen("USD/JPY");
-    EXPECT_EQ(yen.dealer().itemsBetween(110.5, 110.555, true), 6);
+    EXPECT_EQ(yen.dealer().orders().itemsBetween(110.5, 110.555, true), 6);
     DealerBench euro;
-    EXPECT_EQ(euro.dealer().itemsBetween(1.2345, 1.23), 45);
+    EXPECT_EQ(euro.dealer().orders().itemsBetween(1.2345, 1.23), 45);
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST_F(PositionTest, DepositAddsToPayment)
 
 TEST_F(PositionTest, SingleCourseOnClosesCancelsAndSwitchesTradingOff)
 {
-    EXPECT_TRUE(bench.dealer().setOrder(1.52, 10000).value());
+    EXPECT_EQ(bench.dealer().orders().setOrder(1.52, 10000).value(), OrderResult::Placed);
     bench.trade(-10000, 1.49);
     bench.chart.log.clear();
     bench.dealer().singleCourseOn("Стоп торговле");
@@ -155,7 +155,7 @@ TEST_F(PositionTest, SingleCourseOnClosesCancelsAndSwitchesTradingOff)
     EXPECT_TRUE(bench.desk.singleCourse);
     bench.dealer().singleCourseOn("again");
     EXPECT_EQ(bench.lines().size(), 3U);
-    EXPECT_FALSE(bench.dealer().setOrder(1.52, 10000).value());
+    EXPECT_EQ(bench.dealer().orders().setOrder(1.52, 10000).value(), OrderResult::TradingOff);
 }
 
 TEST_F(PositionTest, FullDealListOverwritesItsLastRecord)
@@ -301,7 +301,7 @@ TEST_F(PositionTest, DropToJournalOnlyProfitableRunsWhenProfitOnly)
 TEST_F(PositionTest, ResetRestoresTheStartOfARun)
 {
     bench.desk.startAccount = "5000";
-    EXPECT_TRUE(bench.dealer().setOrder(1.53, 10000).value());
+    EXPECT_EQ(bench.dealer().orders().setOrder(1.53, 10000).value(), OrderResult::Placed);
     bench.trade(10000, 1.5);
     bench.dealer().singleCourseOn({});
     bench.chart.candle(1).candleColor = 255;

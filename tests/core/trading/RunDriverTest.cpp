@@ -34,7 +34,7 @@ protected:
         if (v.num == 1 || v.num == 6 || v.num == 8 || v.num == 11)
             out.setLot = v.num == 1 ? 10000 : v.num == 6 ? -10000 : v.num == 8 ? 20000 : -v.openLot;
         if (v.num == 2)
-            (void)dealer.setOrder(v.openRate, -10000, -50);
+            (void)dealer.orders().setOrder(v.openRate, -10000, -50);
     }
     Chart& open(bool loopAfterLoad) { return bench.open(testing::fixturePath("EURUSD_D_fixture.txt"), loopAfterLoad); }
 
@@ -342,7 +342,7 @@ TEST(BadInput, ZeroLeverageRefusesEveryLot)
 {
     RunBench bench([](Dealer& dealer, const ScriptVariables&, SystemOutputs& out, LayersArray&) {
         out.setLot = 10000;
-        EXPECT_FALSE(dealer.setOrder(1.3, 10000).value());
+        EXPECT_EQ(dealer.orders().setOrder(1.3, 10000).value(), OrderResult::NoLot);
     });
     bench.workbench.settings.marga = "0";
     Chart& chart = bench.open(testing::fixturePath("EURUSD_D_fixture.txt"));

@@ -81,7 +81,7 @@ TEST_F(MonitorFixture, ShowsPositionOrdersAndStatistics)
     trade(4, -10000); // short at 1.204
     chart().num = 6;
     core::Dealer d = dealer();
-    ASSERT_TRUE(d.setOrder(1.1, 10000).value());
+    ASSERT_EQ(d.orders().setOrder(1.1, 10000).value(), core::OrderResult::Placed);
     DebugMonitor monitor(workbench);
     monitor.show();
     monitor.updateMonitor();
@@ -132,7 +132,7 @@ TEST_F(MonitorFixture, ClosePositionFlattensAndAsksForARepaint)
 TEST_F(MonitorFixture, DeleteOrdersEmptiesTheOrderList)
 {
     core::Dealer d = dealer();
-    ASSERT_TRUE(d.setOrder(1.1, 10000).value());
+    ASSERT_EQ(d.orders().setOrder(1.1, 10000).value(), core::OrderResult::Placed);
     DebugMonitor monitor(workbench);
     monitor.findChild<QPushButton*>(QStringLiteral("Button2"))->click();
     EXPECT_TRUE(chart().trading.orders.empty());

@@ -1,5 +1,4 @@
-// The order operations of the dealer: SetOrder, GetOrder, DeleteOrders, SetOrderState and the
-// order description. The order list is text (OrderBook); these functions are the only writers.
+#include "core/trading/OrderDesk.h"
 
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
@@ -71,12 +70,7 @@ void replaceStateWord(std::string& out, std::string_view line, std::string_view 
 
 void appendOrderDescription(std::string& out, std::string_view line)
 {
-    if (contains(line, "S/L"))
-        out += "STOP LOSS";
-    if (contains(line, "S/T"))
-        out += "STOP TRADE";
-    if (contains(line, "T/P"))
-        out += "TAKE PROFIT";
+    appendMarkerLongForms(out, line);
     out += ' ';
     out += OrderBook::field(line, 4);
     out += ' ';
@@ -103,43 +97,102 @@ std::string markerOf(bool buy, bool sell, double rate, double current, const Pos
     return marker;
 }
 
+constexpr OrderMessage kOrderMessages[] = {
+    { "ВЫСТАВИТЬ ОРДЕР ", ": ", kLogBlack, true },                                  // Placed
+    { "ИЗМЕНИТЬ ", " НА ", kLogBlack, true },                                       // Changed
+    { {}, {}, kLogBlack, false },                                                   // TradingOff
+    { {}, {}, kLogBlack, false },                                                   // NoLot
+    { "ОРДЕР НЕ ПРИНЯТ ", " - ОШИБКА: менее 10п. от текущей цены", kLogRed, true }, // TooCloseToPrice
+    { "ИЗМЕНИТЬ ", " - ", kLogRed, true },                                          // OrderFinal
+};
+
 } // namespace
 
-std::string Dealer::orderDescription(std::string_view line) const
+void appendMarkerLongForms(std::string& out, std::string_view line)
+{
+    if (contains(line, "S/L"))
+        out += "STOP LOSS";
+    if (contains(line, "S/T"))
+        out += "STOP TRADE";
+    if (contains(line, "T/P"))
+        out += "TAKE PROFIT";
+}
+
+const OrderMessage& orderMessage(OrderResult result)
+{
+    return kOrderMessages[static_cast<std::size_t>(result)];
+}
+
+std::string orderMessageText(OrderResult result, std::string_view first, std::string_view second)
+{
+    const OrderMessage& message = orderMessage(result);
+    if (!message.logged)
+        return {};
+    std::string text(message.lead);
+    text += first;
+    text += message.middle;
+    text += second;
+    return text;
+}
+
+std::string_view cancelSuffix(CancelCause cause)
+{
+    switch (cause) {
+    case CancelCause::Link: return {};
+    case CancelCause::MarginCall: return " - MARGIN CALL";
+    case CancelCause::NoMoney: return " - недостаточно средств на счете";
+    }
+    return {};
+}
+
+void OrderDesk::writeMessage(OrderResult result, std::string_view first, std::string_view second)
+{
+    const OrderMessage& message = orderMessage(result);
+    if (!message.logged)
+        return;
+    std::string& text = m_dealer.chart().trading.scratch.message;
+    text.assign(message.lead);
+    text += first;
+    text += message.middle;
+    text += second;
+    m_dealer.writeLog(text, true, message.colour, false);
+}
+
+std::string OrderDesk::orderDescription(std::string_view line) const
 {
     std::string description;
     appendOrderDescription(description, line);
     return description;
 }
 
-Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t items, std::string_view orderType,
-                              std::int32_t id)
+Result<OrderResult> OrderDesk::setOrder(double ordRate, std::int64_t ordLot, std::int32_t items,
+                                        std::string_view orderType, std::int32_t id)
 {
-    const std::int64_t lot = lotValid(ordLot);
-    if (m_desk.singleCourse || lot == 0)
-        return false;
-    const double current = currentPrice(ordLot);
-    const double rate = ordRate == 0.0 ? current : addItems(ordRate, items);
-    TradingState::TextScratch& scratch = m_chart.trading.scratch;
+    Dealer& dealer = m_dealer;
+    Chart& chart = dealer.chart();
+    const DeskState& desk = dealer.desk();
+    if (desk.singleCourse)
+        return OrderResult::TradingOff;
+    const std::int64_t lot = dealer.lotValid(ordLot);
+    if (lot == 0)
+        return OrderResult::NoLot;
+    const double current = dealer.currentPrice(ordLot);
+    const double rate = ordRate == 0.0 ? current : dealer.addItems(ordRate, items);
+    TradingState::TextScratch& scratch = chart.trading.scratch;
     std::string& text = scratch.text;
     text.clear();
     text += intToStr(lot);
     text += ' ';
-    text += pair();
+    text += dealer.pair();
     text += ' ';
-    text += formatRate(rate);
+    text += dealer.formatRate(rate);
     std::string& type = scratch.type;
     type.assign(orderType);
-    std::string& message = scratch.message;
-    message.clear();
     if (!contains(type, kParentLink) && itemsBetween(rate, current, true) < 10) {
-        message += "ОРДЕР НЕ ПРИНЯТ ";
-        message += text;
-        message += " - ОШИБКА: менее 10п. от текущей цены";
-        writeLog(message, true, kLogRed, false);
-        return false;
+        writeMessage(OrderResult::TooCloseToPrice, text, {});
+        return OrderResult::TooCloseToPrice;
     }
-    OrderBook& orders = m_chart.trading.orders;
+    OrderBook& orders = chart.trading.orders;
     std::int64_t largest = 0;
     std::size_t changing = OrderBook::npos;
     std::string& state = scratch.state;
@@ -152,12 +205,8 @@ Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t 
             continue;
         const std::string_view word = OrderBook::field(orders.line(i), 1);
         if (contains(word, kOrderExecuted) || contains(word, kOrderCanceled)) {
-            message += "ИЗМЕНИТЬ ";
-            appendOrderDescription(message, orders.line(i));
-            message += " - ";
-            message += toUpperUtf8(word);
-            writeLog(message, true, kLogRed, false);
-            return false;
+            writeMessage(OrderResult::OrderFinal, orderDescription(orders.line(i)), toUpperUtf8(word));
+            return OrderResult::OrderFinal;
         }
         changing = i;
         state.assign(word);
@@ -187,49 +236,54 @@ Result<bool> Dealer::setOrder(double ordRate, std::int64_t ordLot, std::int32_t 
             }
         }
     }
-    const PositionState& position = m_chart.trading.position;
+    const PositionState& position = chart.trading.position;
     const std::string marker = markerOf(ordLot > 0, ordLot < 0, rate, current, position);
-    const TCandleRec& candle = currentCandle();
+    const TCandleRec& candle = dealer.currentCandle();
     std::string& line = scratch.line;
     line.clear();
     line += intToStr(number);
     line += ' ';
     line += state;
     line += ' ';
-    appendDate(line, candle.date, m_desk.dates);
+    appendDate(line, candle.date, desk.dates);
     line += ' ';
-    appendTime(line, candle.time, m_desk.dates);
+    appendTime(line, candle.time, desk.dates);
     line += ' ';
     line += text;
     line += ' ';
     line += type;
     line += ' ';
     line += marker;
-    if (changing != OrderBook::npos) {
-        message += "ИЗМЕНИТЬ ";
+    // Written in place from the message table's parts (an order change is frequent).
+    const OrderResult result = changing != OrderBook::npos ? OrderResult::Changed : OrderResult::Placed;
+    const OrderMessage& parts = orderMessage(result);
+    std::string& message = scratch.message;
+    message.assign(parts.lead);
+    if (result == OrderResult::Changed) {
         appendOrderDescription(message, orders.line(changing));
-        message += " НА ";
+        message += parts.middle;
         message += text;
-        writeLog(message, true, kLogBlack, false);
-        orders.replace(changing, line);
     } else {
-        message += "ВЫСТАВИТЬ ОРДЕР ";
         message += intToStr(number);
-        message += ": ";
+        message += parts.middle;
         message += text;
         message += ' ';
         message += type;
-        writeLog(message, true, kLogBlack, false);
-        orders.append(line);
     }
-    if (m_desk.events != nullptr)
-        m_desk.events->ordersChanged();
-    return true;
+    dealer.writeLog(message, true, parts.colour, false);
+    if (result == OrderResult::Changed)
+        orders.replace(changing, line);
+    else
+        orders.append(line);
+    if (desk.events != nullptr)
+        desk.events->ordersChanged();
+    return result;
 }
 
-OrderValue Dealer::getOrder(std::int32_t param, std::int32_t id) const
+OrderValue OrderDesk::getOrder(std::int32_t param, std::int32_t id) const
 {
-    const OrderBook& orders = m_chart.trading.orders;
+    const OrderBook& orders = m_dealer.chart().trading.orders;
+    const DateTimeFormat& dates = m_dealer.desk().dates;
     if (param == static_cast<std::int32_t>(OrderField::NumberAt)) {
         if (id < 0 || static_cast<std::size_t>(id) >= orders.size())
             return std::int32_t { 0 };
@@ -241,8 +295,8 @@ OrderValue Dealer::getOrder(std::int32_t param, std::int32_t id) const
     const std::string& line = orders.line(index);
     switch (static_cast<OrderField>(param)) {
     case OrderField::State: return std::string(OrderBook::field(line, 1));
-    case OrderField::Date: return m_desk.dates.parseDate(OrderBook::field(line, 2)).value_or(0.0);
-    case OrderField::Time: return m_desk.dates.parseTime(OrderBook::field(line, 3)).value_or(0.0);
+    case OrderField::Date: return dates.parseDate(OrderBook::field(line, 2)).value_or(0.0);
+    case OrderField::Time: return dates.parseTime(OrderBook::field(line, 3)).value_or(0.0);
     case OrderField::Currency: return std::string(OrderBook::field(line, 5));
     case OrderField::Lot: return std::string(OrderBook::field(line, 4));
     case OrderField::Rate: return orders.record(index).rate;
@@ -252,54 +306,56 @@ OrderValue Dealer::getOrder(std::int32_t param, std::int32_t id) const
     return std::int32_t { 0 };
 }
 
-bool Dealer::deleteOrders(std::int32_t id)
+bool OrderDesk::deleteOrders(std::int32_t id)
 {
-    OrderBook& orders = m_chart.trading.orders;
+    Chart& chart = m_dealer.chart();
+    OrderBook& orders = chart.trading.orders;
     if (orders.empty())
         return false;
     if (id <= 0) {
-        writeLog("СНЯТЬ ВСЕ ОРДЕРА", true, kLogBlack, false);
+        m_dealer.writeLog("СНЯТЬ ВСЕ ОРДЕРА", true, kLogBlack, false);
         orders.clear();
     } else {
         const std::size_t index = orders.find(id);
         if (index == OrderBook::npos)
             return false;
-        std::string& message = m_chart.trading.scratch.message;
+        std::string& message = chart.trading.scratch.message;
         message.assign("СНЯТЬ ");
         appendOrderDescription(message, orders.line(index));
-        writeLog(message, true, kLogBlack, false);
+        m_dealer.writeLog(message, true, kLogBlack, false);
         orders.erase(index);
     }
-    if (m_desk.events != nullptr)
-        m_desk.events->ordersChanged();
+    if (TradingEvents* events = m_dealer.desk().events)
+        events->ordersChanged();
     return true;
 }
 
-bool Dealer::setOrderState(std::int64_t number, std::string_view newState, std::string_view suffix)
+bool OrderDesk::setOrderState(std::int64_t number, std::string_view newState, CancelCause cause)
 {
-    OrderBook& orders = m_chart.trading.orders;
+    Chart& chart = m_dealer.chart();
+    OrderBook& orders = chart.trading.orders;
     const std::size_t index = orders.find(number);
     if (index == OrderBook::npos || orders.record(index).isFinal())
         return false;
-    std::string& updated = m_chart.trading.scratch.line;
+    std::string& updated = chart.trading.scratch.line;
     replaceStateWord(updated, orders.line(index), newState);
     orders.replace(index, updated);
     if (equalsIgnoreCase(newState, kOrderCanceled)) {
-        std::string& message = m_chart.trading.scratch.message;
+        std::string& message = chart.trading.scratch.message;
         message.assign(toUpperUtf8(newState));
         message += ' ';
         appendOrderDescription(message, updated);
-        message += suffix;
-        writeLog(message, true, kLogGreen, false);
+        message += cancelSuffix(cause);
+        m_dealer.writeLog(message, true, kLogGreen, false);
     }
-    if (m_desk.events != nullptr)
-        m_desk.events->ordersChanged();
+    if (TradingEvents* events = m_dealer.desk().events)
+        events->ordersChanged();
     return true;
 }
 
-std::int32_t Dealer::itemsBetween(double rate1, double rate2, bool absItems) const
+std::int32_t OrderDesk::itemsBetween(double rate1, double rate2, bool absItems) const
 {
-    return core::itemsBetween(rate1, rate2, absItems, pair());
+    return core::itemsBetween(rate1, rate2, absItems, m_dealer.pair());
 }
 
 } // namespace kestrelon::core
