@@ -1,0 +1,232 @@
+// Calls: of script routines (Call) and host functions (CallHost), their arguments in consecutive
+// registers with the result behind them, constant defaults, var parameters written back.
+//
+// Two special forms: Inc/Dec of the library compile inline (x := x +/- n), and a host function
+// that only reads its arguments, called with constants only, becomes CallHostConst, which hands
+// it one block of constants in place instead of copying them.
+
+#include "engine/compiler/CodeGenerator.h"
+#include "engine/compiler/TypeRules.h"
+#include "engine/vm/Operators.h"
+
+namespace kestrelon::engine::compiler {
+
+namespace {
+
+constexpr std::size_t kSettledBits = 16; // CallHost's d: one bit per argument
+
+// What a call needs to know of its callee, a script routine or a host function.
+struct CallSignature {
+    std::size_t paramCount = 0;
+    std::size_t required = 0;
+    std::vector<TypeKind> types;
+    std::vector<std::string> typeNames;
+    std::vector<bool> isVar;
+    std::vector<Value> defaults;
+    TypeKind resultType = TypeKind::Variant;
+    std::string resultTypeName = "Variant";
+    bool isFunction = false;
+};
+
+CallSignature signatureOf(const Function& fn)
+{
+    CallSignature sig;
+    sig.paramCount = fn.paramCount;
+    for (std::size_t i = 0; i < sig.paramCount; ++i) {
+        if (!fn.hasDefault[i])
+            sig.required = i + 1;
+    }
+    sig.types = fn.paramTypes;
+    sig.typeNames = fn.paramTypeNames;
+    sig.isVar = fn.varParams;
+    sig.defaults = fn.defaults;
+    sig.resultType = fn.resultType;
+    sig.resultTypeName = fn.resultTypeName.empty() ? "Variant" : fn.resultTypeName;
+    sig.isFunction = fn.isFunction;
+    return sig;
+}
+
+CallSignature signatureOf(const FunctionInfo& f)
+{
+    CallSignature sig;
+    sig.paramCount = f.params.size();
+    sig.required = f.requiredCount;
+    for (const ParameterInfo& p : f.params) {
+        sig.types.push_back(p.type);
+        sig.typeNames.push_back(p.typeName);
+        sig.isVar.push_back(p.mode == ParameterMode::Var);
+        sig.defaults.push_back(p.defaultValue);
+    }
+    sig.resultType = f.resultType;
+    sig.resultTypeName = f.resultTypeName.empty() ? "Variant" : f.resultTypeName;
+    sig.isFunction = f.isFunction;
+    return sig;
+}
+
+// Inc(x[, n]) / Dec(x[, n]) of the library, as a statement on a variable or element.
+bool isInlineIncrement(const Symbol& s, const std::vector<ExprPtr>* args, bool asValue)
+{
+    return s.kind == Symbol::Kind::Host && !asValue && args && !args->empty()
+           && (s.host->upperName == "INC" || s.host->upperName == "DEC") && s.host->category == "Other"
+           && ((*args)[0]->kind == ExprKind::Name || (*args)[0]->kind == ExprKind::Index);
+}
+
+} // namespace
+
+Operand CodeGenerator::callExpr(const Expr& callee, const std::vector<ExprPtr>* args, SourcePos pos,
+                                std::optional<std::uint32_t> want, bool asValue)
+{
+    std::vector<const Expr*> argList;
+    if (args) {
+        for (const ExprPtr& a : *args)
+            argList.push_back(a.get());
+    }
+    if (callee.kind == ExprKind::Member) {
+        const auto& m = static_cast<const ast::MemberExpr&>(callee);
+        return memberRead(*m.object, m.member, argList, m.memberPos, want);
+    }
+    if (callee.kind != ExprKind::Name)
+        error(callee.pos, "Class type required");
+    const auto& name = static_cast<const NameExpr&>(callee);
+    if (isWithMember(name.name))
+        return objectCall("__Invoke", m_routine->withObjects.back(), name.name, argList, std::nullopt, pos, want);
+    Symbol* s = m_scopes.lookupName(name.name, name.pos);
+    if (s->kind == Symbol::Kind::Variable || s->kind == Symbol::Kind::Constant) {
+        if (args)
+            error(pos, "Not a routine: '" + name.name + "'");
+        if (!asValue)
+            error(pos, "Statement expected");
+        return nameExpr(name, want);
+    }
+    const Symbol copy = *s;
+    return callSymbol(copy, args, pos, want, asValue);
+}
+
+Operand CodeGenerator::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, SourcePos pos,
+                                  std::optional<std::uint32_t> want, bool asValue)
+{
+    const bool host = s.kind != Symbol::Kind::Routine;
+    const CallSignature sig = host ? signatureOf(*s.host) : signatureOf(*m_program.functions[s.routine]);
+    const std::size_t given = args ? args->size() : 0;
+    const std::size_t paramCount = sig.paramCount;
+    if (given > paramCount)
+        error(pos, "Too many actual parameters");
+    if (given < sig.required)
+        error(pos, "Not enough actual parameters");
+    if (isInlineIncrement(s, args, asValue))
+        return incrementInline(s, *args);
+    if (asValue && !sig.isFunction)
+        error(pos, "Incompatible types: procedure '" + s.name + "' has no value");
+    const std::uint32_t mark = frame().tempTop;
+    // Arguments in R[first..first+n), the result in R[first+n].
+    const std::uint32_t first = m_emit.temps(static_cast<std::uint32_t>(paramCount + 1));
+    const std::uint32_t resultReg = first + static_cast<std::uint32_t>(paramCount);
+    // Bit i: argument i of a host call holds its declared type already (no test at run time).
+    std::uint32_t settled = 0;
+    auto settle = [&](std::size_t i, const Value& value) {
+        if (host && i < kSettledBits && !sig.isVar[i] && hostArgumentSettled(sig.types[i], value))
+            settled |= 1U << i;
+    };
+    const std::size_t argumentsStart = m_emit.here();
+    std::vector<Value> constantArguments; // every argument's value while all are constants
+    for (std::size_t i = 0; i < given && i < paramCount; ++i) {
+        const Expr& arg = *(*args)[i];
+        Operand a = expr(arg, first + static_cast<std::uint32_t>(i));
+        const TypeKind pt = sig.types[i];
+        if (!(assignable(pt, a.type) || (pt == TypeKind::Integer && a.type == TypeKind::Enum)))
+            error(arg.pos, incompatibleTypes(sig.typeNames[i], a.typeName));
+        if (std::optional<Value> v = constantValue(arg)) {
+            settle(i, *v);
+            constantArguments.push_back(*v);
+        }
+    }
+    if (given < paramCount) {
+        // The defaults: a block of constants copied by one instruction, those of a host function
+        // converted to the parameter types here rather than on every call.
+        std::vector<Value> values(sig.defaults.begin() + static_cast<std::ptrdiff_t>(given), sig.defaults.end());
+        for (std::size_t i = given; i < paramCount; ++i) {
+            Value& value = values[i - given];
+            if (host && !sig.isVar[i]) {
+                try {
+                    convertHostArgument(sig.types[i], value);
+                } catch (const ScriptError&) {
+                    value = sig.defaults[i]; // left to fail at run time
+                }
+            }
+            settle(i, value);
+        }
+        const auto reg = first + static_cast<std::uint32_t>(given);
+        if (values.size() == 1)
+            m_emit.emit(Op::Move, reg, m_emit.constant(values.front()));
+        else
+            m_emit.emit(Op::MoveRange, reg, m_emit.constantBlock(values), static_cast<std::uint32_t>(values.size()));
+        constantArguments.insert(constantArguments.end(), values.begin(), values.end());
+    }
+    // A host function that only reads its arguments, called with constants of the parameter types
+    // only: the call reads them where they are, in one block of constants, instead of copies.
+    const std::uint32_t everyArgument = paramCount >= kSettledBits ? 0xFFFFU : (1U << paramCount) - 1U;
+    bool constantCall = host && s.host->readsArgumentsOnly && paramCount > 0 && paramCount <= kSettledBits
+                        && settled == everyArgument && constantArguments.size() == paramCount;
+    for (std::size_t k = argumentsStart; constantCall && k < m_emit.here(); ++k) {
+        const Instr& in = m_emit.at(k);
+        constantCall = (in.op == Op::Move || in.op == Op::MoveRange) && Emitter::isConstant(in.b);
+    }
+    if (constantCall) {
+        m_emit.truncate(argumentsStart);
+        m_emit.emit(Op::CallHostConst, m_emit.constantBlock(constantArguments), m_emit.hostIndex(s.host), resultReg,
+                    static_cast<std::uint16_t>(paramCount));
+    } else if (!host) {
+        m_emit.emit(Op::Call, first, s.routine, static_cast<std::uint32_t>(paramCount));
+    } else {
+        m_emit.emit(Op::CallHost, first, m_emit.hostIndex(s.host), static_cast<std::uint32_t>(paramCount),
+                    static_cast<std::uint16_t>(settled));
+    }
+    writeBackVarArguments(args, sig.isVar, std::min(given, paramCount), first);
+    if (!want) {
+        // The result register stays reserved (it lies above the arguments).
+        frame().tempTop = std::max(mark, resultReg + 1);
+        return { resultReg, sig.resultType, sig.resultTypeName };
+    }
+    frame().tempTop = mark;
+    m_emit.emit(Op::Move, *want, resultReg);
+    return { *want, sig.resultType, sig.resultTypeName };
+}
+
+// Inc(x[, n]) / Dec(x[, n]): x := x +/- n.
+Operand CodeGenerator::incrementInline(const Symbol& s, const std::vector<ExprPtr>& args)
+{
+    const Expr& target = *args[0];
+    const std::uint32_t mark = frame().tempTop;
+    Operand current = expr(target);
+    if (!assignable(TypeKind::Integer, current.type))
+        error(target.pos, incompatibleTypes("Integer", current.typeName));
+    Operand step = args.size() > 1 ? expr(*args[1]) : Operand { m_emit.constant(Value(1)), TypeKind::Integer, "Integer" };
+    if (!assignable(TypeKind::Integer, step.type))
+        error(args[1]->pos, incompatibleTypes("Integer", step.typeName));
+    const std::uint32_t sum = m_emit.temp();
+    m_emit.emit(s.host->upperName == "INC" ? Op::Add : Op::Sub, sum, current.reg, step.reg);
+    storeTo(target, sum, TypeKind::Variant, "Variant", false);
+    frame().tempTop = mark;
+    return { 0, TypeKind::Variant, "Variant" };
+}
+
+// var parameters: write the final values back into the argument variables (an argument that is
+// no variable is silently not written back).
+void CodeGenerator::writeBackVarArguments(const std::vector<ExprPtr>* args, const std::vector<bool>& isVar,
+                                          std::size_t count, std::uint32_t first)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!isVar[i])
+            continue;
+        const Expr& arg = *(*args)[i];
+        if (arg.kind == ExprKind::Name) {
+            if (!variableOf(arg))
+                continue;
+        } else if (arg.kind != ExprKind::Index) {
+            continue;
+        }
+        storeTo(arg, first + static_cast<std::uint32_t>(i), TypeKind::Variant, "Variant", false);
+    }
+}
+
+} // namespace kestrelon::engine::compiler
