@@ -467,4 +467,46 @@ void ScriptInstance::setTrace(std::ostream* out)
     m_runOptionsStale = true;
 }
 
+ProgramState ScriptInstance::saveState() const
+{
+    ProgramState state;
+    if (!m_program)
+        return state;
+    const auto holdsObject = [](const std::vector<Value>& values) {
+        return std::any_of(values.begin(), values.end(), [](const Value& v) { return v.objectData() != nullptr; });
+    };
+    if (holdsObject(m_globals))
+        return state;
+    state.m_frames.resize(m_program->functions.size());
+    for (std::size_t i = 1; i < m_program->functions.size(); ++i) {
+        if (holdsObject(m_program->functions[i]->frame))
+            return ProgramState {};
+        state.m_frames[i] = m_program->functions[i]->frame;
+    }
+    state.m_globals = m_globals;
+    state.m_randomSeed = m_randomSeed;
+    state.m_stale = m_stale;
+    state.m_generation = m_programGeneration;
+    return state;
+}
+
+bool ScriptInstance::restoreState(const ProgramState& state)
+{
+    if (state.empty() || !m_program || state.m_generation != m_programGeneration || m_activeRuns > 0
+        || state.m_frames.size() != m_program->functions.size())
+        return false;
+    // Host variables created after the state was taken keep their slots (and handles) and values.
+    if (m_globals.size() < state.m_globals.size())
+        m_globals.resize(state.m_globals.size());
+    std::copy(state.m_globals.begin(), state.m_globals.end(), m_globals.begin());
+    for (std::size_t i = 1; i < m_program->functions.size(); ++i) {
+        Function& function = *m_program->functions[i];
+        function.frame = state.m_frames[i];
+        function.activeDepth = 0;
+    }
+    m_randomSeed = state.m_randomSeed;
+    m_stale = state.m_stale;
+    return true;
+}
+
 } // namespace kestrelon::engine

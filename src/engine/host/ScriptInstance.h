@@ -123,6 +123,20 @@ struct EvaluationResult {
     std::string text; // the value as text (VarToStr) when ok, else the error message
 };
 
+// What a run can change of a compiled program, kept to start from again (ScriptInstance::saveState).
+class ProgramState {
+public:
+    bool empty() const { return m_generation == 0; }
+
+private:
+    std::uint64_t m_generation = 0; // the program it was taken of (ScriptInstance::programGeneration)
+    std::vector<Value> m_globals;
+    std::vector<std::vector<Value>> m_frames; // per function, [0] (the main block) unused
+    std::uint32_t m_randomSeed = 0;
+    bool m_stale = false;
+    friend class ScriptInstance;
+};
+
 // One name for the editor's tree.
 struct VariableInfo {
     std::string name;
@@ -224,6 +238,19 @@ public:
     // The state of Random (Delphi's generator, 0 until Randomize): per instance, so runs repeat.
     std::uint32_t randomSeed() const { return m_randomSeed; }
     void setRandomSeed(std::uint32_t seed) { m_randomSeed = seed; }
+
+    // ---- starting again without compiling
+    // saveState() takes what a run can change of the compiled program: the instance scope (host
+    // variables and the script's globals), every routine's static frame and the state of Random.
+    // restoreState() puts it back, so that the next run starts exactly as the first one after the
+    // compilation the state was taken of; it refuses (false, nothing changed) a state of another
+    // program and a restore while a run is in progress. Host variables created after the state was
+    // taken keep their slots and values. Strings and arrays are shared with the
+    // running values until either is written (copy on write), so both are cheap. saveState() gives
+    // an empty state without a compiled program and when a value is a library object (objects are
+    // shared, not copied).
+    ProgramState saveState() const;
+    bool restoreState(const ProgramState& state);
 
     // Internal: used by the VM.
     std::vector<Value>& globalStorage() { return m_globals; }
