@@ -19,8 +19,9 @@
 //
 // --jobs N (default: the number of cores) runs the combinations on N threads, each with its own
 // copy of the chart and its own engine instance. Every combination runs from the state right
-// after compilation, so the journal rows, their order, the best row and the final test values are
-// exactly those of --jobs 1. Without --save the trading-system file is not changed.
+// after compilation (the script's globals, routine locals and Random included; each worker
+// compiles once and restores that state), so the journal rows, their order, the best row and the
+// final test values are exactly those of --jobs 1. Without --save the trading-system file is not changed.
 //
 // --shard K/N --journal PART.tsv runs only the combinations whose index in the search leaves K
 // when divided by N and writes them with their indices into the part file (the search split over

@@ -199,6 +199,18 @@ void ScriptTradingSystem::clear()
     m_usedSlots.clear();
     m_unused = 0;
     m_stale = 0;
+    m_compiledState = {};
+}
+
+bool ScriptTradingSystem::restart()
+{
+    if (!m_instance.restoreState(m_compiledState))
+        return false;
+    // As after the compile: no running sums, and the variables the script never names read as
+    // they were written then.
+    m_moveSums.clear();
+    m_stale = 0;
+    return true;
 }
 
 bool ScriptTradingSystem::compile(const ScriptVariables& variables, const LayersArray& layers)
@@ -207,8 +219,10 @@ bool ScriptTradingSystem::compile(const ScriptVariables& variables, const Layers
     if (m_instance.lines().size() < 2)
         m_instance.setText(kDefaultScriptText);
     writeVariables(variables, layers);
-    if (m_instance.compile())
+    if (m_instance.compile()) {
+        m_compiledState = m_instance.saveState();
         return true;
+    }
     const engine::Diagnostic error = m_instance.firstError();
     m_compileError = CompileError { error.position(), error.message };
     return false;
@@ -547,14 +561,32 @@ engine::EvaluationResult ScriptTradingSystem::evaluate(std::string_view expressi
     return m_instance.evaluate(expression);
 }
 
-const CompileError* compileTradingSystem(ScriptTradingSystem& system, const Chart& chart, DeskState& desk,
-                                         std::span<const Chart* const> openCharts)
+namespace {
+
+// The workbench's Layers array (all zeros) with as many layers as the largest LayersCount of the
+// open charts, the chart itself counting even when it is not listed.
+void resetLayers(const Chart& chart, DeskState& desk, std::span<const Chart* const> openCharts)
 {
     int layers = std::clamp(chart.layersCount, 0, kMaxLayers);
     for (const Chart* other : openCharts)
         if (other != nullptr)
             layers = std::max(layers, std::clamp(other->layersCount, 0, kMaxLayers));
     desk.layers.reset(layers);
+}
+
+} // namespace
+
+bool restartTradingSystem(ScriptTradingSystem& system, const Chart& chart, DeskState& desk,
+                          std::span<const Chart* const> openCharts)
+{
+    resetLayers(chart, desk, openCharts);
+    return system.restart();
+}
+
+const CompileError* compileTradingSystem(ScriptTradingSystem& system, const Chart& chart, DeskState& desk,
+                                         std::span<const Chart* const> openCharts)
+{
+    resetLayers(chart, desk, openCharts);
 
     // The values only need to be plausible: they are written again before every run.
     const TradingState& trading = chart.trading;

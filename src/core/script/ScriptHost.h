@@ -82,6 +82,11 @@ public:
     bool compile(const ScriptVariables& variables, const LayersArray& layers);
     // Clears the instance (variables, compiled program, error).
     void clear();
+    // Puts the script back into the state right after its last successful compile (its globals,
+    // routine locals and Random as they were then, the Move sums dropped), so that the next run
+    // is the first after that compile without compiling again. False, changing nothing, when there
+    // is no such state (never compiled, failed, cleared since, or a run in progress).
+    bool restart();
 
     // The editor's "=": evaluates an expression of the current syntax in this instance. With a dealer
     // given, chart functions act on its chart.
@@ -145,7 +150,14 @@ private:
     std::array<std::string, 4> m_pendingTexts;
     LayersArray m_pendingLayers;
     MoveSums m_moveSums;
+    engine::ProgramState m_compiledState; // taken right after the last successful compile
 };
+
+// The start of a run from the state right after compilation without compiling again: the
+// workbench's Layers array recreated as compileTradingSystem does, then system.restart(). False
+// when the system has no state to restart from (compile it then).
+bool restartTradingSystem(ScriptTradingSystem& system, const Chart& chart, DeskState& desk,
+                          std::span<const Chart* const> openCharts);
 
 // CompileTS for a chart whose trading system is a ScriptTradingSystem: recreates the workbench's
 // Layers array (all zeros) with as many layers as the largest LayersCount of the open charts (the

@@ -33,13 +33,23 @@ void ScriptHostHooks::loadDefaultTradingSystem(Chart& chart)
     system.setLines(templateScriptLines());
 }
 
-bool ScriptHostHooks::compileScript(Chart& chart)
+std::vector<const Chart*> ScriptHostHooks::openCharts() const
 {
-    ScriptTradingSystem& system = scriptSystemOf(chart);
     std::vector<const Chart*> open;
     for (const auto& other : m_workbench.charts())
         open.push_back(other.get());
-    const CompileError* error = compileTradingSystem(system, chart, m_workbench.desk, open);
+    return open;
+}
+
+bool ScriptHostHooks::restartScript(Chart& chart)
+{
+    return restartTradingSystem(scriptSystemOf(chart), chart, m_workbench.desk, openCharts());
+}
+
+bool ScriptHostHooks::compileScript(Chart& chart)
+{
+    ScriptTradingSystem& system = scriptSystemOf(chart);
+    const CompileError* error = compileTradingSystem(system, chart, m_workbench.desk, openCharts());
     m_lastCompileMessage = error != nullptr ? compileErrorText(*error) : std::string();
     return error == nullptr;
 }

@@ -26,6 +26,9 @@ public:
     void loadTradingSystem(Chart& chart) override;
     void loadDefaultTradingSystem(Chart& chart) override;
     bool compileScript(Chart& chart) override;
+    // The chart's script put back into its state right after its last successful compile, without
+    // compiling (restartTradingSystem); false when there is none (compile it then).
+    bool restartScript(Chart& chart);
 
     // The chart's script trading system, created (empty, PascalScript) when the chart has none.
     static ScriptTradingSystem& scriptSystemOf(Chart& chart);
@@ -37,6 +40,8 @@ protected:
     Workbench& workbench() { return m_workbench; }
 
 private:
+    std::vector<const Chart*> openCharts() const;
+
     Workbench& m_workbench;
     std::string m_lastCompileMessage;
 };

@@ -186,13 +186,14 @@ Result<void> TradingSystemSession::runParameters(const ExternalParameterTable& t
     setParameters(table);
     chart.optimising = true;
     m_events->pathDecisions.clear(); // the decisions of this run only
-    // Every combination starts from the state right after compilation.
+    // Every combination starts from the state right after compilation: the script, compiled once,
+    // is put back into that state (compiled afresh only when it has none).
     desk.setLot = 0;
     desk.singleCourse = false;
     desk.prevState.clear();
     desk.prevItems = 0.0;
     desk.prevProfit = 0.0;
-    if (!m_hooks->compileScript(chart))
+    if (!m_hooks->restartScript(chart) && !m_hooks->compileScript(chart))
         return makeError("script.compile", m_hooks->lastCompileMessage());
     m_driver.first();
     m_driver.runLoop(LoopKind::Loop);

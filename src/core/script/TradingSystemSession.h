@@ -55,8 +55,10 @@ public:
     void setParameters(const ExternalParameterTable& table);
 
     // One optimisation run from the state right after compilation: the table's working values,
-    // a fresh compilation, "В начало истории", the loop, and the journal row ClearStatistic(1)
-    // would drop (none when it drops nothing). A failing script run is an error.
+    // the script put back into that state (compiled once, when the session opened: its globals,
+    // routine locals and Random as right after that compile), "В начало истории", the loop, and
+    // the journal row ClearStatistic(1) would drop (none when it drops nothing). A failing script
+    // run is an error.
     Result<std::optional<JournalRow>> runCombination(const ExternalParameterTable& table, bool profitOnly);
     // The same run without the drop: the chart keeps the run's statistics, deal list and log.
     Result<void> runParameters(const ExternalParameterTable& table);
