@@ -74,7 +74,7 @@ TEST_P(SavedState, RestoredInstanceRunsAsAfterCompiling)
 }
 
 INSTANTIATE_TEST_SUITE_P(Syntaxes, SavedState, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<StateCase>& row) { return std::string(row.param.name); });
 
 TEST(SavedStateRefusal, AStateOfAnotherProgramOrNoneChangesNothing)
 {
