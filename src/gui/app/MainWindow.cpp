@@ -228,12 +228,12 @@ core::TradingSystemHooks& MainWindow::tradingSystemHooks()
     return *m_loadHooks;
 }
 
-void MainWindow::showError(const QString& message)
+void MainWindow::showError(const QString& message, QWidget* over)
 {
     if (m_errorSink)
         m_errorSink(message);
     else
-        m_questions.showError(Application::title(), message);
+        m_questions.showError(Application::title(), message, over);
 }
 
 void MainWindow::loadProgramSettings()

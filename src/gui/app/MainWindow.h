@@ -89,7 +89,8 @@ public:
 
     // Where the errors the program shows in a message box go (tests collect them instead).
     void setErrorSink(std::function<void(const QString&)> sink) { m_errorSink = std::move(sink); }
-    void showError(const QString& message);
+    // The error box, centred on over when given (a dialog the user works in), else on this window.
+    void showError(const QString& message, QWidget* over = nullptr);
 
     // The start sequence: the layout of the INI file applied (first show), then the charts of the
     // last session restored (first activation); start-up is then complete (startupFinished).

@@ -14,11 +14,11 @@ QString shown(const QString& text)
 } // namespace
 
 Answer Questions::ask(const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
-                      QMessageBox::StandardButton defaultButton) const
+                      QMessageBox::StandardButton defaultButton, QWidget* over) const
 {
     if (m_asker)
         return m_asker(title, text, buttons);
-    QMessageBox box(QMessageBox::Question, title, shown(text), buttons, m_parent);
+    QMessageBox box(QMessageBox::Question, title, shown(text), buttons, over != nullptr ? over : m_parent);
     box.setDefaultButton(defaultButton);
     box.setAccessibleName(title);
     switch (box.exec()) {
@@ -28,24 +28,24 @@ Answer Questions::ask(const QString& title, const QString& text, QMessageBox::St
     }
 }
 
-Answer Questions::askYesNo(const QString& title, const QString& text) const
+Answer Questions::askYesNo(const QString& title, const QString& text, QWidget* over) const
 {
-    const Answer answer = ask(title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const Answer answer = ask(title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, over);
     return answer == Answer::Yes ? Answer::Yes : Answer::No;
 }
 
 Answer Questions::askYesNoCancel(const QString& title, const QString& text) const
 {
-    return ask(title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    return ask(title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, nullptr);
 }
 
-void Questions::showError(const QString& title, const QString& text) const
+void Questions::showError(const QString& title, const QString& text, QWidget* over) const
 {
     if (m_asker) {
         m_asker(title, text, QMessageBox::Ok);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, title, shown(text), QMessageBox::Ok, m_parent);
+    QMessageBox box(QMessageBox::Critical, title, shown(text), QMessageBox::Ok, over != nullptr ? over : m_parent);
     box.exec();
 }
 

@@ -20,17 +20,19 @@ public:
 
     explicit Questions(QWidget* parent) : m_parent(parent) { }
 
-    Answer askYesNo(const QString& title, const QString& text) const;
+    // A box is centred on over when it is given (the window the user works in), else on the
+    // parent the questions were made with.
+    Answer askYesNo(const QString& title, const QString& text, QWidget* over = nullptr) const;
     Answer askYesNoCancel(const QString& title, const QString& text) const;
     // The platform's error box ("Ошибка") with one OK button.
-    void showError(const QString& title, const QString& text) const;
+    void showError(const QString& title, const QString& text, QWidget* over = nullptr) const;
 
     void setAsker(Asker asker) { m_asker = std::move(asker); }
     bool answeredByAsker() const { return static_cast<bool>(m_asker); }
 
 private:
     Answer ask(const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
-               QMessageBox::StandardButton defaultButton) const;
+               QMessageBox::StandardButton defaultButton, QWidget* over) const;
 
     QWidget* m_parent;
     Asker m_asker;

@@ -151,9 +151,11 @@ EditorActions::EditorActions(MainWindow& window) : QObject(&window), m_window(wi
                 profile->setFiles(QString::fromStdString(chart->historyFileName), fromUtf8(fileName));
     };
     m_ui.onClearChart = [this] { m_window.driver().clearAll(); };
-    m_ui.errorSink = [this](const QString& text) { m_window.showError(text); };
+    // While the script editor is open its boxes (a compile error, save the changes?) stand over it.
+    m_ui.errorSink = [this](const QString& text) { m_window.showError(text, m_editor.data()); };
     m_ui.askSink = [this](const core::YesNoQuestion& question) {
-        return m_window.questions().askYesNo(fromUtf8(question.title), fromUtf8(question.text)) == Answer::Yes;
+        return m_window.questions().askYesNo(fromUtf8(question.title), fromUtf8(question.text), m_editor.data())
+               == Answer::Yes;
     };
     m_ui.onOpenEditor = [this] { QTimer::singleShot(0, this, &EditorActions::openEditor); };
     m_ui.onStartLoop = [this](bool chartJustCleared) {
@@ -243,7 +245,9 @@ void EditorActions::openEditor()
     EditorSession session(workbench, chart, m_ui);
     ScriptEditor editor(session, &m_window);
     m_editorOpen = true;
+    m_editor = &editor;
     editor.exec();
+    m_editor = nullptr;
     m_editorOpen = false;
     document->markChanged(ChartDocument::All);
     if (ProfileDialog* profile = profileOf(document)) {

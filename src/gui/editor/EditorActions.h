@@ -66,6 +66,7 @@ private:
     std::map<ChartDocument*, QPointer<ProfileDialog>> m_profiles;
     std::unique_ptr<core::StatisticsJournal> m_ownJournal;
     bool m_editorOpen = false;
+    QPointer<QWidget> m_editor; // the script editor while it is open
     bool m_editorPending = false;
     class Optimisation;
     std::unique_ptr<Optimisation> m_optimisation;

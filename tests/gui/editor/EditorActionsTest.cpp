@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -116,6 +117,42 @@ TEST_F(EditorActionsTest, F9OpensTheEditorAndCompileAndLoopRunsTheLoop)
     EXPECT_EQ(caption, "Редактор скрипта ТС - " + m_folder.filePath("GBPUSD.pas"));
     EXPECT_EQ(chart.num, chart.cnt()); // the loop ran to the end
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
+TEST_F(EditorActionsTest, ACompileErrorBoxStandsOverTheEditor)
+{
+    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.pas"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    writeSystem(sample.readAll());
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    // The real boxes, not the test's sinks.
+    window->setErrorSink({});
+    window->questions().setAsker({});
+    QWidget* editorShown = nullptr;
+    QWidget* boxParent = nullptr;
+    QString boxText;
+    bool compiled = true;
+    whenShown<gui::ScriptEditor>([&](gui::ScriptEditor& editor) {
+        editorShown = &editor;
+        editor.textArea()->setText(QStringLiteral("begin\n  Nothing := ;\nend.\n"));
+        whenShown<QMessageBox>([&](QMessageBox& box) {
+            boxParent = box.parentWidget();
+            boxText = box.text();
+            box.accept();
+        });
+        compiled = editor.compile();
+        // Leave with a script that compiles, without saving it.
+        window->questions().setAsker(
+            [](const QString&, const QString&, QMessageBox::StandardButtons) { return gui::Answer::No; });
+        editor.textArea()->setText(QStringLiteral("begin\nend.\n"));
+        editor.reject();
+    });
+    window->actions().action("acTS")->trigger();
+    ASSERT_NE(editorShown, nullptr);
+    EXPECT_FALSE(compiled);
+    EXPECT_TRUE(boxText.contains(QStringLiteral("2:14"))) << boxText.toStdString(); // the line and column
+    EXPECT_EQ(boxParent, editorShown);
 }
 
 TEST_F(EditorActionsTest, ARunTimeErrorOffersTheEditorAtTheErrorPosition)
