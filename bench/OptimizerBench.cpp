@@ -2,29 +2,31 @@
 //
 // Workload: the moving-average crossover trading system (PascalScript, tests/core/script/fixtures/
 // ma_crossover.pas) over the hourly EUR/USD history of the shared data (32 668 candles), a grid of
-// two parameters, Fast 2..11 step 1 and Slow 12..30 step 2: 10 x 10 = 100 combinations. Each
-// combination is compiled afresh, run from the first candle to the end and dropped into the
-// journal, exactly as kestrelon-cli optimize does.
+// two parameters, Fast 2..16 step 1 and Slow 12..30 step 2: 15 x 10 = 150 combinations (ten full
+// rounds for 15 workers). Each worker compiles the system once; every combination restores the
+// state right after that compilation, runs from the first candle to the end and is dropped into
+// the journal, exactly as kestrelon-cli optimize does.
 //
-// Timed: one whole optimisation (dry run, the combinations on the workers, the replay into the
-// journal). Not timed: opening the sessions (loading the history and compiling, once per worker).
-// Reported: combinations per second, for one job and for one job per core.
+// optimizeGrid/N: one whole optimisation with N jobs (dry run, the combinations on the workers,
+// the in-order replay into the journal). Not timed: opening the sessions (loading the history and
+// compiling, once per worker).
+// independentWorkers/N: the control. N threads run the same combinations on their own sessions,
+// taking the next one from a shared counter, with no result window, replay or journal. What
+// optimizeGrid loses against it is the optimiser's own cost.
 //
-// Parallel efficiency = (combinations/s with N jobs) / (N x combinations/s with one job).
-// Also reported: the CPU time of one combination on its worker thread ("cpu_ms/combination"); when
-// it stays the same for every N, the workers do not slow each other down, and a lower efficiency
-// comes from cores that are not free (other processes) or from the last, partial round of the grid.
+// Reported: combinations per second, the CPU time of one combination on its worker thread
+// ("cpu_ms/combination"), the parallel efficiency, (combinations/s with N jobs) / (N x
+// combinations/s with one job of the same benchmark in the same process), and for optimizeGrid
+// the calling thread's CPU time per combination (the dry run and the replay, "replay_ms").
 //
-// After the per-candle work of the script host was cut (variables a script names only, cheaper
-// host calls, Move from running sums), on the shared 15-core machine (load 28-35 from the other
-// builds, so the figures move by a third from run to run), before -> after, the same hour:
-//   cpu_ms/combination  1 job 25.6 -> 11.2-15.4   4 jobs 25.5 -> 15.1-16.1   15 jobs 20.5 -> 15.3-17.2
-//   combinations/s      1 job 35 -> 42-64        4 jobs 98 -> 79-243        15 jobs 126 -> 121-463
-// The parallel efficiency cannot be read on cores that other processes hold (84-94 % with 4 and 8
-// jobs in the quieter run, 48 % with 15: 100 combinations in 7 rounds of 15); the CPU time per
-// combination no longer rises from 17 to 23-26 ms as it did with 4-15 workers. Compiling the
-// system per combination costs well under 1 % of a combination here (callgrind), so the sessions
-// still compile afresh for each one.
+// What makes the workers slow each other down (15-core KVM guest, AMD EPYC, shared with other
+// work; no hardware counters in the guest, so CPU time per combination, page faults and
+// allocations are the evidence): the CPU time per combination rises with the number of busy cores
+// just as much when the 15 workers are 15 separate processes (no shared heap, no shared atomics,
+// no shared cache lines) as when they are threads of one process, and as much for the control as
+// for the optimiser; a fixed integer loop keeps its CPU time at any number of threads. A
+// combination allocates about 2 000 small blocks and takes almost no page faults. So the rise comes
+// from the cores and caches the workers share, not from contention inside the program.
 
 #include "core/results/StatisticsJournal.h"
 #include "core/script/Optimizer.h"
@@ -33,7 +35,9 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -97,27 +101,96 @@ std::vector<std::unique_ptr<TradingSystemSession>>& sessions(std::size_t count)
     return open;
 }
 
+// The file's table with Fast searched up to 16: 150 combinations.
+ExternalParameterTable grid(TradingSystemSession& session)
+{
+    ExternalParameterTable table = session.document().settings.parameters;
+    for (int row = 1; row < table.rowCount(); ++row)
+        if (table.cell(row, ParameterColumn::Name) == "Fast")
+            table.setCell(row, ParameterColumn::Max, "16");
+    return table;
+}
+
+// Combinations per second of the one-job run of each benchmark, for the efficiency of the others.
+double& oneJobRate(const std::string& benchmark)
+{
+    static std::map<std::string, double> rates;
+    return rates[benchmark];
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void report(benchmark::State& state, const std::string& benchmark, int jobs, int runs, double cpuSeconds, double wall)
+{
+    state.counters["combinations/s"] = benchmark::Counter(runs, benchmark::Counter::kIsRate);
+    state.counters["jobs"] = jobs;
+    state.counters["cpu_ms/combination"] = runs > 0 ? 1000.0 * cpuSeconds / runs : 0.0;
+    const double rate = wall > 0 ? runs / wall : 0.0;
+    if (jobs == 1)
+        oneJobRate(benchmark) = rate;
+    if (oneJobRate(benchmark) > 0)
+        state.counters["efficiency_%"] = 100.0 * rate / (jobs * oneJobRate(benchmark));
+}
+
 void optimizeGrid(benchmark::State& state)
 {
     const int jobs = static_cast<int>(state.range(0));
     auto& open = sessions(static_cast<std::size_t>(jobs));
-    const ExternalParameterTable grid = open.front()->document().settings.parameters;
+    const ExternalParameterTable table0 = grid(*open.front());
     int runs = 0;
     std::atomic<double> cpuSeconds { 0.0 };
+    double wall = 0.0;
+    double replaySeconds = 0.0;
     for (auto _ : state) {
-        ExternalParameterTable table = grid;
+        const double start = wallSeconds();
+        ExternalParameterTable table = table0;
         JournalAdapter journal;
         TradeLog log;
         std::size_t next = 0;
         auto makeRunner = [&] { return std::make_unique<SessionRunner>(*open[next++], cpuSeconds); };
+        const double replayStart = threadCpuSeconds();
         const OptimizationResult result
             = optimizeInParallel(table, journal, log, makeRunner, ParallelOptions { jobs, false });
+        if (jobs > 1)
+            replaySeconds += threadCpuSeconds() - replayStart;
         runs += result.runs;
         benchmark::DoNotOptimize(journal.journal.statusText());
+        wall += wallSeconds() - start;
     }
-    state.counters["combinations/s"] = benchmark::Counter(runs, benchmark::Counter::kIsRate);
-    state.counters["jobs"] = jobs;
-    state.counters["cpu_ms/combination"] = runs > 0 ? 1000.0 * cpuSeconds.load() / runs : 0.0;
+    report(state, "optimizeGrid", jobs, runs, cpuSeconds.load(), wall);
+    // The calling thread's own work with several jobs: the dry run and the in-order replay.
+    if (jobs > 1 && runs > 0)
+        state.counters["replay_ms/combination"] = 1000.0 * replaySeconds / runs;
+}
+
+void independentWorkers(benchmark::State& state)
+{
+    const int jobs = static_cast<int>(state.range(0));
+    auto& open = sessions(static_cast<std::size_t>(jobs));
+    const std::vector<ExternalParameterTable> combinations = listCombinations(grid(*open.front()));
+    int runs = 0;
+    std::atomic<double> cpuSeconds { 0.0 };
+    double wall = 0.0;
+    for (auto _ : state) {
+        const double start = wallSeconds();
+        std::atomic<std::size_t> next { 0 };
+        std::vector<std::thread> threads;
+        for (int i = 0; i < jobs; ++i) {
+            threads.emplace_back([&, i] {
+                SessionRunner runner(*open[static_cast<std::size_t>(i)], cpuSeconds);
+                for (std::size_t k = next++; k < combinations.size(); k = next++)
+                    benchmark::DoNotOptimize(runner.run(combinations[k]));
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        runs += static_cast<int>(combinations.size());
+        wall += wallSeconds() - start;
+    }
+    report(state, "independentWorkers", jobs, runs, cpuSeconds.load(), wall);
 }
 
 int cores()
@@ -128,3 +201,4 @@ int cores()
 } // namespace
 
 BENCHMARK(optimizeGrid)->Arg(1)->Arg(4)->Arg(8)->Arg(cores())->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(independentWorkers)->Arg(1)->Arg(4)->Arg(8)->Arg(cores())->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
