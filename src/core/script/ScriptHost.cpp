@@ -2,10 +2,12 @@
 
 #include "core/common/StopRequest.h"
 #include "core/history/Chart.h"
+#include "core/script/HostVariables.h"
 #include "core/script/ScriptCalls.h"
 #include "core/script/TemplateSystem.h"
 #include "core/trading/Dealer.h"
 #include "core/trading/DeskState.h"
+#include "core/trading/VariablePublisher.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,61 +16,23 @@
 
 namespace kestrelon::core {
 
+using namespace hostslot;
+
 using engine::Value;
 
 namespace {
 
-// The host variables in the order AddVariablesToScript writes them.
-enum Var : std::size_t {
-    Terminate,
-    SingleCourse,
-    StartAccount,
-    LotParam,
-    MinLot,
-    MaxLot,
-    Currency,
-    Period,
-    MinCandle,
-    Cnt,
-    PrevState,
-    PrevItems,
-    PrevProfit,
-    OpenLot,
-    OpenDate,
-    CarryDate,
-    OpenTime,
-    CarryTime,
-    OpenRate,
-    CarryRate,
-    TodayProfit,
-    PosProfit,
-    Num,
-    Account,
-    Removal,
-    Payment,
-    PipsProfit,
-    USDProfit,
-    PercProfit,
-    PipsMIDD,
-    USDMIDD,
-    PercMIDD,
-    PF,
-    DPF,
-    FV,
-    SetLot,
-    Layers,
-    LayersCount,
-    CandleColor,
-    VarCount
-};
-
-constexpr std::array<std::string_view, VarCount> kHostVariables {
-    "Terminate", "SingleCourse", "StartAccount", "LotParam",  "MinLot",      "MaxLot",      "Currency_",  "Period",
-    "MinCandle", "Cnt",          "PrevState",    "PrevItems", "PrevProfit",  "OpenLot",     "OpenDate",   "CarryDate",
-    "OpenTime",  "CarryTime",    "OpenRate",     "CarryRate", "TodayProfit", "PosProfit",   "Num",        "Account",
-    "Removal",   "Payment",      "PipsProfit",   "USDProfit", "PercProfit",  "PipsMIDD",    "USDMIDD",    "PercMIDD",
-    "PF",        "DPF",          "FV",           "SetLot",    "Layers",      "LayersCount", "CandleColor"
-};
+// The names of the host variables, in their table's order.
+const std::array<std::string_view, VarCount>& hostVariableNames()
+{
+    static const std::array<std::string_view, VarCount> names = [] {
+        std::array<std::string_view, VarCount> table {};
+        for (std::size_t i = 0; i < VarCount; ++i)
+            table[i] = hostVariables()[i].name;
+        return table;
+    }();
+    return names;
+}
 
 thread_local Dealer* t_currentDealer = nullptr;
 thread_local MoveSums* t_currentMoveSums = nullptr;
@@ -142,6 +106,8 @@ Error readBackError(std::string_view name, const std::exception& error)
 
 } // namespace
 
+static_assert(ScriptTradingSystem::kVariableCount == VarCount && ScriptTradingSystem::kTextCount == kHostTextCount);
+
 engine::GlobalScope& scriptScope()
 {
     static std::once_flag once;
@@ -156,7 +122,7 @@ engine::GlobalScope& scriptScope()
 
 std::span<const std::string_view> scriptVariableNames()
 {
-    return kHostVariables;
+    return hostVariableNames();
 }
 
 ScriptTradingSystem::ScriptTradingSystem(engine::GlobalScope& scope) : m_instance(scope)
@@ -232,7 +198,7 @@ void ScriptTradingSystem::bindVariables()
 {
     // Handles are created in table order, so the instance knows the names in that order too.
     for (std::size_t i = 0; i < VarCount; ++i)
-        m_handles[i] = m_instance.variableHandle(kHostVariables[i]);
+        m_handles[i] = m_instance.variableHandle(hostVariableNames()[i]);
     m_bound = true;
 }
 
@@ -310,64 +276,21 @@ void ScriptTradingSystem::writeLayers(const LayersArray& layers)
     m_instance.setVariable(handle, std::move(array));
 }
 
-// The value of host variable slot (neither a text nor Layers) from the published values.
-Value ScriptTradingSystem::scalarValue(const ScriptVariables& v, std::size_t slot)
-{
-    const bool open = v.openLot != 0;
-    switch (slot) {
-    case Terminate: return Value(false);
-    case SingleCourse: return Value(v.singleCourse);
-    case StartAccount: return Value(v.startAccount);
-    case MinLot: return Value(static_cast<int>(v.minLot));
-    case MaxLot: return Value(static_cast<int>(v.maxLot));
-    case MinCandle: return Value(static_cast<int>(v.minCandle));
-    case Cnt: return Value(static_cast<int>(v.cnt));
-    case PrevItems: return Value(v.prevItems);
-    case PrevProfit: return Value(v.prevProfit);
-    case OpenLot: return Value(v.openLot);
-    // No position: small integers (value kind byte), as the program has always written them.
-    case OpenDate: return open ? Value(v.openDate) : Value::byte(0);
-    case CarryDate: return open ? Value(v.carryDate) : Value::byte(0);
-    case OpenTime: return open ? Value(v.openTime) : Value::byte(0);
-    case CarryTime: return open ? Value(v.carryTime) : Value::byte(0);
-    case OpenRate: return open ? Value(v.openRate) : Value::byte(0);
-    case CarryRate: return open ? Value(v.carryRate) : Value::byte(0);
-    case TodayProfit: return open ? Value(v.todayProfit) : Value::byte(0);
-    case PosProfit: return open ? Value(v.posProfit) : Value::byte(0);
-    case Num: return Value(static_cast<int>(v.num));
-    case Account: return Value(v.account);
-    case Removal: return Value(v.removal);
-    case Payment: return Value(v.payment);
-    case PipsProfit: return Value(v.pipsProfit);
-    case USDProfit: return Value(v.usdProfit);
-    case PercProfit: return Value(v.percProfit);
-    case PipsMIDD: return Value(v.pipsMIDD);
-    case USDMIDD: return Value(v.usdMIDD);
-    case PercMIDD: return Value(v.percMIDD);
-    case PF: return Value(v.pf);
-    case DPF: return Value(v.dpf);
-    case FV: return Value(v.fv);
-    case SetLot: return Value(static_cast<std::int64_t>(0));
-    case LayersCount: return Value(static_cast<int>(v.layersCount));
-    case CandleColor: return Value::shortInt(-1);
-    default: return Value();
-    }
-}
-
 void ScriptTradingSystem::writeSlot(std::size_t slot, const ScriptVariables& v,
-                                    std::span<const std::string_view, 4> texts, const LayersArray& layers)
+                                    std::span<const std::string_view, kHostTextCount> texts, const LayersArray& layers)
 {
-    switch (slot) {
-    case LotParam: writeText(slot, texts[0]); return;
-    case Currency: writeText(slot, texts[1]); return;
-    case Period: writeText(slot, texts[2]); return;
-    case PrevState: writeText(slot, texts[3]); return;
-    case Layers: writeLayers(layers); return;
-    default: break;
+    const HostVariableDef& variable = hostVariables()[slot];
+    if (variable.text >= 0) {
+        writeText(slot, texts[static_cast<std::size_t>(variable.text)]);
+        return;
+    }
+    if (slot == Layers) {
+        writeLayers(layers);
+        return;
     }
     // Most values are the same as on the previous candle, and the variable still holds them unless
     // the script assigned it: a comparison is cheaper than the write.
-    Value value = scalarValue(v, slot);
+    Value value = variable.value(v);
     if (!sameScalar(m_instance.variable(m_handles[slot]), value))
         m_instance.setVariable(m_handles[slot], std::move(value));
 }
@@ -395,8 +318,9 @@ void ScriptTradingSystem::refreshUnused()
     // The variables the script never names, written with the values of the last publication, so
     // that whatever reads the instance by name (the editor's evaluation, the debug views) sees
     // them as if they had been written before every run.
-    const std::array<std::string_view, 4> texts { m_pendingTexts[0], m_pendingTexts[1], m_pendingTexts[2],
-                                                  m_pendingTexts[3] };
+    std::array<std::string_view, kHostTextCount> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = m_pendingTexts[i];
     for (std::size_t slot = 0; slot < VarCount; ++slot)
         if ((m_stale >> slot) & 1U)
             writeSlot(slot, m_pending, texts, m_pendingLayers);
@@ -409,7 +333,7 @@ void ScriptTradingSystem::writeVariables(const ScriptVariables& v, const LayersA
         bindVariables();
     if (!m_useBound || !m_instance.isCompiled())
         bindUse();
-    const std::array<std::string_view, 4> texts { v.lotParam, v.currency, v.period, v.prevState };
+    const std::array<std::string_view, kHostTextCount> texts = hostTexts(v);
     for (unsigned char slot : m_usedSlots)
         writeSlot(slot, v, texts, layers);
     if (m_unused != 0) {
@@ -464,7 +388,7 @@ engine::VariableHandle ScriptTradingSystem::handleOf(std::string_view name)
     if (!m_bound)
         bindVariables();
     for (std::size_t i = 0; i < VarCount; ++i) {
-        if (equalsIgnoringAsciiCase(kHostVariables[i], name)) {
+        if (equalsIgnoringAsciiCase(hostVariableNames()[i], name)) {
             m_stale &= ~(std::uint64_t { 1 } << i); // the value written now supersedes the pending one
             return m_handles[i];
         }
@@ -589,28 +513,10 @@ const CompileError* compileTradingSystem(ScriptTradingSystem& system, const Char
     resetLayers(chart, desk, openCharts);
 
     // The values only need to be plausible: they are written again before every run.
-    const TradingState& trading = chart.trading;
     ScriptVariables variables;
-    variables.singleCourse = desk.singleCourse;
-    variables.startAccount = startDepositValue(desk);
-    variables.lotParam = desk.lotParam;
-    variables.minLot = static_cast<std::int32_t>(std::clamp<std::int64_t>(desk.conditions.minLot, 0, INT32_MAX));
-    variables.maxLot = static_cast<std::int32_t>(std::clamp<std::int64_t>(desk.conditions.maxLot, 0, INT32_MAX));
-    variables.currency = chart.currency;
-    variables.period = chart.period;
-    variables.minCandle = chart.minCandle();
-    variables.cnt = chart.cnt();
-    variables.openLot = trading.position.openLot;
-    variables.num = chart.num;
-    variables.account = trading.account.account;
-    variables.removal = trading.account.removal;
-    variables.payment = trading.account.payment;
-    variables.layersCount = std::clamp(chart.layersCount, 0, kMaxLayers);
     std::vector<ExternalParameter> parameters;
-    const std::size_t count = std::min(trading.parameterNames.size(), trading.parameterValues.size());
-    for (std::size_t i = 0; i < count; ++i)
-        parameters.push_back(ExternalParameter { trading.parameterNames[i], trading.parameterValues[i] });
-    variables.parameters = parameters;
+    publishVariables(variables, parameters, chart, desk,
+                     PublishInputs { chart.minCandle(), std::clamp(chart.layersCount, 0, kMaxLayers) });
     system.compile(variables, desk.layers);
     return system.compileError();
 }

@@ -4,7 +4,7 @@
 // execution step's TradingSystem interface with it.
 //
 // Variables. AddVariablesToScript writes the 39 host variables in their fixed order and with their
-// fixed value kinds (see kHostVariables in ScriptHost.cpp), then one real per external parameter,
+// fixed value kinds (the table of HostVariables.h), then one real per external parameter,
 // last, so that a parameter named like a built-in variable overrides it. The variables are bound
 // to engine slots once per compilation, so a write per candle costs no name lookup; texts are
 // turned into script strings only when they change. Once compiled, only the variables the
@@ -113,13 +113,15 @@ public:
     // The running Move sums of that run's script (kept until the script is compiled again).
     static MoveSums* currentMoveSums();
 
-private:
+    // The host variables and the texts among them (the table of HostVariables.h).
     static constexpr std::size_t kVariableCount = 39;
+    static constexpr std::size_t kTextCount = 4;
+
+private:
     void bindVariables();
     void bindUse();
     bool unused(std::size_t slot) const;
-    static engine::Value scalarValue(const ScriptVariables& v, std::size_t slot);
-    void writeSlot(std::size_t slot, const ScriptVariables& v, std::span<const std::string_view, 4> texts,
+    void writeSlot(std::size_t slot, const ScriptVariables& v, std::span<const std::string_view, kTextCount> texts,
                    const LayersArray& layers);
     void refreshUnused();
     void writeText(std::size_t slot, std::string_view text);
@@ -147,7 +149,7 @@ private:
     std::uint64_t m_unused = 0;
     std::uint64_t m_stale = 0;
     ScriptVariables m_pending;
-    std::array<std::string, 4> m_pendingTexts;
+    std::array<std::string, kTextCount> m_pendingTexts;
     LayersArray m_pendingLayers;
     MoveSums m_moveSums;
     engine::ProgramState m_compiledState; // taken right after the last successful compile

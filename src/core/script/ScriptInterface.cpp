@@ -1,7 +1,7 @@
 #include "core/script/ScriptInterface.h"
 
+#include "core/script/HostVariables.h"
 #include "core/script/ScriptApi.h"
-#include "core/script/ScriptHost.h"
 
 #include <array>
 #include <string_view>
@@ -11,19 +11,13 @@ namespace kestrelon::core {
 namespace {
 
 // The words that go with one name. The text walks the program's own tables (the constants and
-// functions it adds to the engine, the variables it writes) and looks each name up here, so a
-// name added there without a description shows up as kUndocumented (and fails the tests).
+// functions it adds to the engine) and looks each name up here, so a name added there without a
+// description shows up as kUndocumented (and fails the tests). The variables carry their words in
+// their own table (HostVariables.h).
 struct NameDoc {
     std::string_view name;
     std::string_view meaning;
     std::string_view example;
-};
-
-struct VariableDoc {
-    std::string_view name;
-    std::string_view kind;
-    std::string_view meaning;
-    bool readBack;
 };
 
 constexpr std::string_view kUndocumented = "(описание отсутствует)";
@@ -71,49 +65,6 @@ constexpr std::array<NameDoc, 39> kConstantDocs { {
     { "lrColor", "атрибут слоя: цвет линии", "Layers[1, lrColor] := clTeal;" },
     { "lrLineType", "атрибут слоя: тип линии (psSolid, psDash ...)", "Layers[1, lrLineType] := psSolid;" },
     { "lrDrawType", "атрибут слоя: способ рисования (0 линия, 1 отметка)", "Layers[2, lrDrawType] := 1;" },
-} };
-
-// In the order the program writes them before every run.
-constexpr std::array<VariableDoc, 39> kVariableDocs { {
-    { "Terminate", "boolean", "False; True прерывает работу скрипта", true },
-    { "SingleCourse", "boolean", "торговля отключена (SingleCourse_ON, переход к свече)", false },
-    { "StartAccount", "real", "начальный депозит", false },
-    { "LotParam", "string", "управление лотом: лот (\"10000\") или кратность депозита (\"Дх2\")", false },
-    { "MinLot", "integer", "минимальный лот", false },
-    { "MaxLot", "integer", "максимальный лот", false },
-    { "Currency_", "string", "валютная пара, например \"GBP/USD\"", false },
-    { "Period", "string", "период графика, например \"день\"", false },
-    { "MinCandle", "integer", "первая обрабатываемая свеча", false },
-    { "Cnt", "integer", "номер последней свечи", false },
-    { "PrevState", "string", "изменение позиции после прошлого запуска (один раз) или пусто", false },
-    { "PrevItems", "real", "результат этого изменения в пунктах", false },
-    { "PrevProfit", "real", "результат этого изменения в долларах", false },
-    { "OpenLot", "int64", "лот открытой позиции, 0 без позиции", false },
-    { "OpenDate", "real", "дата открытия позиции", false },
-    { "CarryDate", "real", "дата последнего переноса позиции", false },
-    { "OpenTime", "real", "время открытия позиции", false },
-    { "CarryTime", "real", "время последнего переноса позиции", false },
-    { "OpenRate", "real", "курс открытия позиции", false },
-    { "CarryRate", "real", "курс последнего переноса позиции", false },
-    { "TodayProfit", "real", "прибыль позиции от CarryRate до закрытия свечи", false },
-    { "PosProfit", "real", "прибыль позиции от OpenRate до закрытия свечи", false },
-    { "Num", "integer", "номер текущей свечи", false },
-    { "Account", "real", "текущий депозит", false },
-    { "Removal", "real", "всего снято со счета", false },
-    { "Payment", "real", "всего внесено на счет", false },
-    { "PipsProfit", "real", "чистая прибыль в пунктах", false },
-    { "USDProfit", "real", "чистая прибыль в долларах", false },
-    { "PercProfit", "real", "чистая прибыль в процентах", false },
-    { "PipsMIDD", "real", "максимальная просадка в пунктах", false },
-    { "USDMIDD", "real", "максимальная просадка в долларах (МИДД)", false },
-    { "PercMIDD", "real", "максимальная просадка в процентах", false },
-    { "PF", "real", "профит-фактор (ПФ)", false },
-    { "DPF", "real", "профит-фактор без лучшей сделки (ДПФ)", false },
-    { "FV", "real", "фактор восстановления (ФВ)", false },
-    { "SetLot", "int64", "0; лот сделки по закрытию свечи", true },
-    { "Layers", "array [слой, lrRate..lrDrawType] of real", "графические слои; lrRate обнуляется перед запуском", true },
-    { "LayersCount", "integer", "число графических слоев ТС", false },
-    { "CandleColor", "shortint", "-1; цвет текущей свечи", true },
 } };
 
 constexpr std::array<NameDoc, 22> kFunctionDocs { {
@@ -197,15 +148,9 @@ std::string scriptInterfaceText()
     }
     line("");
     line("Переменные (* - читаются после выполнения)");
-    for (std::string_view name : scriptVariableNames()) {
-        const VariableDoc* variable = findDoc(kVariableDocs, name);
-        if (!variable) {
-            line("  " + std::string(name) + ": " + std::string(kUndocumented));
-            continue;
-        }
-        line("  " + std::string(variable->name) + (variable->readBack ? "*" : "") + ": " + std::string(variable->kind)
-             + " - " + std::string(variable->meaning));
-    }
+    for (const HostVariableDef& variable : hostVariables())
+        line("  " + std::string(variable.name) + (variable.readBack ? "*" : "") + ": " + std::string(variable.type)
+             + " - " + std::string(variable.meaning));
     line("");
     line("Функции");
     std::string_view category;

@@ -6,19 +6,11 @@
 #include "core/trading/Dealer.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TradeLog.h"
+#include "core/trading/VariablePublisher.h"
 
 #include <algorithm>
 
 namespace kestrelon::core {
-
-namespace {
-
-std::int32_t clampToInt32(std::int64_t value)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-} // namespace
 
 // Returns false when the step ends here (Terminate, or a read-back that failed to convert).
 bool Dealer::runSystem()
@@ -38,57 +30,10 @@ bool Dealer::runSystem()
     m_desk.layers.clearRates(layers);
     m_desk.setLot = 0;
 
-    const PositionState& position = trading.position;
-    const AccountState& account = trading.account;
-    const TradeStatistics& statistics = trading.statistics;
-    // Every field the step publishes is written below; the rest keep their defaults (the system
-    // reads the variables, never writes them), so the struct is kept instead of made afresh.
+    // The struct is kept instead of made afresh: the system reads the variables, never writes them.
     ScriptVariables& variables = trading.variables;
-    variables.singleCourse = m_desk.singleCourse;
-    variables.startAccount = startDepositValue(m_desk);
-    variables.lotParam = m_desk.lotParam;
-    variables.minLot = clampToInt32(conditions().minLot);
-    variables.maxLot = clampToInt32(conditions().maxLot);
-    variables.currency = m_chart.currency;
-    variables.period = m_chart.period;
-    variables.minCandle = m_minCandle;
-    variables.cnt = m_chart.cnt();
-    variables.prevState = m_desk.prevState;
-    variables.prevItems = m_desk.prevItems;
-    variables.prevProfit = m_desk.prevProfit;
-    variables.openLot = position.openLot;
-    if (position.isOpen()) {
-        variables.openDate = position.openDate;
-        variables.carryDate = position.carryDate;
-        variables.openTime = position.openTime;
-        variables.carryTime = position.carryTime;
-        variables.openRate = position.openRate;
-        variables.carryRate = position.carryRate;
-        variables.todayProfit = todayProfit();
-        variables.posProfit = positionProfit();
-    } else {
-        variables.openDate = variables.carryDate = variables.openTime = variables.carryTime = 0.0;
-        variables.openRate = variables.carryRate = variables.todayProfit = variables.posProfit = 0.0;
-    }
-    variables.num = m_chart.num;
-    variables.account = account.account;
-    variables.removal = account.removal;
-    variables.payment = account.payment;
-    variables.pipsProfit = statistics.pipsProfit;
-    variables.usdProfit = statistics.usdProfit;
-    variables.percProfit = statistics.percProfit;
-    variables.pipsMIDD = statistics.pipsMIDD;
-    variables.usdMIDD = statistics.usdMIDD;
-    variables.percMIDD = statistics.percMIDD;
-    variables.pf = statistics.pf;
-    variables.dpf = statistics.dpf;
-    variables.fv = statistics.fv;
-    variables.layersCount = layers;
-    const std::size_t parameterCount = std::min(trading.parameterNames.size(), trading.parameterValues.size());
-    trading.parameterViews.resize(parameterCount);
-    for (std::size_t i = 0; i < parameterCount; ++i)
-        trading.parameterViews[i] = ExternalParameter { trading.parameterNames[i], trading.parameterValues[i] };
-    variables.parameters = trading.parameterViews;
+    publishVariables(variables, trading.parameterViews, m_chart, m_desk,
+                     PublishInputs { m_minCandle, layers, todayProfit(), positionProfit() });
     system->writeVariables(variables, m_desk.layers);
     m_desk.prevState.clear();
     m_desk.prevItems = 0.0;
