@@ -20,4 +20,14 @@ TEST(VersionTest, NamesTheReleaseAndTheBuild)
     EXPECT_EQ(kestrelon::core::buildVersion().rfind("3.2.0", 0), 0u);
 }
 
+TEST(VersionTest, TheReleaseIsTheFirstTwoNumbersOfTheBuildVersion)
+{
+    EXPECT_EQ(kestrelon::core::releaseOf("3.2.0+git.4576804-dirty"), "3.2");
+    EXPECT_EQ(kestrelon::core::releaseOf("3.2.0"), "3.2");
+    EXPECT_EQ(kestrelon::core::releaseOf("10.11"), "10.11");
+    EXPECT_EQ(kestrelon::core::releaseOf("4.0-rc1"), "4.0");
+    EXPECT_EQ(kestrelon::core::releaseOf("5+git.abc"), "5");
+    EXPECT_EQ(kestrelon::core::programVersionText(), "Версия " + kestrelon::core::programRelease());
+}
+
 } // namespace

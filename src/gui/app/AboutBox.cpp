@@ -1,5 +1,6 @@
 #include "gui/app/AboutBox.h"
 
+#include "core/common/ProgramVersion.h"
 #include "core/results/ShellOpen.h"
 
 #include <QEvent>
@@ -89,7 +90,8 @@ AboutBox::AboutBox(QWidget* parent)
         panel);
     purpose->setFont(scaled(font(), 1.0, true));
     purpose->setStyleSheet(QStringLiteral("color: #000080"));
-    auto* version = new QLabel(tr("Версия 3.2"), panel);
+    auto* version = new QLabel(QString::fromStdString(core::programVersionText()), panel);
+    version->setObjectName(QStringLiteral("Version"));
     version->setFont(scaled(font(), 1.0, true));
     auto* owner = new QLabel(tr("© Разработчики Kestrelon. Свободная программа для тестирования торговых систем."), panel);
     owner->setWordWrap(true);

@@ -3,6 +3,7 @@
 
 #include "core/common/IniFile.h"
 #include "core/common/OleDate.h"
+#include "core/common/ProgramVersion.h"
 #include "core/history/HistoryLoader.h"
 #include "core/history/Periods.h"
 #include "core/history/RunDriver.h"
@@ -165,7 +166,7 @@ MainWindow::MainWindow(const QString& programIni, QWidget* parent)
     : QMainWindow(parent), m_workbench(std::make_unique<core::Workbench>()), m_programIni(programIni)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(tr("Kestrelon 3.2"));
+    setWindowTitle(QStringLiteral("Kestrelon ") + QString::fromStdString(core::programRelease()));
     m_pump = std::make_unique<RunPump>(RunPump::Views {
         [this] { return currentDocument(); },
         [this] { updateActions(); },

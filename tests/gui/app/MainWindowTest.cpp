@@ -1,9 +1,11 @@
 #include "gui/app/MainWindow.h"
 
 #include "core/common/IniFile.h"
+#include "core/common/ProgramVersion.h"
 #include "core/history/Chart.h"
 #include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
+#include "gui/app/AboutBox.h"
 #include "gui/app/Actions.h"
 #include "gui/app/WindowDrag.h"
 #include "gui/chart/ChartDocument.h"
@@ -436,6 +438,18 @@ TEST_F(ShellTest, GoToRunsToTheCandleOfTheDateAndTime)
         written = written || entry.shownText().find("Переход к свече осуществлен...") != std::string::npos;
     EXPECT_TRUE(written);
     EXPECT_EQ(window->progressBar()->value(), 700);
+}
+
+TEST_F(ShellTest, TheAboutBoxShowsTheReleaseThatVersionNames)
+{
+    gui::AboutBox about;
+    auto* version = about.findChild<QLabel*>(QStringLiteral("Version"));
+    ASSERT_NE(version, nullptr);
+    // The same release as the version line of --version and the main window's caption.
+    const QString line = QString::fromStdString(core::versionLine("kestrelon"));
+    EXPECT_TRUE(line.contains(QStringLiteral(" (Kestrelon) ") + version->text() + QStringLiteral(", сборка ")))
+        << line.toStdString();
+    EXPECT_EQ(version->text(), QStringLiteral("Версия 3.2"));
 }
 
 TEST_F(ShellTest, TheProgressBarFollowsTheLinesWhileAHistoryLoads)
