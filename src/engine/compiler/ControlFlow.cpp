@@ -202,8 +202,9 @@ void CodeGenerator::tryStatement(const ast::TryStmt& stmt)
 // normal path; each slot continues the exit, break or continue from outside the try.
 void CodeGenerator::resumeAfterFinally(const Control& done, SourcePos pos)
 {
-    static_assert(endFinallyResume(Completion::Exit) == 1 && endFinallyResume(Completion::Break) == 2
-                      && endFinallyResume(Completion::Continue) == 3 && endFinallyResume(Completion::Normal) == 4,
+    auto resume = [](Completion c) { return endFinallyResume(static_cast<std::int64_t>(c)); };
+    static_assert(resume(Completion::Exit) == 1 && resume(Completion::Break) == 2 && resume(Completion::Continue) == 3
+                      && resume(Completion::Normal) == 4,
                   "the slots below are emitted in this order");
     const std::size_t exitSlot = m_emit.emit(Op::Jump);
     const std::size_t breakSlot = m_emit.emit(Op::Jump);

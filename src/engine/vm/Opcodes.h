@@ -82,9 +82,9 @@ const char* opEffect(Op op);
 // its range in opcode order; an opcode inserted inside a range fails to compile until it is
 // placed in the right list.
 constexpr Op kComparisonOps[] = { Op::Eq, Op::Ne, Op::Lt, Op::Le, Op::Gt, Op::Ge };
-constexpr Op kOperatorOps[] = { Op::Add, Op::Sub, Op::Mul, Op::Div,    Op::IntDiv, Op::Mod, Op::And,
-                                Op::Or,  Op::Xor, Op::Shl, Op::Shr,    Op::Concat, Op::Eq,  Op::Ne,
-                                Op::Lt,  Op::Le,  Op::Gt,  Op::Ge,     Op::InArray, Op::Neg, Op::Not };
+constexpr Op kOperatorOps[]
+    = { Op::Add,    Op::Sub, Op::Mul, Op::Div, Op::IntDiv, Op::Mod, Op::And, Op::Or,      Op::Xor, Op::Shl, Op::Shr,
+        Op::Concat, Op::Eq,  Op::Ne,  Op::Lt,  Op::Le,     Op::Gt,  Op::Ge,  Op::InArray, Op::Neg, Op::Not };
 
 template <std::size_t N>
 constexpr bool consecutiveOps(const Op (&ops)[N])
@@ -124,15 +124,14 @@ enum class HandlerKind : std::uint16_t { Except = 0, Finally = 1 };
 // that order, and Normal behind the three slots.
 enum class Completion : std::uint8_t { Normal = 0, Error = 1, Exit = 2, Break = 3, Continue = 4 };
 
-// Instructions from an EndFinally to where the completion resumes.
-constexpr std::uint32_t endFinallyResume(Completion completion)
+// Instructions from an EndFinally to where a completion (other than Error) resumes: the jump
+// slot of Exit, Break or Continue, else behind the slots.
+constexpr std::int64_t endFinallyResume(std::int64_t completion)
 {
-    switch (completion) {
-    case Completion::Exit: return 1;
-    case Completion::Break: return 2;
-    case Completion::Continue: return 3;
-    default: return 4;
-    }
+    return completion >= static_cast<std::int64_t>(Completion::Exit)
+                   && completion <= static_cast<std::int64_t>(Completion::Continue)
+               ? completion - 1
+               : 4;
 }
 
 struct Instr {

@@ -787,11 +787,8 @@ void Vm::execute(std::uint32_t function, Value* result)
                 VM_NEXT();
                 VM_CASE(EndFinally) :
                 {
-                    const std::int64_t stored = R[instr->a].isInteger() ? R[instr->a].rawInteger() : 0;
-                    const auto completion = stored >= 0 && stored <= static_cast<std::int64_t>(Completion::Continue)
-                                                ? static_cast<Completion>(stored)
-                                                : Completion::Normal;
-                    if (completion == Completion::Error)
+                    std::int64_t completion = R[instr->a].isInteger() ? R[instr->a].rawInteger() : 0;
+                    if (completion == static_cast<std::int64_t>(Completion::Error))
                         throw ScriptError(R[instr->a + 1].displayText());
                     pc = instr + endFinallyResume(completion);
                 }
