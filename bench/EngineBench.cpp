@@ -6,12 +6,15 @@
 //   ArrayAccess     10,000 passes of reading and writing a 1000-element array
 //   HostCalls       1,000,000 calls of a host function with defaults (the trading scripts' Get)
 // Compilation happens outside the timed loop; each iteration is one run of the compiled script.
+//   Compile         one compilation (parse, code, the second code with line hooks) of a program
+//                   of 200 routines with loops, case, in, try/finally and host calls (no Lua twin)
 
 #include "engine/host/ScriptInstance.h"
 
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -101,5 +104,49 @@ begin
 end.)");
 }
 BENCHMARK(HostCalls)->Unit(benchmark::kMillisecond);
+
+std::string largeProgram()
+{
+    std::string text = "var g: integer; r: real;\n";
+    const int routines = 200;
+    for (int k = 0; k < routines; ++k) {
+        text += "function F" + std::to_string(k) + "(x: integer; y: real = 1.5): real;\n";
+        text += R"(var i, n: integer;
+begin
+  n := 0;
+  for i := 1 to x do begin
+    case i mod 5 of
+      0: n := n + 1;
+      1, 2..3: n := n - 1;
+    else
+      n := n * 2;
+    end;
+    if (n > 10) and (i < 100) or (n = 3) then continue;
+    if n in [4, 6..8] then break;
+  end;
+  try
+    Result := n * y + Get(6) + Get;
+  finally
+    g := g + 1;
+  end;
+end;
+)";
+    }
+    text += "begin\n";
+    for (int k = 0; k < routines; ++k)
+        text += "  r := r + F" + std::to_string(k) + "(" + std::to_string(k) + ");\n";
+    return text + "end.";
+}
+
+void Compile(benchmark::State& state)
+{
+    ScriptInstance script(benchScope());
+    script.setText(largeProgram());
+    for (auto _ : state) {
+        if (!script.compile())
+            throw std::runtime_error(script.firstError().message);
+    }
+}
+BENCHMARK(Compile)->Unit(benchmark::kMillisecond);
 
 } // namespace
