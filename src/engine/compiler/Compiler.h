@@ -5,6 +5,9 @@
 // global slots for script globals and host variables, bound pointers for host functions. The
 // compile-time type rules (integer := real is an error, 'a' + 1 is an error, ...) are checked
 // here. Errors are collected (several per compile) and returned as diagnostics.
+//
+// Inside, compiler/CodeGenerator.h walks the tree in passes (one file each) over the Emitter
+// (registers, constants, jumps, relocation, peepholes), Scopes, TypeRules and ConstantFolding.
 
 #include "engine/ast/Ast.h"
 #include "engine/compiler/Program.h"

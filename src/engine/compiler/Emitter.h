@@ -43,11 +43,9 @@ public:
 
     FunctionFrame& frame() { return *m_frame; }
     void setFrame(FunctionFrame* frame) { m_frame = frame; }
-    FunctionFrame* currentFrame() const { return m_frame; }
 
     // Instructions carry the source position set last.
     void setPosition(ast::SourcePos pos) { m_position = pos; }
-    ast::SourcePos position() const { return m_position; }
 
     std::size_t emit(Op op, std::uint32_t a = 0, std::uint32_t b = 0, std::uint32_t c = 0, std::uint16_t d = 0);
     std::size_t here() const { return m_frame->fn->code.size(); }
