@@ -7,6 +7,7 @@
 //   expect runtime error: <message>  the (last) run ends with a run-time error containing <message>
 //   runs: N                          run the compiled script N times (output accumulates)
 //   budget: N                        step budget per run
+//   memory: N MB                     memory budget of the instance (default: the engine's)
 // A syntax whose front end is not available yet is skipped.
 
 #include "engine/frontends/Frontend.h"
@@ -14,10 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -37,6 +45,7 @@ struct Expectations {
     std::optional<std::string> runtimeError;
     int runs = 1;
     std::uint64_t budget = 0;
+    std::optional<std::size_t> memory; // bytes
 };
 
 std::string trim(std::string s)
@@ -99,6 +108,8 @@ Expectations readExpectations(const std::string& text, const std::string& commen
                 e.runs = std::stoi(rest.substr(6));
             } else if (rest.rfind("budget: ", 0) == 0) {
                 e.budget = std::stoull(rest.substr(8));
+            } else if (rest.rfind("memory: ", 0) == 0) {
+                e.memory = std::stoull(rest.substr(8)) * 1024 * 1024;
             }
             at = line.find(comment, at + comment.size());
         }
@@ -131,21 +142,33 @@ void PrintTo(const CaseFile& c, std::ostream* out)
 
 class ScriptCaseTest : public ::testing::TestWithParam<CaseFile> { };
 
+std::string caseText(const CaseFile& c)
+{
+    std::ifstream in(c.path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void prepare(ScriptInstance& script, const CaseFile& c, const std::string& text, const Expectations& e)
+{
+    script.setSyntax(c.syntax);
+    script.setText(text);
+    RunLimits limits;
+    limits.stepBudget = e.budget;
+    if (e.memory)
+        limits.memoryBudget = *e.memory;
+    script.setLimits(limits);
+}
+
 TEST_P(ScriptCaseTest, BehavesAsExpected)
 {
     const CaseFile& c = GetParam();
     if (!findFrontend(c.syntax))
         GTEST_SKIP() << "front end not available: " << syntaxName(c.syntax);
-    std::ifstream in(c.path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = caseText(c);
     Expectations e = readExpectations(text, c.comment);
 
     ScriptInstance script(caseScope());
-    script.setSyntax(c.syntax);
-    script.setText(text);
-    RunLimits limits;
-    limits.stepBudget = e.budget;
-    script.setLimits(limits);
+    prepare(script, c, text, e);
     bool compiled = script.compile();
     if (e.compileError) {
         ASSERT_FALSE(compiled) << "expected a compile error";
@@ -176,6 +199,71 @@ TEST_P(ScriptCaseTest, BehavesAsExpected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptCaseTest, ::testing::ValuesIn(discover()),
+                         [](const auto& row) { return row.param.name; });
+
+// The cases that end by passing their memory budget.
+std::vector<CaseFile> budgetCases()
+{
+    std::vector<CaseFile> out;
+    for (const CaseFile& c : discover()) {
+        const Expectations e = readExpectations(caseText(c), c.comment);
+        if (e.memory && e.runtimeError)
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::int64_t residentKilobytes(pid_t pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    std::int64_t size = 0;
+    std::int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+class MemoryBudgetCaseTest : public ::testing::TestWithParam<CaseFile> { };
+
+// A script that passes its memory budget ends before the process grows: the case runs in a child
+// process whose peak resident size may pass what it started with by the budget and some slack.
+// A child growing far beyond is stopped, so a broken budget fails the test instead of the machine.
+TEST_P(MemoryBudgetCaseTest, ProcessStaysSmall)
+{
+    const CaseFile& c = GetParam();
+    if (!findFrontend(c.syntax))
+        GTEST_SKIP() << "front end not available: " << syntaxName(c.syntax);
+    const std::string text = caseText(c);
+    const Expectations e = readExpectations(text, c.comment);
+    ScriptInstance script(caseScope());
+    prepare(script, c, text, e);
+    ASSERT_TRUE(script.compile()) << script.firstError().message;
+
+    constexpr std::int64_t kSlackKilobytes = 40 * 1024;
+    const std::int64_t allowed = static_cast<std::int64_t>(*e.memory / 1024) + kSlackKilobytes;
+    const std::int64_t start = residentKilobytes(getpid());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const RunResult r = script.run();
+        _exit(r.status == RunStatus::RuntimeError && r.message.find(*e.runtimeError) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage {};
+    bool stopped = false;
+    while (wait4(child, &status, WNOHANG, &usage) == 0) {
+        if (!stopped && residentKilobytes(child) - start > 8 * allowed) {
+            kill(child, SIGKILL);
+            stopped = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(stopped) << "the script grew past " << 8 * allowed / 1024 << " MB";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not end with: " << *e.runtimeError;
+    EXPECT_LE(usage.ru_maxrss - start, allowed)
+        << "peak " << usage.ru_maxrss / 1024 << " MB, started at " << start / 1024 << " MB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryBudgetCaseTest, ::testing::ValuesIn(budgetCases()),
                          [](const auto& row) { return row.param.name; });
 
 } // namespace

@@ -22,8 +22,9 @@ std::string_view trimLine(std::string_view s)
 } // namespace
 
 // Marks a run (or evaluation) in progress; the outermost one frees retired programs at its end.
+// Strings and arrays made meanwhile are charged to the instance's memory budget.
 struct RunScope {
-    explicit RunScope(ScriptInstance& i) : instance(i) { ++instance.m_activeRuns; }
+    explicit RunScope(ScriptInstance& i) : instance(i), memory(i.m_memory.get()) { ++instance.m_activeRuns; }
     ~RunScope()
     {
         if (--instance.m_activeRuns == 0 && !instance.m_retiredVms.empty())
@@ -32,6 +33,7 @@ struct RunScope {
             instance.m_retiredPrograms.clear();
     }
     ScriptInstance& instance;
+    MemoryBudget::Scope memory;
 };
 
 void ScriptInstance::retireProgram()

@@ -91,6 +91,9 @@ struct RunLimits {
     std::uint64_t stepBudget = 0; // loop iterations + calls allowed per run; 0 = unlimited
     int maxCallDepth = 1000;
     std::chrono::milliseconds callbackInterval { 20 };
+    // Bytes the instance's strings and arrays may take together, across runs (its globals keep
+    // theirs); 0 = unlimited. Past it, a run ends with "Out of memory: ..." (see MemoryBudget.h).
+    std::size_t memoryBudget = kDefaultMemoryBudget;
 };
 
 // What one run of the VM works with. The hooks are copies: the host may replace its own hooks
@@ -218,9 +221,12 @@ public:
     void setLimits(const RunLimits& limits)
     {
         m_limits = limits;
+        m_memory->setLimit(limits.memoryBudget);
         m_runOptionsStale = true;
     }
     const RunLimits& limits() const { return m_limits; }
+    // Bytes of strings and arrays made by this instance's runs and still alive.
+    std::size_t memoryInUse() const { return m_memory->used(); }
     // Ends the current run (if any) at its next check with kInterruptedMessage. Thread-safe.
     // The flag is cleared when a run starts.
     void requestInterrupt() { m_interrupt.store(true, std::memory_order_relaxed); }
@@ -273,6 +279,7 @@ private:
     bool mergeIncludes(ast::Program& program, const Frontend& frontend);
 
     const GlobalScope& m_scope;
+    MemoryBudgetOwner m_memory { MemoryBudget::create(kDefaultMemoryBudget) };
     Syntax m_syntax = Syntax::PascalScript;
     std::vector<std::string> m_lines;
     std::vector<HostVariable> m_hostVariables;

@@ -17,8 +17,20 @@ std::u32string upper(std::u32string_view s)
 }
 
 // TStringList: a list of text lines. Strings[i] is the default property; indices count from 0.
+// The lines count against the memory budget of the run that made the list, as strings do: each
+// line is charged before it is stored and given back when it goes; the list's own size stays
+// charged while it lives, which keeps the budget alive for the later credits.
 class StringList final : public ObjectData {
 public:
+    StringList() : m_budget(MemoryBudget::current()) { charge(sizeof(StringList)); }
+    ~StringList() override
+    {
+        if (m_budget)
+            m_budget->credit(m_charged);
+    }
+    StringList(const StringList&) = delete;
+    StringList& operator=(const StringList&) = delete;
+
     const char* className() const override { return "TStringList"; }
     bool isA(std::string_view name) const override
     {
@@ -43,11 +55,12 @@ public:
         if (member == "DELETE") {
             need(member, args, 1);
             std::size_t i = index(args[0]);
+            credit(lineBytes(m_items[i]));
             m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
             return Value();
         }
         if (member == "CLEAR") {
-            m_items.clear();
+            clearItems();
             return Value();
         }
         if (member == "INDEXOF") {
@@ -66,7 +79,12 @@ public:
             return Value(m_items[index(args[0])]);
         }
         if (member == "TEXT") {
+            std::size_t length = 0;
+            for (const std::u32string& line : m_items)
+                length += line.size() + 2;
+            requireStringRoom(length);
             std::u32string out;
+            out.reserve(length);
             for (const std::u32string& line : m_items) {
                 out += line;
                 out += U"\r\n";
@@ -74,6 +92,10 @@ public:
             return Value(std::move(out));
         }
         if (member == "COMMATEXT") {
+            std::size_t length = 0;
+            for (const std::u32string& line : m_items)
+                length += line.size() + 3;
+            requireStringRoom(length);
             std::u32string out;
             for (std::size_t i = 0; i < m_items.size(); ++i) {
                 if (i > 0)
@@ -91,7 +113,7 @@ public:
         if (member == "SORTED")
             return Value(m_sorted);
         if (member == "FREE" || member == "DESTROY") {
-            m_items.clear();
+            clearItems();
             return Value();
         }
         if (member == "CLASSNAME")
@@ -104,11 +126,15 @@ public:
     void setMember(std::string_view member, std::span<Value> indices, const Value& value) override
     {
         if ((member == "STRINGS" || member == "ITEMS" || member.empty()) && indices.size() == 1) {
-            m_items[index(indices[0])] = text(value);
+            std::u32string& line = m_items[index(indices[0])];
+            std::u32string replacement = text(value);
+            charge(lineBytes(replacement));
+            credit(lineBytes(line));
+            line = std::move(replacement);
             return;
         }
         if (member == "TEXT" && indices.empty()) {
-            m_items.clear();
+            clearItems();
             std::u32string all = text(value);
             std::size_t start = 0;
             while (start < all.size()) {
@@ -166,10 +192,48 @@ private:
     {
         if (m_items.size() >= static_cast<std::size_t>(kMaxArrayElements))
             throw ScriptError("Out of memory: list too long");
-        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+        const std::size_t bytes = lineBytes(line);
+        charge(bytes);
+        try {
+            m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+        } catch (...) {
+            credit(bytes);
+            throw;
+        }
         m_lastIndex = at;
     }
+    void clearItems() noexcept
+    {
+        for (const std::u32string& line : m_items)
+            credit(lineBytes(line));
+        m_items.clear();
+    }
 
+    static std::size_t lineBytes(const std::u32string& line)
+    {
+        return sizeof(std::u32string) + line.capacity() * sizeof(char32_t);
+    }
+    // Lines are charged in runs of the budget that made the list (a list reached otherwise,
+    // through the host, is not charged for them).
+    void charge(std::size_t bytes)
+    {
+        if (m_budget && MemoryBudget::current() == m_budget) {
+            m_budget->charge(bytes);
+            m_charged += bytes;
+        }
+    }
+    // Never below the list's own size, which stays charged while the list lives.
+    void credit(std::size_t bytes) noexcept
+    {
+        if (m_budget) {
+            bytes = std::min(bytes, m_charged - sizeof(StringList));
+            m_budget->credit(bytes);
+            m_charged -= bytes;
+        }
+    }
+
+    MemoryBudget* m_budget;
+    std::size_t m_charged = 0;
     std::vector<std::u32string> m_items;
     std::size_t m_lastIndex = 0;
     bool m_sorted = false;

@@ -280,6 +280,7 @@ std::string scientificText(double value, int precision)
 
 std::string formatText(std::u32string_view format, std::span<const Value> args)
 {
+    constexpr int kMaxPrecision = 10000;
     std::string out;
     std::size_t next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
@@ -295,14 +296,15 @@ std::string formatText(std::u32string_view format, std::span<const Value> args)
             out += '%';
             continue;
         }
-        auto number = [&](int& valueOut) {
+        // A width is at most the string length limit (the padding it asks for is checked against the
+        // memory budget before it is made); a precision at most kMaxPrecision. The same bounds hold
+        // for a number written in the format and one given by '*' ('%*d' with 2000000000).
+        auto number = [&](int& valueOut, int bound) {
             if (i < format.size() && format[i] == U'*') {
                 if (next >= args.size())
                     formatError(format);
                 valueOut = static_cast<int>(args[next++].toInt32());
-                // The same bound as a width written in the format ('%*d' with 2000000000 would
-                // ask for gigabytes of blanks).
-                if (valueOut > 10000)
+                if (valueOut > bound)
                     formatError(format);
                 ++i;
                 return true;
@@ -311,15 +313,16 @@ std::string formatText(std::u32string_view format, std::span<const Value> args)
             valueOut = 0;
             while (i < format.size() && format[i] >= U'0' && format[i] <= U'9') {
                 valueOut = valueOut * 10 + static_cast<int>(format[i] - U'0');
-                if (valueOut > 10000)
+                if (valueOut > bound)
                     formatError(format);
                 ++i;
                 any = true;
             }
             return any;
         };
+        constexpr int kMaxWidth = static_cast<int>(kMaxStringLength);
         int first = 0;
-        bool hasFirst = number(first);
+        bool hasFirst = number(first, kMaxWidth);
         if (hasFirst && i < format.size() && format[i] == U':') {
             next = static_cast<std::size_t>(first);
             ++i;
@@ -334,11 +337,11 @@ std::string formatText(std::u32string_view format, std::span<const Value> args)
         if (hasFirst)
             width = first;
         else
-            number(width);
+            number(width, kMaxWidth);
         int precision = -1;
         if (i < format.size() && format[i] == U'.') {
             ++i;
-            number(precision);
+            number(precision, kMaxPrecision);
         }
         if (i >= format.size())
             formatError(format);
@@ -409,6 +412,8 @@ std::string formatText(std::u32string_view format, std::span<const Value> args)
         }
         std::size_t length = decodeUtf8(text).size();
         if (width > 0 && length < static_cast<std::size_t>(width)) {
+            // The result is at most as many characters as `out` has bytes.
+            requireStringRoom(out.size() + static_cast<std::size_t>(width));
             std::string pad(static_cast<std::size_t>(width) - length, ' ');
             text = left ? text + pad : pad + text;
         }

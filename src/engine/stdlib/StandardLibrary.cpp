@@ -340,8 +340,7 @@ void addStrings(GlobalScope& s)
         std::int64_t pos = c.arg(2).rawInteger();
         auto size = static_cast<std::int64_t>(target.size());
         pos = pos < 1 ? 1 : (pos > size ? size + 1 : pos);
-        if (target.size() + c.arg(0).chars().size() > kMaxStringLength)
-            throw ScriptError("Out of memory: string too long");
+        requireStringRoom(target.size() + c.arg(0).chars().size());
         target.insert(static_cast<std::size_t>(pos - 1), c.arg(0).chars());
         c.arg(1) = Value(std::move(target));
         return Value();
@@ -410,6 +409,7 @@ void addStrings(GlobalScope& s)
         }
         if (static_cast<std::uint64_t>(length) > kMaxStringLength)
             throw ScriptError("Out of memory: string too long");
+        requireStringRoom(static_cast<std::size_t>(length));
         std::u32string text = chars(target);
         text.resize(static_cast<std::size_t>(length), U' ');
         target = Value(std::move(text));

@@ -219,6 +219,7 @@ Value binaryOperation(Op op, const Value& left, const Value& right)
                 return right.isEmpty() ? Value(std::u32string()) : right;
             if (right.isEmpty())
                 return left;
+            requireStringRoom(left.chars().size() + right.chars().size());
             std::u32string text;
             text.reserve(left.chars().size() + right.chars().size());
             text.append(left.chars());
@@ -238,8 +239,12 @@ Value binaryOperation(Op op, const Value& left, const Value& right)
     case Op::Shr: return shift(op, left, right);
     case Op::Concat:
         if (left.isString()) {
-            std::u32string text(left.chars());
-            text += decodeUtf8(right.displayText());
+            std::u32string tail = decodeUtf8(right.displayText());
+            requireStringRoom(left.chars().size() + tail.size());
+            std::u32string text;
+            text.reserve(left.chars().size() + tail.size());
+            text.append(left.chars());
+            text.append(tail);
             return checkedLength(std::move(text));
         }
         return binaryOperation(Op::Add, left, right);

@@ -2,11 +2,43 @@
 
 #include "engine/vm/Conversions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace kestrelon::engine {
 
 namespace {
+
+std::size_t stringBytes(std::size_t capacity)
+{
+    return sizeof(StringData) + capacity * sizeof(char32_t);
+}
+
+std::size_t arrayBytes(std::size_t dimensions, std::size_t items)
+{
+    return sizeof(ArrayData) + dimensions * sizeof(ArrayBounds) + items * sizeof(Value);
+}
+
+// Charges `bytes` to the budget of the run in progress (outside a run: to none) and returns it.
+// Nothing is charged when it throws.
+inline MemoryBudget* chargeRun(std::size_t bytes)
+{
+    MemoryBudget* budget = MemoryBudget::current();
+    if (budget)
+        budget->charge(bytes);
+    return budget;
+}
+
+// Records a new payload's charge.
+template <typename Data>
+inline void chargeNew(Data& data, std::size_t bytes)
+{
+    if (MemoryBudget* budget = chargeRun(bytes)) {
+        data.budget = budget;
+        data.chargedBytes = bytes;
+    }
+}
 
 [[noreturn]] void conversionError(ValueKind from, const char* to)
 {
@@ -31,6 +63,26 @@ std::u32string_view trimmed(std::u32string_view s)
     while (!s.empty() && s.back() <= U' ')
         s.remove_suffix(1);
     return s;
+}
+
+// Frees an array whose last reference has gone. Arrays freed meanwhile (its elements, theirs...)
+// wait in a list instead of being freed from inside: a chain of arrays nested a million deep would
+// otherwise take a stack frame per level.
+void destroyArray(ArrayData* data) noexcept
+{
+    static thread_local std::vector<ArrayData*>* t_pending = nullptr;
+    if (t_pending) {
+        t_pending->push_back(data);
+        return;
+    }
+    std::vector<ArrayData*> pending { data };
+    t_pending = &pending;
+    while (!pending.empty()) {
+        ArrayData* next = pending.back();
+        pending.pop_back();
+        delete next;
+    }
+    t_pending = nullptr;
 }
 
 } // namespace
@@ -73,10 +125,13 @@ const char* kindName(ValueKind kind)
 
 Value::Value(std::string_view utf8) : Value(decodeUtf8(utf8)) { }
 
-Value::Value(std::u32string text) : m_kind(ValueKind::String)
+Value::Value(std::u32string text) : m_kind(ValueKind::Empty)
 {
-    m_u.string = new StringData;
-    m_u.string->text = std::move(text);
+    auto data = std::make_unique<StringData>();
+    data->text = std::move(text);
+    chargeNew(*data, stringBytes(data->text.capacity()));
+    m_u.string = data.release();
+    m_kind = ValueKind::String;
 }
 
 Value Value::null() noexcept
@@ -119,11 +174,13 @@ Value Value::array(std::span<const ArrayBounds> dimensions)
     }
     if (dimensions.empty())
         total = 0;
+    auto data = std::make_unique<ArrayData>();
+    chargeNew(*data, arrayBytes(dimensions.size(), static_cast<std::size_t>(total)));
+    data->dimensions.assign(dimensions.begin(), dimensions.end());
+    data->items.resize(static_cast<std::size_t>(total));
     Value v;
     v.m_kind = ValueKind::Array;
-    v.m_u.array = new ArrayData;
-    v.m_u.array->dimensions.assign(dimensions.begin(), dimensions.end());
-    v.m_u.array->items.resize(static_cast<std::size_t>(total));
+    v.m_u.array = data.release();
     return v;
 }
 
@@ -172,7 +229,7 @@ void Value::release() noexcept
             delete m_u.string;
     } else if (m_kind == ValueKind::Array) {
         if (m_u.array->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete m_u.array;
+            destroyArray(m_u.array);
     } else if (m_kind == ValueKind::Object) {
         if (m_u.object->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete m_u.object;
@@ -340,6 +397,38 @@ std::u32string& Value::mutableChars()
     return m_u.string->text;
 }
 
+void Value::appendChars(std::u32string_view tail)
+{
+    std::u32string& text = mutableChars();
+    const std::size_t length = text.size() + tail.size();
+    if (length <= text.capacity()) {
+        text.append(tail);
+        return;
+    }
+    requireStringRoom(length);
+    // Grows by doubling, as the string itself would, into a buffer of exactly that size. The new
+    // buffer is charged before the old one is given back: the copy holds both for a moment.
+    const std::size_t capacity = std::max(length, std::min(2 * text.capacity(), kMaxStringLength));
+    const std::size_t bytes = stringBytes(capacity);
+    MemoryBudget* budget = chargeRun(bytes);
+    std::u32string grown;
+    try {
+        grown.reserve(capacity);
+    } catch (...) {
+        if (budget)
+            budget->credit(bytes);
+        throw;
+    }
+    grown.append(text);
+    grown.append(tail);
+    StringData& data = *m_u.string;
+    text.swap(grown);
+    if (data.budget)
+        data.budget->credit(data.chargedBytes);
+    data.budget = budget;
+    data.chargedBytes = budget ? bytes : 0;
+}
+
 std::size_t Value::dimensionCount() const noexcept
 {
     return m_kind == ValueKind::Array ? m_u.array->dimensions.size() : 0;
@@ -392,12 +481,13 @@ std::span<Value> Value::mutableElements()
     if (m_kind != ValueKind::Array)
         return {};
     if (m_u.array->refs.load(std::memory_order_acquire) != 1) {
-        auto* copy = new ArrayData;
+        auto copy = std::make_unique<ArrayData>();
+        chargeNew(*copy, arrayBytes(m_u.array->dimensions.size(), m_u.array->items.size()));
         copy->dimensions = m_u.array->dimensions;
         copy->items = m_u.array->items;
         release();
         m_kind = ValueKind::Array;
-        m_u.array = copy;
+        m_u.array = copy.release();
     }
     return m_u.array->items;
 }
@@ -420,6 +510,13 @@ std::span<const Value> Value::elements() const noexcept
     if (m_kind != ValueKind::Array)
         return {};
     return m_u.array->items;
+}
+
+void requireStringRoom(std::size_t length)
+{
+    if (length > kMaxStringLength)
+        throw ScriptError("Out of memory: string too long");
+    MemoryBudget::requireRoomInRun(stringBytes(length));
 }
 
 // ---- text helpers

@@ -12,6 +12,12 @@
 // real-to-whole conversions round upward). The to...() conversions throw ScriptError when a value
 // cannot be converted; inside a host call handler that error becomes the script's run-time error.
 // The tryTo...() forms never throw.
+//
+// Memory: every string and array payload made during a run is charged to the script instance's
+// budget (MemoryBudget.h) and gives its bytes back when freed; past the budget, making or growing
+// one throws ScriptError ("Out of memory: ...").
+
+#include "engine/vm/MemoryBudget.h"
 
 #include <atomic>
 #include <cstdint>
@@ -170,8 +176,12 @@ public:
     StringData* stringData() const noexcept { return m_kind == ValueKind::String ? m_u.string : nullptr; }
     ArrayData* arrayData() const noexcept { return m_kind == ValueKind::Array ? m_u.array : nullptr; }
     ObjectData* objectData() const noexcept { return m_kind == ValueKind::Object ? m_u.object : nullptr; }
-    // For the VM: a private, writable string buffer (copy on write).
+    // For the VM: a private, writable string buffer (copy on write). Writes must not grow it
+    // (appendChars grows a string within the memory budget).
     std::u32string& mutableChars();
+    // Appends to the string's own (private) text; throws ScriptError past the string length limit
+    // or the memory budget.
+    void appendChars(std::u32string_view tail);
 
 private:
     Value& assignShared(const Value& other) noexcept;
@@ -191,15 +201,39 @@ private:
     friend struct ValueAccess;
 };
 
+// A payload's charge: the budget it is charged to (null: none) and how many bytes; freeing the
+// payload gives them back.
 struct StringData {
     std::atomic<std::int32_t> refs { 1 };
+    std::size_t chargedBytes = 0;
+    MemoryBudget* budget = nullptr;
     std::u32string text;
+
+    StringData() = default;
+    StringData(const StringData&) = delete;
+    StringData& operator=(const StringData&) = delete;
+    ~StringData()
+    {
+        if (budget)
+            budget->credit(chargedBytes);
+    }
 };
 
 struct ArrayData {
     std::atomic<std::int32_t> refs { 1 };
+    std::size_t chargedBytes = 0;
+    MemoryBudget* budget = nullptr;
     std::vector<ArrayBounds> dimensions;
     std::vector<Value> items;
+
+    ArrayData() = default;
+    ArrayData(const ArrayData&) = delete;
+    ArrayData& operator=(const ArrayData&) = delete;
+    ~ArrayData()
+    {
+        if (budget)
+            budget->credit(chargedBytes);
+    }
 };
 
 // A library object (TStringList...): reference counted, members reached by name. Failures throw
@@ -219,6 +253,10 @@ struct ObjectData {
 inline constexpr std::int64_t kMaxArrayElements = 4 * 1024 * 1024;
 // Longest string a script may build (characters).
 inline constexpr std::size_t kMaxStringLength = 16 * 1024 * 1024;
+// Before building a text of `length` characters that is to become a string value: throws
+// ScriptError when it would pass the string length limit or the room left in the memory budget
+// of the run in progress, so that the text is refused before it is allocated.
+void requireStringRoom(std::size_t length);
 
 // Text helpers shared by the runtime and the front ends.
 std::u32string decodeUtf8(std::string_view utf8);

@@ -351,9 +351,7 @@ void Vm::execute(std::uint32_t function, Value* result)
                     } else if (x.isString() && y.isString() && instr->a == instr->b && &x != &y
                                && ValueAccess::stringRefs(x) == 1) {
                         // s := s + t appends in place when s's text is not shared.
-                        if (x.chars().size() + y.chars().size() > kMaxStringLength)
-                            throw ScriptError("Out of memory: string too long");
-                        x.mutableChars().append(y.chars());
+                        x.appendChars(y.chars());
                     } else {
                         R[instr->a] = binaryOperation(Op::Add, x, y);
                     }
