@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <sstream>
 
 namespace {
@@ -605,6 +607,33 @@ TEST(HostFunctions, ConstantArgumentsInPlaceOnlyForReadingHandlers)
         EXPECT_GT(args[0].rawInteger(), 0);         // never the -100 a handler wrote
         EXPECT_EQ(args[1].kind(), ValueKind::Real); // the integer default converted for the real
     }
+}
+
+} // namespace
+
+namespace {
+
+// A direct handler gets its registration context and the converted arguments, like a handler.
+Value scaledSum(void* context, CallContext& call)
+{
+    const double factor = *static_cast<const double*>(context);
+    return Value(factor * (call.realArg(0) + call.realArg(1)));
+}
+
+TEST(HostFunctions, DirectHandlerGetsItsContextAndTheArguments)
+{
+    GlobalScope scope;
+    double factor = 10;
+    ASSERT_FALSE(scope.addFunction("function Scaled(a: real; b: integer = 2): real", "Test", "Scaled", &scaledSum, &factor));
+    ScriptInstance script(scope);
+    script.setSyntax(Syntax::PascalScript);
+    script.setText("var x: real; i: integer;\nbegin\n  i := 3;\n  x := Scaled(i) + Scaled(1.5, i);\nend.");
+    const RunResult r = script.compileAndRun();
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_DOUBLE_EQ(script.variable("x").toReal(), 10 * (3 + 2) + 10 * (1.5 + 3));
+    factor = 1; // the context is read on every call
+    ASSERT_TRUE(script.run().ok());
+    EXPECT_DOUBLE_EQ(script.variable("x").toReal(), 5 + 4.5);
 }
 
 } // namespace

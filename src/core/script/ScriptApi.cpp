@@ -136,15 +136,14 @@ std::optional<ScriptFunction> scriptFunctionFromUpperName(std::string_view upper
     return std::nullopt;
 }
 
-bool registerScriptApi(engine::GlobalScope& scope, ScriptCallHandler handler)
+bool registerScriptApi(engine::GlobalScope& scope, const ScriptCallTable& calls)
 {
     for (const ScriptConstantDef& def : kConstants)
         scope.addConstant(def.name, def.typeName, def.value());
     bool ok = true;
     for (const ScriptFunctionDef& def : kFunctions) {
-        const ScriptFunction id = def.id;
-        auto bound = [handler, id](engine::CallContext& call) { return handler(id, call); };
-        if (auto error = scope.addFunction(def.declaration, def.category, def.description(), bound)) {
+        const engine::DirectHostFunction call = calls[static_cast<std::size_t>(def.id)];
+        if (auto error = scope.addFunction(def.declaration, def.category, def.description(), call, nullptr)) {
             // A second registration reports the redeclaration; the first binding stays.
             if (!scope.findFunction(def.name))
                 ok = false;

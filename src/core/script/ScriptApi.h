@@ -73,12 +73,13 @@ const ScriptFunctionDef& scriptFunction(ScriptFunction id);
 // engine reports the called name; nullopt for a name that is none of the 22.
 std::optional<ScriptFunction> scriptFunctionFromUpperName(std::string_view upperName);
 
-// What a bound function runs: the slot and the engine's call (arguments converted to the declared
-// types, defaults filled in). The returned value goes into the result; procedures return Empty.
-using ScriptCallHandler = engine::Value (*)(ScriptFunction, engine::CallContext&);
+// What each bound function runs, by slot: the engine's direct handler (arguments converted to the
+// declared types, defaults filled in). The returned value goes into the result; procedures return
+// Empty.
+using ScriptCallTable = std::array<engine::DirectHostFunction, kScriptFunctionCount>;
 
-// Adds the constants, then the functions, each bound to handler with its own slot. Returns false
-// when a declaration was refused by the engine (a programming error; nothing else is undone).
-bool registerScriptApi(engine::GlobalScope& scope, ScriptCallHandler handler);
+// Adds the constants, then the functions, each bound to its handler in calls. Returns false when
+// a declaration was refused by the engine (a programming error; nothing else is undone).
+bool registerScriptApi(engine::GlobalScope& scope, const ScriptCallTable& calls);
 
 } // namespace kestrelon::core

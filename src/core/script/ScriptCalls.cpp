@@ -9,6 +9,7 @@
 #include "core/trading/Dealer.h"
 
 #include <string>
+#include <utility>
 
 namespace kestrelon::core {
 
@@ -97,9 +98,9 @@ Value getPeriodCandle(CallContext& call)
     return Value(periodCandle(chart, num1, target, chart.num, field).value);
 }
 
-} // namespace
-
-Value dispatchScriptCall(ScriptFunction function, CallContext& call)
+// The one switch over the 22 functions; inlined into each function's own handler with its slot
+// constant, so there the switch folds away.
+[[gnu::always_inline]] inline Value runScriptCall(ScriptFunction function, CallContext& call)
 {
     switch (function) {
     case ScriptFunction::SimpleRoundTo: return Value(simpleRoundTo(call.realArg(0), call.int32Arg(1)));
@@ -142,6 +143,32 @@ Value dispatchScriptCall(ScriptFunction function, CallContext& call)
     case ScriptFunction::Fibo: return Value(fiboLevel(realArg(call, 0), realArg(call, 1), realArg(call, 2)));
     }
     return Value();
+}
+
+// One plain function per script function, so the engine calls each without a name or a switch.
+template <ScriptFunction F>
+Value callScriptFunction(void*, CallContext& call)
+{
+    return runScriptCall(F, call);
+}
+
+template <std::size_t... I>
+constexpr ScriptCallTable makeCallTable(std::index_sequence<I...>)
+{
+    return { &callScriptFunction<static_cast<ScriptFunction>(I)>... };
+}
+
+} // namespace
+
+const ScriptCallTable& scriptCalls()
+{
+    static constexpr ScriptCallTable kCalls = makeCallTable(std::make_index_sequence<kScriptFunctionCount>());
+    return kCalls;
+}
+
+Value dispatchScriptCall(ScriptFunction function, CallContext& call)
+{
+    return runScriptCall(function, call);
 }
 
 std::optional<Value> dispatchScriptCall(std::string_view upperName, CallContext& call)

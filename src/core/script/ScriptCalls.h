@@ -25,4 +25,7 @@ engine::Value dispatchScriptCall(ScriptFunction function, engine::CallContext& c
 // that is none of the 22 leaves the result untouched: nullopt.
 std::optional<engine::Value> dispatchScriptCall(std::string_view upperName, engine::CallContext& call);
 
+// The same as one direct handler per function (its slot fixed in it), for registerScriptApi.
+const ScriptCallTable& scriptCalls();
+
 } // namespace kestrelon::core

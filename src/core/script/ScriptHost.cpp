@@ -113,9 +113,7 @@ engine::GlobalScope& scriptScope()
     static std::once_flag once;
     engine::GlobalScope& scope = engine::GlobalScope::shared();
     std::call_once(once, [&scope] {
-        registerScriptApi(scope, [](ScriptFunction function, engine::CallContext& call) {
-            return dispatchScriptCall(function, call);
-        });
+        registerScriptApi(scope, scriptCalls());
     });
     return scope;
 }

@@ -79,6 +79,25 @@ bool GlobalScope::addConstant(std::string_view name, std::string_view typeName, 
 std::optional<Diagnostic> GlobalScope::addFunction(std::string_view declaration, std::string_view category,
                                                    std::string_view description, HostFunction handler)
 {
+    FunctionInfo info;
+    info.handler = std::move(handler);
+    return declare(declaration, category, description, info);
+}
+
+std::optional<Diagnostic> GlobalScope::addFunction(std::string_view declaration, std::string_view category,
+                                                   std::string_view description, DirectHostFunction function,
+                                                   void* context)
+{
+    FunctionInfo info;
+    info.direct = function;
+    info.directContext = context;
+    return declare(declaration, category, description, info);
+}
+
+// Parses the declaration into info (its handlers set already) and adds it.
+std::optional<Diagnostic> GlobalScope::declare(std::string_view declaration, std::string_view category,
+                                               std::string_view description, FunctionInfo& info)
+{
     pascal::DeclarationResult parsed = pascal::parseDeclaration(decodeUtf8(declaration));
     if (!parsed.routine)
         return parsed.diagnostics.empty() ? Diagnostic { Severity::Error, 1, 1, "Declaration expected" }
@@ -90,14 +109,12 @@ std::optional<Diagnostic> GlobalScope::addFunction(std::string_view declaration,
     std::string key = nameKey(r.name);
     if (nameTaken(key))
         return fail(r.pos, "Identifier redeclared: '" + r.name + "'");
-    FunctionInfo info;
     info.name = r.name;
     info.upperName = upperName(r.name);
     info.declaration = std::string(declaration);
     info.category = std::string(category);
     info.description = std::string(description);
     info.isFunction = r.isFunction;
-    info.handler = std::move(handler);
     bool seenDefault = false;
     for (const ast::Param& p : r.params) {
         ParameterInfo param;
@@ -153,16 +170,23 @@ const FunctionInfo* GlobalScope::findFunction(std::string_view name) const
     return it == m_functionIndex.end() ? nullptr : it->second;
 }
 
-bool GlobalScope::markReadsArgumentsOnly(std::string_view name)
+FunctionInfo* GlobalScope::findMutableFunction(std::string_view name)
 {
     const std::string key = nameKey(name);
     for (FunctionInfo& f : m_functions) {
-        if (nameKey(f.name) == key) {
-            f.readsArgumentsOnly = true;
-            return true;
-        }
+        if (nameKey(f.name) == key)
+            return &f;
     }
-    return false;
+    return nullptr;
+}
+
+bool GlobalScope::markReadsArgumentsOnly(std::string_view name)
+{
+    FunctionInfo* f = findMutableFunction(name);
+    if (f == nullptr)
+        return false;
+    f->readsArgumentsOnly = true;
+    return true;
 }
 
 const TypeInfo* GlobalScope::findType(std::string_view name) const

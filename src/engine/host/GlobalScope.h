@@ -16,10 +16,14 @@
 // variables after the handler returns, so a handler may assign them. A handler reports a failure
 // by throwing ScriptError (CallContext::fail, or a failed Value conversion); the script then
 // stops with that run-time error.
+//
+// Hot functions take a faster form, a direct handler: a plain function and a context pointer given
+// at registration, called without std::function (same contract as a handler).
 
 #include "engine/host/Diagnostic.h"
 #include "engine/vm/Value.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -61,6 +65,8 @@ struct ParameterInfo {
 };
 
 using HostFunction = std::function<Value(CallContext&)>;
+using DirectHostFunction = Value (*)(void* context, CallContext& call);
+
 
 struct FunctionInfo {
     std::string name;        // as declared ("SingleCourse_ON")
@@ -74,6 +80,8 @@ struct FunctionInfo {
     TypeKind resultType = TypeKind::Variant;
     std::size_t requiredCount = 0; // parameters before the first default
     HostFunction handler;
+    DirectHostFunction direct = nullptr; // called instead of handler when set
+    void* directContext = nullptr;
     // The handler only reads its arguments: a call whose arguments are all constants may hand it
     // the compiled program's constants themselves instead of copies.
     bool readsArgumentsOnly = false;
@@ -137,6 +145,10 @@ public:
     // function with an existing name replaces nothing and reports "identifier redeclared".
     std::optional<Diagnostic> addFunction(std::string_view declaration, std::string_view category,
                                           std::string_view description, HostFunction handler);
+    // The same with a direct handler: function(context, call) on every call.
+    std::optional<Diagnostic> addFunction(std::string_view declaration, std::string_view category,
+                                          std::string_view description, DirectHostFunction function,
+                                          void* context);
 
     // Adds a type name (alias of a kind), e.g. an enumeration type "TPenStyle" -> Enum.
     bool addType(std::string_view name, TypeKind kind);
@@ -160,6 +172,9 @@ public:
 
 private:
     void addStandardLibrary();
+    std::optional<Diagnostic> declare(std::string_view declaration, std::string_view category,
+                                      std::string_view description, FunctionInfo& info);
+    FunctionInfo* findMutableFunction(std::string_view name);
     bool nameTaken(const std::string& key) const;
 
     std::deque<ConstantInfo> m_constants;
