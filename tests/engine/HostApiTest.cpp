@@ -636,4 +636,109 @@ TEST(HostFunctions, DirectHandlerGetsItsContextAndTheArguments)
     EXPECT_DOUBLE_EQ(script.variable("x").toReal(), 5 + 4.5);
 }
 
+// The reader of Pick(n): n * 1.5 from its operand; it fails for n = 13 like a handler would.
+double pickReader(const void* context, std::int64_t operand)
+{
+    if (operand == 13)
+        throw ScriptError("Pick: unlucky");
+    return static_cast<double>(operand) * *static_cast<const double*>(context);
+}
+
+const double kPickFactor = 1.5;
+
+std::optional<HostReader> bindPick(std::span<const Value> args)
+{
+    if (args.size() != 2 || args[1].rawInteger() != 0)
+        return std::nullopt; // only Pick(n) and Pick(n, 0)
+    return HostReader { &pickReader, &kPickFactor, args[0].rawInteger() };
+}
+
+struct PickHost {
+    PickHost()
+    {
+        auto pick = [this](CallContext& c) {
+            ++handled;
+            if (c.arg(0).rawInteger() == 13)
+                c.fail("Pick: unlucky");
+            return Value(static_cast<double>(c.arg(0).rawInteger() + c.arg(1).rawInteger()) * kPickFactor);
+        };
+        (void)scope.addFunction("function Pick(n: integer; offset: integer = 0): real", "Test", "Pick", pick);
+        (void)scope.addFunction("function Whole(n: integer): integer", "Test", "Whole",
+                                [](CallContext& c) { return c.arg(0); });
+    }
+    GlobalScope scope;
+    int handled = 0;
+};
+
+TEST(HostReaders, ConstantCallsAreReadTheOthersCalled)
+{
+    PickHost host;
+    ASSERT_FALSE(host.scope.setReaderBinder("Pick", &bindPick)); // not marked as only reading yet
+    ASSERT_TRUE(host.scope.markReadsArgumentsOnly("Pick"));
+    ASSERT_TRUE(host.scope.setReaderBinder("pick", &bindPick));
+    ASSERT_TRUE(host.scope.markReadsArgumentsOnly("Whole"));
+    EXPECT_FALSE(host.scope.setReaderBinder("Whole", &bindPick)); // its result is no real
+    ScriptInstance script(host.scope);
+    script.setSyntax(Syntax::PascalScript);
+    script.setText("var x, y, z: real; v: variant; i: integer;\nbegin\n  i := 2;\n  x := Pick(4);\n"
+                   "  y := Pick(4) + Pick(2, 0) + Pick(i);\n  v := Pick(6);\n  z := Pick(4, 1);\nend.");
+    ASSERT_TRUE(script.compile()) << script.firstError().message;
+    const std::string listing = script.disassemble();
+    // Pick(4) twice, Pick(2, 0), Pick(6): four reads of three readers, the first one shared; Pick(4, 1)
+    // is called with its constants.
+    std::size_t reads = 0;
+    for (std::size_t at = listing.find("Pick (reader)"); at != std::string::npos;
+         at = listing.find("Pick (reader)", at + 1))
+        ++reads;
+    EXPECT_EQ(reads, 4U) << listing;
+    EXPECT_NE(listing.find("d=2    ; 7:"), std::string::npos) << listing;
+    const RunResult r = script.run();
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(host.handled, 2); // Pick(i) and Pick(4, 1)
+    EXPECT_DOUBLE_EQ(script.variable("x").toReal(), 6);
+    EXPECT_DOUBLE_EQ(script.variable("y").toReal(), 6 + 3 + 3);
+    EXPECT_EQ(script.variable("v").kind(), ValueKind::Real);
+    EXPECT_DOUBLE_EQ(script.variable("v").toReal(), 9);
+    EXPECT_DOUBLE_EQ(script.variable("z").toReal(), 7.5);
+    // The code the line hook runs reads the same readers.
+    int lines = 0;
+    script.setLineHook([&lines](const LineEvent&) {
+        ++lines;
+        return HookAction::Continue;
+    });
+    ASSERT_TRUE(script.run().ok());
+    EXPECT_EQ(lines, 5);
+    EXPECT_DOUBLE_EQ(script.variable("y").toReal(), 12);
+    EXPECT_DOUBLE_EQ(script.variable("v").toReal(), 9);
+}
+
+// A reader's failure is the run-time error the handler's would be, at the same place.
+TEST(HostReaders, FailureEndsTheRunAtTheCall)
+{
+    std::vector<std::string> positions;
+    for (const bool read : { false, true }) {
+        PickHost host;
+        ASSERT_TRUE(host.scope.markReadsArgumentsOnly("Pick"));
+        if (read)
+            ASSERT_TRUE(host.scope.setReaderBinder("Pick", &bindPick));
+        ScriptInstance script(host.scope);
+        script.setSyntax(Syntax::PascalScript);
+        script.setText("var x: real;\nfunction F: real;\nbegin\n  Result := 1 + Pick(13);\nend;\n"
+                       "begin\n  x := 5;\n  x := F;\nend.");
+        const RunResult r = script.compileAndRun();
+        SCOPED_TRACE(read ? "reader" : "handler");
+        EXPECT_EQ(script.disassemble().find("(reader)") != std::string::npos, read);
+        EXPECT_EQ(r.status, RunStatus::RuntimeError);
+        EXPECT_EQ(r.message, "Pick: unlucky");
+        EXPECT_EQ(r.line, 4);
+        positions.push_back(r.position());
+        ASSERT_EQ(r.callStack.size(), 2U);
+        EXPECT_EQ(r.callStack[0].routine, "F");
+        EXPECT_EQ(r.callStack[1].line, 8);
+        EXPECT_DOUBLE_EQ(script.variable("x").toReal(), 5);
+        EXPECT_EQ(host.handled, read ? 0 : 1);
+    }
+    EXPECT_EQ(positions[0], positions[1]);
+}
+
 } // namespace

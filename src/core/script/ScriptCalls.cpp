@@ -145,6 +145,52 @@ Value getPeriodCandle(CallContext& call)
     return Value();
 }
 
+// The plain fields by parameter code (_Date .. _Volume).
+constexpr double TCandleRec::*kPlainFields[] = { nullptr,          &TCandleRec::date, &TCandleRec::time,
+                                                  &TCandleRec::open, &TCandleRec::high, &TCandleRec::low,
+                                                  &TCandleRec::close, &TCandleRec::volume };
+
+// Get of a plain field of one candle with constant arguments, as getCandleParam computes it with
+// CandlesCnt 1: the candle (0 = the current one, later ones clamped to it, then to the last
+// candle), -255 when there is none. The operand holds the constant candle (low 32 bits) and the
+// parameter code (above).
+double readCandleField(const void*, std::int64_t operand)
+{
+    Dealer* dealer = ScriptTradingSystem::currentDealer();
+    if (dealer == nullptr)
+        throw engine::ScriptError(std::string(scriptFunction(ScriptFunction::Get).name) + ": no chart is open");
+    const Chart& chart = dealer->chart();
+    const auto fixed = static_cast<std::int32_t>(static_cast<std::uint32_t>(operand & 0xFFFFFFFF));
+    int candle = fixed == 0 || fixed > chart.num ? chart.num : fixed;
+    if (candle > chart.cnt())
+        candle = chart.cnt();
+    if (candle <= 0)
+        return kNothingComputed;
+    const auto param = static_cast<std::size_t>(operand >> 32);
+    const double value = chart.candle(candle).*kPlainFields[param];
+    return param == kParamVolume ? 0.0 + value : value; // as the range's sum (a -0 volume gives 0)
+}
+
+// A reader for Get(plain field, 1, constant candle, ...): the other arguments do not change a
+// plain field's value, and being whole numbers and reals already none can fail.
+std::optional<engine::HostReader> bindGetReader(std::span<const Value> args)
+{
+    constexpr std::size_t kArgumentCount = 10;
+    if (args.size() != kArgumentCount)
+        return std::nullopt;
+    for (std::size_t i = 0; i < kArgumentCount; ++i) {
+        const bool real = i == 3 || i == 5; // Param0, Absent1
+        if (real ? !args[i].isReal() : args[i].kind() != engine::ValueKind::Integer)
+            return std::nullopt;
+    }
+    const std::int64_t param = args[0].rawInteger();
+    if (param < kParamDate || param > kParamVolume || args[1].rawInteger() != 1)
+        return std::nullopt;
+    const std::int64_t candle = args[2].rawInteger();
+    return engine::HostReader { &readCandleField, nullptr,
+                                (param << 32) | static_cast<std::int64_t>(static_cast<std::uint32_t>(candle)) };
+}
+
 // One plain function per script function, so the engine calls each without a name or a switch.
 template <ScriptFunction F>
 Value callScriptFunction(void*, CallContext& call)
@@ -164,6 +210,11 @@ const ScriptCallTable& scriptCalls()
 {
     static constexpr ScriptCallTable kCalls = makeCallTable(std::make_index_sequence<kScriptFunctionCount>());
     return kCalls;
+}
+
+engine::ReaderBinder scriptGetReaderBinder()
+{
+    return &bindGetReader;
 }
 
 Value dispatchScriptCall(ScriptFunction function, CallContext& call)

@@ -28,4 +28,9 @@ std::optional<engine::Value> dispatchScriptCall(std::string_view upperName, engi
 // The same as one direct handler per function (its slot fixed in it), for registerScriptApi.
 const ScriptCallTable& scriptCalls();
 
+// The binder of Get's constant calls: Get of a plain field (_Date .. _Volume) of one candle given
+// by constants reads the candle field directly, with the same result and the same error when no
+// chart's script runs.
+engine::ReaderBinder scriptGetReaderBinder();
+
 } // namespace kestrelon::core

@@ -114,6 +114,7 @@ engine::GlobalScope& scriptScope()
     engine::GlobalScope& scope = engine::GlobalScope::shared();
     std::call_once(once, [&scope] {
         registerScriptApi(scope, scriptCalls());
+        scope.setReaderBinder(scriptFunction(ScriptFunction::Get).name, scriptGetReaderBinder());
     });
     return scope;
 }

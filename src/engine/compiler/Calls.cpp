@@ -3,7 +3,8 @@
 //
 // Two special forms: Inc/Dec of the library compile inline (x := x +/- n), and a host function
 // that only reads its arguments, called with constants only, becomes CallHostConst, which hands
-// it one block of constants in place instead of copying them.
+// it one block of constants in place instead of copying them, or, when the host has a reader for
+// those constants, calls that reader without any arguments.
 
 #include "engine/compiler/CodeGenerator.h"
 #include "engine/compiler/TypeRules.h"
@@ -173,6 +174,15 @@ Operand CodeGenerator::callSymbol(const Symbol& s, const std::vector<ExprPtr>* a
     }
     if (constantCall) {
         m_emit.truncate(argumentsStart);
+        // A reader from the host computes the call without arguments, straight into its target
+        // (CallHostConst without arguments).
+        if (std::optional<HostReader> reader = s.host->readerBinder ? s.host->readerBinder(constantArguments)
+                                                                    : std::nullopt) {
+            const std::uint32_t dest = want ? *want : resultReg;
+            frame().tempTop = want ? mark : std::max(mark, resultReg + 1);
+            m_emit.markRetargetable(m_emit.emit(Op::CallHostConst, dest, m_emit.readerIndex(*reader, s.host)));
+            return { dest, sig.resultType, sig.resultTypeName };
+        }
         m_emit.emit(Op::CallHostConst, m_emit.constantBlock(constantArguments), m_emit.hostIndex(s.host), resultReg,
                     static_cast<std::uint16_t>(paramCount));
     } else if (!host) {

@@ -107,6 +107,19 @@ std::uint32_t Emitter::hostIndex(const FunctionInfo* function)
     return it->second;
 }
 
+std::uint32_t Emitter::readerIndex(const HostReader& reader, const FunctionInfo* function)
+{
+    std::vector<BoundReader>& readers = m_program.readers;
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        const BoundReader& r = readers[i];
+        if (r.function == function && r.reader.read == reader.read && r.reader.context == reader.context
+            && r.reader.operand == reader.operand)
+            return static_cast<std::uint32_t>(i);
+    }
+    readers.push_back({ reader, function });
+    return static_cast<std::uint32_t>(readers.size() - 1);
+}
+
 bool Emitter::retargetLast(std::uint32_t reg, std::uint32_t target)
 {
     if (!isTemporaryOrVariable(reg) || !lastIsRetargetable() || m_frame->fn->code.back().a != reg)

@@ -68,6 +68,9 @@ public:
     std::uint32_t newGlobal() { return kGlobalTag + m_globalCount++; }
     // The index of a host function in Program::hostFunctions (added on first use).
     std::uint32_t hostIndex(const FunctionInfo* function);
+    // The index of a reader in Program::readers, one entry per distinct reader (so the plain and
+    // the hooked compile number them alike).
+    std::uint32_t readerIndex(const HostReader& reader, const FunctionInfo* function);
 
     // Peepholes.
     void markRetargetable(std::size_t index) { m_retargetable = index; }

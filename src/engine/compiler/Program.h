@@ -54,10 +54,17 @@ struct GlobalSymbol {
     Value constant;
 };
 
+// A host reader bound to constant calls (CallHostConst with d = 0), with the function it stands for.
+struct BoundReader {
+    HostReader reader;
+    const FunctionInfo* function = nullptr;
+};
+
 class Program {
 public:
     std::vector<std::unique_ptr<Function>> functions; // [0] = main block
     std::vector<const FunctionInfo*> hostFunctions;
+    std::vector<BoundReader> readers;
     std::uint32_t globalBase = 0; // first slot of the program's own globals
     // Per host-variable slot (those below globalBase): whether the script names it anywhere, so
     // the host may skip publishing and reading back the variables a script never uses.

@@ -189,6 +189,15 @@ bool GlobalScope::markReadsArgumentsOnly(std::string_view name)
     return true;
 }
 
+bool GlobalScope::setReaderBinder(std::string_view name, ReaderBinder binder)
+{
+    FunctionInfo* f = findMutableFunction(name);
+    if (f == nullptr || !f->readsArgumentsOnly || !f->isFunction || f->resultType != TypeKind::Real)
+        return false;
+    f->readerBinder = binder;
+    return true;
+}
+
 const TypeInfo* GlobalScope::findType(std::string_view name) const
 {
     auto it = m_typeIndex.find(nameKey(name));

@@ -17,8 +17,13 @@
 // by throwing ScriptError (CallContext::fail, or a failed Value conversion); the script then
 // stops with that run-time error.
 //
-// Hot functions take a faster form, a direct handler: a plain function and a context pointer given
-// at registration, called without std::function (same contract as a handler).
+// Hot functions take two faster forms:
+//  - a direct handler: a plain function and a context pointer given at registration, called
+//    without std::function (same contract as a handler);
+//  - a reader: for a call whose arguments are all constants, the function's ReaderBinder may hand
+//    the compiler, once, a function that computes the call's result from a context and one whole
+//    number without any arguments (Get of a plain candle field). Such a call then costs one
+//    instruction and one plain function call.
 
 #include "engine/host/Diagnostic.h"
 #include "engine/vm/Value.h"
@@ -67,6 +72,18 @@ struct ParameterInfo {
 using HostFunction = std::function<Value(CallContext&)>;
 using DirectHostFunction = Value (*)(void* context, CallContext& call);
 
+// The result of one constant call, computed without arguments: read(context, operand) is the
+// call's value (a real). A reader may fail like a handler (ScriptError, the message as the
+// handler's); it must not change the script (no compiling, clearing or adding variables).
+struct HostReader {
+    double (*read)(const void* context, std::int64_t operand) = nullptr;
+    const void* context = nullptr;
+    std::int64_t operand = 0;
+};
+// Asked at compile time for a call whose arguments (defaults filled in, each converted to its
+// parameter type) are all constants: a reader that yields what the handler would return for them,
+// or nullopt to keep the general call.
+using ReaderBinder = std::optional<HostReader> (*)(std::span<const Value> arguments);
 
 struct FunctionInfo {
     std::string name;        // as declared ("SingleCourse_ON")
@@ -82,6 +99,7 @@ struct FunctionInfo {
     HostFunction handler;
     DirectHostFunction direct = nullptr; // called instead of handler when set
     void* directContext = nullptr;
+    ReaderBinder readerBinder = nullptr; // functions returning a real that only read their arguments
     // The handler only reads its arguments: a call whose arguments are all constants may hand it
     // the compiled program's constants themselves instead of copies.
     bool readsArgumentsOnly = false;
@@ -157,6 +175,9 @@ public:
     const FunctionInfo* findFunction(std::string_view name) const;
     // Marks a function whose handler never writes its arguments (FunctionInfo::readsArgumentsOnly).
     bool markReadsArgumentsOnly(std::string_view name);
+    // Gives a function whose declared result is a real and that only reads its arguments (marked
+    // so) a binder for its constant calls. False when there is no such function.
+    bool setReaderBinder(std::string_view name, ReaderBinder binder);
     const TypeInfo* findType(std::string_view name) const;
 
     // Registration order, for the editor's tree.

@@ -58,7 +58,7 @@
     X(SetIndexGlobal, "G[a][R[b] .. R[b+d-1]] = R[c]")                                              \
     X(Call, "call script function b with c arguments at R[a..]; result to R[a+c]")                    \
     X(CallHost, "call host function b with c arguments at R[a..]; result to R[a+c]; bit i of d: argument i has its type already") \
-    X(CallHostConst, "call host function b with the d constant arguments at R[a..]; result to R[c]")  \
+    X(CallHostConst, "call host function b with the d constant arguments at R[a..]; result to R[c]; d = 0: R[a] = Real from the program's reader b") \
     X(Return, "return from the running function")                                                   \
     X(Line, "line hook before the statement at line a, column b")                                   \
     X(Try, "push a handler: d = HandlerKind (except / finally), handler at pc b, completion register a") \

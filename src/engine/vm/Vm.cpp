@@ -700,18 +700,24 @@ void Vm::execute(std::uint32_t function, Value* result)
                 VM_CASE(CallHostConst) :
                 {
                     // Constant arguments of the parameter types, read in place by a handler
-                    // that never writes them.
+                    // that never writes them; with none (d = 0), the host's reader of the call.
+                    // (Not an opcode of its own: one more opcode costs the whole loop a register.)
                     if (--m_ticks <= 0)
                         checkpoint();
-                    const FunctionInfo& f = *m_program.hostFunctions[instr->b];
-                    CallContext context(f, std::span<Value>(R + instr->a, instr->d), &m_instance);
-                    Value r = f.direct ? f.direct(f.directContext, context) : f.handler ? f.handler(context) : Value();
-                    if (m_instance.programGeneration() != m_generation)
-                        throw FatalError { "The script was changed while it was running", false };
-                    refreshMainBase(base, fn);
-                    G = m_globalsData;
-                    if (f.isFunction)
-                        base[instr->c] = std::move(r);
+                    if (instr->d == 0) {
+                        const BoundReader& bound = m_program.readers[instr->b];
+                        ValueAccess::setReal(R[instr->a], bound.reader.read(bound.reader.context, bound.reader.operand));
+                    } else {
+                        const FunctionInfo& f = *m_program.hostFunctions[instr->b];
+                        CallContext context(f, std::span<Value>(R + instr->a, instr->d), &m_instance);
+                        Value r = f.direct ? f.direct(f.directContext, context) : f.handler ? f.handler(context) : Value();
+                        if (m_instance.programGeneration() != m_generation)
+                            throw FatalError { "The script was changed while it was running", false };
+                        refreshMainBase(base, fn);
+                        G = m_globalsData;
+                        if (f.isFunction)
+                            base[instr->c] = std::move(r);
+                    }
                 }
                 VM_NEXT();
                 VM_CASE(Return) :
@@ -908,7 +914,10 @@ std::string disassembleProgram(const Program& program)
             std::snprintf(line, sizeof line, "  %04zu  %-15s a=%-6u b=%-6u c=%-6u d=%-3u  ; %d:%d", i, opName(in.op),
                           in.a, in.b, in.c, static_cast<unsigned>(in.d), fn.positions[i].line, fn.positions[i].column);
             out << line;
-            if ((in.op == Op::CallHost || in.op == Op::CallHostConst) && in.b < program.hostFunctions.size())
+            const bool reader = in.op == Op::CallHostConst && in.d == 0;
+            if (reader && in.b < program.readers.size())
+                out << "  " << program.readers[in.b].function->name << " (reader)";
+            else if ((in.op == Op::CallHost || in.op == Op::CallHostConst) && in.b < program.hostFunctions.size())
                 out << "  " << program.hostFunctions[in.b]->name;
             if (in.op == Op::Call && in.b < program.functions.size())
                 out << "  " << program.functions[in.b]->name;

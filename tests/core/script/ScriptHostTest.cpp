@@ -318,6 +318,38 @@ TEST_F(ScriptHostTest, ChartFunctionsNeedAChartGeneralOnesDoNot)
     EXPECT_NE(move.text.find("Move"), std::string::npos);
 }
 
+// Get of a plain field with constant arguments is read straight from the candle; the same call with
+// a candle computed at run time takes the general path. Both must agree for every field and for
+// candles before, at and after the current one (clamped to it), the last one and none.
+TEST_F(ScriptHostTest, ConstantPlainFieldCallsGiveWhatTheGeneralCallGives)
+{
+    ScriptTradingSystem& system
+        = attach("// fields\nvar Z: integer; C: real;\nbegin\n  Z:= 0;\n  C:= Get(_Close, 1, 19);\nend.");
+    ASSERT_EQ(system.compileError(), nullptr);
+    step(20);
+    EXPECT_NE(system.instance().disassemble().find("Get (reader)"), std::string::npos);
+    const char* const fields[] = { "_Date", "_Time", "_Open", "_High", "_Low", "_Close", "_Volume" };
+    const char* const candles[] = { "0", "1", "19", "20", "21", "40", "41", "-1", "2147483647", "-2147483648" };
+    for (const char* field : fields) {
+        for (const char* candle : candles) {
+            const std::string constant = std::string("FloatToStr(Get(") + field + ", 1, " + candle + "))";
+            const std::string general = std::string("FloatToStr(Get(") + field + ", 1, " + candle + " + Z))";
+            const auto fast = system.evaluate(constant, &dealer);
+            const auto slow = system.evaluate(general, &dealer);
+            ASSERT_TRUE(fast.ok && slow.ok) << constant << ": " << fast.text << " / " << slow.text;
+            EXPECT_EQ(fast.text, slow.text) << constant;
+        }
+    }
+    EXPECT_EQ(system.evaluate("Get(_Close, 1, 30)", &dealer).text, "1.22"); // clamped to candle 20
+    EXPECT_EQ(system.evaluate("Get(_Open, 1, -1)", &dealer).text, "-255");   // no such candle
+    // Without a chart both fail alike.
+    const auto fast = system.evaluate("Get(_Close)");
+    const auto slow = system.evaluate("Get(_Close, 1, Z)");
+    EXPECT_FALSE(fast.ok);
+    EXPECT_EQ(fast.text, slow.text);
+    EXPECT_NE(fast.text.find("Get: no chart is open"), std::string::npos) << fast.text;
+}
+
 TEST_F(ScriptHostTest, ArgumentThatDoesNotConvertEndsTheRun)
 {
     ScriptTradingSystem& system
