@@ -22,6 +22,22 @@ bool sameConstant(const Value& c, const Value& value)
     }
 }
 
+// A copy of value that shares no string or array storage with it. A program's constants are its
+// own: defaults and constants of the global scope would otherwise be shared by every program
+// compiled against it, and programs running on different threads would all count references on
+// the same storage with each use (the cache line going from core to core).
+Value ownCopy(const Value& value)
+{
+    Value copy = value;
+    if (copy.isString()) {
+        copy.mutableChars();
+    } else if (copy.isArray()) {
+        for (Value& element : copy.mutableElements())
+            element = ownCopy(element);
+    }
+    return copy;
+}
+
 } // namespace
 
 std::size_t Emitter::emit(Op op, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint16_t d)
@@ -85,7 +101,7 @@ std::uint32_t Emitter::constant(const Value& value)
     }
     if (constants.size() >= kMaxConstants)
         m_errors.error(m_position, "Too many constants");
-    constants.push_back(value);
+    constants.push_back(ownCopy(value));
     return kConstTag + static_cast<std::uint32_t>(constants.size() - 1);
 }
 
@@ -95,7 +111,8 @@ std::uint32_t Emitter::constantBlock(const std::vector<Value>& values)
     if (constants.size() + values.size() >= kMaxConstants)
         m_errors.error(m_position, "Too many constants");
     const auto firstReg = kConstTag + static_cast<std::uint32_t>(constants.size());
-    constants.insert(constants.end(), values.begin(), values.end());
+    for (const Value& value : values)
+        constants.push_back(ownCopy(value));
     return firstReg;
 }
 
