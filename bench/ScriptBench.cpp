@@ -33,8 +33,8 @@
 // is most of it), the layer store 220, the execution step and the Dealer made per candle about 600 (position profits,
 // margin check, order marks, roll-over, the start deposit parsed), the Get itself 140.
 
+#include "core/dealer/RunDriver.h"
 #include "core/history/HistoryLoader.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/script/ScriptHostHooks.h"
 #include "core/script/ScriptLines.h"

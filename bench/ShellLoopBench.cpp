@@ -17,8 +17,8 @@
 // every 10 ms, the status texts once a frame and the picture and monitor four times a second; the
 // chart log costs nothing per line (it paints from the core's log).
 
+#include "core/dealer/RunDriver.h"
 #include "core/history/Chart.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/script/TradingSystemSession.h"
 #include "gui/app/Actions.h"

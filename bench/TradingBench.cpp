@@ -29,11 +29,11 @@
 // attribute); the copies of the Layers array into and out of this system's own members cost
 // about 60.
 
+#include "core/dealer/Dealer.h"
+#include "core/dealer/RunDriver.h"
 #include "core/history/Chart.h"
 #include "core/history/HistoryLoader.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/TradingSystem.h"
 
 #include <benchmark/benchmark.h>

@@ -9,10 +9,10 @@
 // value (as a number cell of the workbook would).
 
 #include "core/common/NumberFormat.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
 #include "core/results/ReportReplay.h"
 #include "core/results/ReportSheet.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/TradeLog.h"
 
 #include <unistd.h>

@@ -6,8 +6,8 @@
 // Layout: byte 0 chooses the pair, the system and the start deposit; then 33 bytes per candle: a
 // signed day step (the dates may fall or repeat) and the open, high, low and close as raw reals.
 
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/DeskState.h"
 #include "core/trading/TradeLog.h"
 #include "core/trading/TradingSystem.h"

@@ -25,7 +25,7 @@
 #include "cli/TradingSystemSession.h"
 #include "core/analysis/MonteCarlo.h"
 #include "core/common/NumberFormat.h"
-#include "core/trading/Dealer.h"
+#include "core/dealer/Dealer.h"
 
 #include <iomanip>
 #include <sstream>

@@ -13,8 +13,8 @@
 #include "cli/JsonWriter.h"
 #include "cli/TradingSystemSession.h"
 #include "core/common/NumberFormat.h"
+#include "core/dealer/Dealer.h"
 #include "core/results/ReportReplay.h"
-#include "core/trading/Dealer.h"
 
 namespace kestrelon::cli {
 

@@ -29,7 +29,7 @@
 #include "cli/TradingSystemSession.h"
 #include "core/analysis/WalkForward.h"
 #include "core/common/NumberFormat.h"
-#include "core/trading/Dealer.h"
+#include "core/dealer/Dealer.h"
 
 #include <atomic>
 

@@ -3,9 +3,9 @@
 #include "core/analysis/JournalParts.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/StopRequest.h"
+#include "core/dealer/Dealer.h"
 #include "core/results/StatisticsJournal.h"
 #include "core/settings/HistoryProfile.h"
-#include "core/trading/Dealer.h"
 
 #include <algorithm>
 

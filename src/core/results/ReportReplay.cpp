@@ -3,8 +3,8 @@
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/Rounding.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
-#include "core/trading/Dealer.h"
 
 #include <cmath>
 #include <optional>

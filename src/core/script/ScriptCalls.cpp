@@ -1,12 +1,12 @@
 #include "core/script/ScriptCalls.h"
 
 #include "core/common/Rounding.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/CandleParams.h"
 #include "core/history/Chart.h"
 #include "core/history/PeriodConversion.h"
 #include "core/script/ScriptHost.h"
 #include "core/script/ScriptIndicators.h"
-#include "core/trading/Dealer.h"
 
 #include <string>
 #include <utility>

@@ -1,13 +1,13 @@
 #include "core/script/ScriptHost.h"
 
 #include "core/common/StopRequest.h"
+#include "core/dealer/Dealer.h"
+#include "core/dealer/VariablePublisher.h"
 #include "core/history/Chart.h"
 #include "core/script/HostVariables.h"
 #include "core/script/ScriptCalls.h"
 #include "core/script/TemplateSystem.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/DeskState.h"
-#include "core/trading/VariablePublisher.h"
 
 #include <algorithm>
 #include <cstring>

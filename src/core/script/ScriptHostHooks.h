@@ -7,7 +7,7 @@
 // The trading-system file is read as script lines only (readTradingSystemFile below); its settings
 // sections are the trading-system file loader's.
 
-#include "core/history/RunDriver.h"
+#include "core/dealer/RunDriver.h"
 #include "core/script/ScriptHost.h"
 
 #include <functional>

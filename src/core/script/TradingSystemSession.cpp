@@ -3,11 +3,11 @@
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/StopRequest.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/HistoryLoader.h"
 #include "core/script/ChartOptimization.h"
 #include "core/settings/HistoryProfile.h"
 #include "core/settings/ProgramSettings.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/TradingConditions.h"
 #include "engine/host/Syntax.h"
 

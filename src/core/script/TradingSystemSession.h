@@ -10,7 +10,7 @@
 // open (opening compiles against the shared script scope, so open them from one thread).
 
 #include "core/common/Result.h"
-#include "core/history/RunDriver.h"
+#include "core/dealer/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/script/TradingSystemFile.h"
 #include "core/script/TradingSystemHooks.h"

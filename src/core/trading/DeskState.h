@@ -6,7 +6,7 @@
 // subscribers: the windows (TradingEvents) and the statistics journal.
 //
 // The texts are what the user typed; every use converts them with a default rule, so no text here
-// can break a run (see startDepositValue and the start-deposit check in Account.h).
+// can break a run (see startDepositValue and checkStartDeposit in core/dealer/Dealer.h).
 
 #include "core/common/OleDate.h"
 #include "core/trading/Layers.h"

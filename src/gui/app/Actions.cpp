@@ -1,6 +1,6 @@
 #include "gui/app/Actions.h"
 
-#include "core/history/RunDriver.h"
+#include "core/dealer/RunDriver.h"
 #include "gui/app/ActionIcons.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 // (scriptPoll): a trading system in an endless loop still lets the windows answer, and "Стоп"
 // pressed meanwhile interrupts the script (RunDriver::stop).
 
-#include "core/history/RunDriver.h"
+#include "core/dealer/RunDriver.h"
 
 #include <chrono>
 #include <functional>

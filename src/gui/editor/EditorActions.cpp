@@ -1,9 +1,9 @@
 #include "gui/editor/EditorActions.h"
 
 #include "core/common/IniFile.h"
+#include "core/dealer/RunDriver.h"
 #include "core/history/Chart.h"
 #include "core/history/RandomHistory.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/results/StatisticsJournal.h"
 #include "core/script/ChartOptimization.h"

@@ -1,12 +1,12 @@
 #include "gui/editor/EditorSession.h"
 
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
 #include "core/script/ChartTradingSystem.h"
 #include "core/script/ScriptHostHooks.h"
 #include "core/script/TemplateScript.h"
 #include "core/script/TradingSystemHooks.h"
-#include "core/trading/Dealer.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,8 +2,8 @@
 
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/Workbench.h"
-#include "core/trading/Dealer.h"
 #include "gui/monitor/GraphView.h"
 #include "gui/render/GraphRenderer.h"
 #include "gui/results/ScreenPlacement.h"

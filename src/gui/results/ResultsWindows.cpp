@@ -1,8 +1,9 @@
 #include "gui/results/ResultsWindows.h"
 
 #include "core/common/IniFile.h"
+#include "core/dealer/Dealer.h"
+#include "core/dealer/RunDriver.h"
 #include "core/history/Periods.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/layout/WindowPlaces.h"
 #include "core/results/ReportReplay.h"
@@ -10,7 +11,6 @@
 #include "core/results/StatisticsJournal.h"
 #include "core/results/XpressAnalExport.h"
 #include "core/script/TradingSystemHooks.h"
-#include "core/trading/Dealer.h"
 #include "gui/app/Actions.h"
 #include "gui/app/MainWindow.h"
 #include "gui/chart/ChartDocument.h"
@@ -142,9 +142,8 @@ void ResultsWindows::keepCompanionsApart(const core::IniFile& ini)
     DebugMonitor* shown = monitor();
     if (shown == nullptr)
         return;
-    const auto stored = [&](const char* section) {
-        return ini.valueExists(section, "Left") || ini.valueExists(section, "Top");
-    };
+    const auto stored
+        = [&](const char* section) { return ini.valueExists(section, "Left") || ini.valueExists(section, "Top"); };
     const auto rect = [](const QRect& r) { return core::WindowRect { r.x(), r.y(), r.width(), r.height() }; };
     const QScreen* screen = QGuiApplication::screenAt(shown->geometry().center());
     if (screen == nullptr)

@@ -1,8 +1,8 @@
 #include "core/results/ReportReplay.h"
 
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
 #include "core/results/StatisticsJournal.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/TradeLog.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // The template system's PascalScript text is the program's own.
 
 #include "core/common/IniFile.h"
+#include "core/dealer/RunDriver.h"
 #include "core/history/HistoryLoader.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/script/ScriptApi.h"
 #include "core/script/ScriptHostHooks.h"

@@ -1,11 +1,11 @@
 // The optimisation of a workbench's current chart, with a crossover system written in C++.
 
 #include "core/common/OleDate.h"
+#include "core/dealer/Dealer.h"
+#include "core/dealer/RunDriver.h"
 #include "core/history/Chart.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/script/ChartOptimization.h"
-#include "core/trading/Dealer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // profit 100 pips away, linked so that one cancels the other (В/О/). Candle n is line n + 1 of
 // the file (line 1 is the header). EUR/USD spread: 4 pips.
 
+#include "core/dealer/RunDriver.h"
 #include "core/history/HistoryLoader.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/script/ScriptHostHooks.h"
 #include "core/script/ScriptLines.h"

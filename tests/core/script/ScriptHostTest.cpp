@@ -2,9 +2,9 @@
 // the 22 functions from a running script, and CompileTS.
 
 #include "core/script/ScriptHost.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
 #include "core/script/TemplateScript.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/DeskState.h"
 #include "core/trading/TradeLog.h"
 

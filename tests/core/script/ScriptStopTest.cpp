@@ -3,8 +3,8 @@
 // another thread (as a signal handler does), and runs started after a process-wide stop.
 
 #include "core/common/StopRequest.h"
+#include "core/dealer/RunDriver.h"
 #include "core/history/Chart.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/script/ScriptHost.h"
 

@@ -1,7 +1,7 @@
 // Trading-system files compiled by the script engine on a chart of a workbench.
 
+#include "core/dealer/RunDriver.h"
 #include "core/history/Chart.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/script/ChartTradingSystem.h"
 #include "core/script/ScriptHostHooks.h"

@@ -3,7 +3,7 @@
 
 #include "TradingTestSupport.h"
 
-#include "core/trading/OrderDesk.h"
+#include "core/dealer/OrderDesk.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "TradingTestSupport.h"
 
-#include "core/trading/PositionKeeper.h"
+#include "core/dealer/PositionKeeper.h"
 
 #include <gtest/gtest.h>
 

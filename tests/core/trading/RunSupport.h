@@ -4,8 +4,8 @@
 
 #include "TradingTestSupport.h"
 
+#include "core/dealer/RunDriver.h"
 #include "core/history/HistoryLoader.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // trading system written in C++ (a function called once per candle).
 
 #include "core/common/OleDate.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/TradeLog.h"
 #include "core/trading/TradingSystem.h"
 

@@ -2,7 +2,7 @@
 
 #include "TradingTestSupport.h"
 
-#include "core/trading/VariablePublisher.h"
+#include "core/dealer/VariablePublisher.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "core/common/IniFile.h"
 #include "core/common/ProgramVersion.h"
+#include "core/dealer/RunDriver.h"
 #include "core/history/Chart.h"
-#include "core/history/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "gui/app/AboutBox.h"
 #include "gui/app/Actions.h"

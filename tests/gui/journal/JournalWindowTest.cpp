@@ -2,11 +2,11 @@
 #include "GuiApplication.h"
 #include "core/common/IniFile.h"
 #include "core/common/OleDate.h"
-#include "core/history/RunDriver.h"
+#include "core/dealer/Dealer.h"
+#include "core/dealer/RunDriver.h"
 #include "core/history/Workbench.h"
 #include "core/results/ShellOpen.h"
 #include "core/script/ChartOptimization.h"
-#include "core/trading/Dealer.h"
 #include "gui/journal/JournalModel.h"
 #include "support/XlsxCells.h"
 

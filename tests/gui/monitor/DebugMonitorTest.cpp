@@ -3,8 +3,8 @@
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/OleDate.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/Workbench.h"
-#include "core/trading/Dealer.h"
 #include "gui/monitor/MonitorToggle.h"
 #include "gui/render/GraphRenderer.h"
 

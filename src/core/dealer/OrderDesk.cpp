@@ -1,10 +1,10 @@
-#include "core/trading/OrderDesk.h"
+#include "core/dealer/OrderDesk.h"
 
 #include "core/common/IniFile.h"
 #include "core/common/NumberFormat.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
 #include "core/trading/DateText.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TextCompare.h"
 #include "core/trading/TradeLog.h"

@@ -2,8 +2,8 @@
 // bar texts and the start-deposit and lot-setting checks of the main window.
 
 #include "core/common/NumberFormat.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/FixedText.h"
 #include "core/trading/TextCompare.h"
 

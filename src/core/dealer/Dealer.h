@@ -22,10 +22,10 @@
 // Failures are values: a refused order is a coded OrderResult with its log line, a lot the account
 // cannot carry is 0. Nothing here throws on user input.
 
+#include "core/dealer/OrderDesk.h"
+#include "core/dealer/PositionKeeper.h"
 #include "core/history/Chart.h"
 #include "core/trading/DeskState.h"
-#include "core/trading/OrderDesk.h"
-#include "core/trading/PositionKeeper.h"
 #include "core/trading/TradingState.h"
 
 #include <cstdint>

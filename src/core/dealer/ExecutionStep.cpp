@@ -22,10 +22,10 @@
 // mirror and the variables are handed over as views.
 
 #include "core/common/NumberFormat.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/CandleParams.h"
 #include "core/history/Chart.h"
 #include "core/trading/DateText.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/FixedText.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TextCompare.h"

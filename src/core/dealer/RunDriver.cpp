@@ -1,9 +1,9 @@
-#include "core/history/RunDriver.h"
+#include "core/dealer/RunDriver.h"
 
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
 #include "core/history/HistoryLoader.h"
 #include "core/history/Workbench.h"
-#include "core/trading/Dealer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "core/trading/VariablePublisher.h"
+#include "core/dealer/VariablePublisher.h"
 
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/DeskState.h"
 
 #include <algorithm>

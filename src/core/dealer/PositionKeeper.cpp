@@ -1,9 +1,9 @@
-#include "core/trading/PositionKeeper.h"
+#include "core/dealer/PositionKeeper.h"
 
 #include "core/common/NumberFormat.h"
+#include "core/dealer/Dealer.h"
 #include "core/history/Chart.h"
 #include "core/trading/DateText.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/FixedText.h"
 #include "core/trading/PriceRules.h"
 

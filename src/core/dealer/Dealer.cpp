@@ -1,10 +1,10 @@
 // The account (ChangeAccount, SingleCourse_ON), the pair and lot rules on the chart's pair, and the
 // log writer. The position itself is the position keeper's (PositionKeeper.cpp).
 
+#include "core/dealer/Dealer.h"
 #include "core/common/NumberFormat.h"
 #include "core/history/Chart.h"
 #include "core/trading/DateText.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/FixedText.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TextCompare.h"

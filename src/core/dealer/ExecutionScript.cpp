@@ -2,11 +2,11 @@
 // (Terminate, Layers, CandleColor, SetLot), the order marks and the lot change at the close, and
 // the end-of-range checks.
 
+#include "core/dealer/Dealer.h"
+#include "core/dealer/VariablePublisher.h"
 #include "core/history/Chart.h"
-#include "core/trading/Dealer.h"
 #include "core/trading/PriceRules.h"
 #include "core/trading/TradeLog.h"
-#include "core/trading/VariablePublisher.h"
 
 #include <algorithm>
 
