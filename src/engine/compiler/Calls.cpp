@@ -16,8 +16,11 @@ namespace {
 
 constexpr std::size_t kSettledBits = 16; // CallHost's d: one bit per argument
 
+} // namespace
+
 // What a call needs to know of its callee, a script routine or a host function.
 struct CallSignature {
+    const FunctionInfo* host = nullptr; // null for a script routine
     std::size_t paramCount = 0;
     std::size_t required = 0;
     std::vector<TypeKind> types;
@@ -28,6 +31,22 @@ struct CallSignature {
     std::string resultTypeName = "Variant";
     bool isFunction = false;
 };
+
+// The arguments of one call as they are emitted.
+struct CallArguments {
+    std::uint32_t first = 0;      // register of the first argument
+    std::size_t start = 0;        // first instruction of the arguments
+    std::uint32_t settled = 0;    // bit i: host argument i holds its declared type already (no test at run time)
+    std::vector<Value> constants; // every argument's value while all are constants
+
+    void settle(const CallSignature& sig, std::size_t i, const Value& value)
+    {
+        if (sig.host && i < kSettledBits && !sig.isVar[i] && hostArgumentSettled(sig.types[i], value))
+            settled |= 1U << i;
+    }
+};
+
+namespace {
 
 CallSignature signatureOf(const Function& fn)
 {
@@ -50,6 +69,7 @@ CallSignature signatureOf(const Function& fn)
 CallSignature signatureOf(const FunctionInfo& f)
 {
     CallSignature sig;
+    sig.host = &f;
     sig.paramCount = f.params.size();
     sig.required = f.requiredCount;
     for (const ParameterInfo& p : f.params) {
@@ -106,11 +126,10 @@ Operand CodeGenerator::callExpr(const Expr& callee, const std::vector<ExprPtr>* 
 Operand CodeGenerator::callSymbol(const Symbol& s, const std::vector<ExprPtr>* args, SourcePos pos,
                                   std::optional<std::uint32_t> want, bool asValue)
 {
-    const bool host = s.kind != Symbol::Kind::Routine;
-    const CallSignature sig = host ? signatureOf(*s.host) : signatureOf(*m_program.functions[s.routine]);
+    const CallSignature sig
+        = s.kind == Symbol::Kind::Routine ? signatureOf(*m_program.functions[s.routine]) : signatureOf(*s.host);
     const std::size_t given = args ? args->size() : 0;
-    const std::size_t paramCount = sig.paramCount;
-    if (given > paramCount)
+    if (given > sig.paramCount)
         error(pos, "Too many actual parameters");
     if (given < sig.required)
         error(pos, "Not enough actual parameters");
@@ -120,78 +139,23 @@ Operand CodeGenerator::callSymbol(const Symbol& s, const std::vector<ExprPtr>* a
         error(pos, "Incompatible types: procedure '" + s.name + "' has no value");
     const std::uint32_t mark = frame().tempTop;
     // Arguments in R[first..first+n), the result in R[first+n].
-    const std::uint32_t first = m_emit.temps(static_cast<std::uint32_t>(paramCount + 1));
-    const std::uint32_t resultReg = first + static_cast<std::uint32_t>(paramCount);
-    // Bit i: argument i of a host call holds its declared type already (no test at run time).
-    std::uint32_t settled = 0;
-    auto settle = [&](std::size_t i, const Value& value) {
-        if (host && i < kSettledBits && !sig.isVar[i] && hostArgumentSettled(sig.types[i], value))
-            settled |= 1U << i;
-    };
-    const std::size_t argumentsStart = m_emit.here();
-    std::vector<Value> constantArguments; // every argument's value while all are constants
-    for (std::size_t i = 0; i < given && i < paramCount; ++i) {
-        const Expr& arg = *(*args)[i];
-        Operand a = expr(arg, first + static_cast<std::uint32_t>(i));
-        const TypeKind pt = sig.types[i];
-        if (!(assignable(pt, a.type) || (pt == TypeKind::Integer && a.type == TypeKind::Enum)))
-            error(arg.pos, incompatibleTypes(sig.typeNames[i], a.typeName));
-        if (std::optional<Value> v = constantValue(arg)) {
-            settle(i, *v);
-            constantArguments.push_back(*v);
-        }
-    }
-    if (given < paramCount) {
-        // The defaults: a block of constants copied by one instruction, those of a host function
-        // converted to the parameter types here rather than on every call.
-        std::vector<Value> values(sig.defaults.begin() + static_cast<std::ptrdiff_t>(given), sig.defaults.end());
-        for (std::size_t i = given; i < paramCount; ++i) {
-            Value& value = values[i - given];
-            if (host && !sig.isVar[i]) {
-                try {
-                    convertHostArgument(sig.types[i], value);
-                } catch (const ScriptError&) {
-                    value = sig.defaults[i]; // left to fail at run time
-                }
-            }
-            settle(i, value);
-        }
-        const auto reg = first + static_cast<std::uint32_t>(given);
-        if (values.size() == 1)
-            m_emit.emit(Op::Move, reg, m_emit.constant(values.front()));
-        else
-            m_emit.emit(Op::MoveRange, reg, m_emit.constantBlock(values), static_cast<std::uint32_t>(values.size()));
-        constantArguments.insert(constantArguments.end(), values.begin(), values.end());
-    }
-    // A host function that only reads its arguments, called with constants of the parameter types
-    // only: the call reads them where they are, in one block of constants, instead of copies.
-    const std::uint32_t everyArgument = paramCount >= kSettledBits ? 0xFFFFU : (1U << paramCount) - 1U;
-    bool constantCall = host && s.host->readsArgumentsOnly && paramCount > 0 && paramCount <= kSettledBits
-                        && settled == everyArgument && constantArguments.size() == paramCount;
-    for (std::size_t k = argumentsStart; constantCall && k < m_emit.here(); ++k) {
-        const Instr& in = m_emit.at(k);
-        constantCall = (in.op == Op::Move || in.op == Op::MoveRange) && Emitter::isConstant(in.b);
-    }
-    if (constantCall) {
-        m_emit.truncate(argumentsStart);
-        // A reader from the host computes the call without arguments, straight into its target
-        // (CallHostConst without arguments).
-        if (std::optional<HostReader> reader = s.host->readerBinder ? s.host->readerBinder(constantArguments)
-                                                                    : std::nullopt) {
-            const std::uint32_t dest = want ? *want : resultReg;
-            frame().tempTop = want ? mark : std::max(mark, resultReg + 1);
-            m_emit.markRetargetable(m_emit.emit(Op::CallHostConst, dest, m_emit.readerIndex(*reader, s.host)));
-            return { dest, sig.resultType, sig.resultTypeName };
-        }
-        m_emit.emit(Op::CallHostConst, m_emit.constantBlock(constantArguments), m_emit.hostIndex(s.host), resultReg,
-                    static_cast<std::uint16_t>(paramCount));
-    } else if (!host) {
-        m_emit.emit(Op::Call, first, s.routine, static_cast<std::uint32_t>(paramCount));
+    CallArguments call;
+    call.first = m_emit.temps(static_cast<std::uint32_t>(sig.paramCount + 1));
+    call.start = m_emit.here();
+    const std::uint32_t resultReg = call.first + static_cast<std::uint32_t>(sig.paramCount);
+    emitArguments(sig, args, given, call);
+    if (given < sig.paramCount)
+        emitDefaults(sig, given, call);
+    if (isConstantCall(sig, call)) {
+        m_emit.truncate(call.start);
+        if (std::optional<HostReader> reader = sig.host->readerBinder ? sig.host->readerBinder(call.constants) : std::nullopt)
+            return readerCall(*reader, sig, mark, resultReg, want);
+        m_emit.emit(Op::CallHostConst, m_emit.constantBlock(call.constants), m_emit.hostIndex(sig.host), resultReg,
+                    static_cast<std::uint16_t>(sig.paramCount));
     } else {
-        m_emit.emit(Op::CallHost, first, m_emit.hostIndex(s.host), static_cast<std::uint32_t>(paramCount),
-                    static_cast<std::uint16_t>(settled));
+        emitCall(s, sig, call);
     }
-    writeBackVarArguments(args, sig.isVar, std::min(given, paramCount), first);
+    writeBackVarArguments(args, sig.isVar, given, call.first);
     if (!want) {
         // The result register stays reserved (it lies above the arguments).
         frame().tempTop = std::max(mark, resultReg + 1);
@@ -200,6 +164,84 @@ Operand CodeGenerator::callSymbol(const Symbol& s, const std::vector<ExprPtr>* a
     frame().tempTop = mark;
     m_emit.emit(Op::Move, *want, resultReg);
     return { *want, sig.resultType, sig.resultTypeName };
+}
+
+// The given arguments, each into its register, checked against the parameter types.
+void CodeGenerator::emitArguments(const CallSignature& sig, const std::vector<ExprPtr>* args, std::size_t given,
+                                  CallArguments& call)
+{
+    for (std::size_t i = 0; i < given; ++i) {
+        const Expr& arg = *(*args)[i];
+        Operand a = expr(arg, call.first + static_cast<std::uint32_t>(i));
+        const TypeKind pt = sig.types[i];
+        if (!(assignable(pt, a.type) || (pt == TypeKind::Integer && a.type == TypeKind::Enum)))
+            error(arg.pos, incompatibleTypes(sig.typeNames[i], a.typeName));
+        if (std::optional<Value> v = constantValue(arg)) {
+            call.settle(sig, i, *v);
+            call.constants.push_back(*v);
+        }
+    }
+}
+
+// The defaults: a block of constants copied by one instruction, those of a host function
+// converted to the parameter types here rather than on every call.
+void CodeGenerator::emitDefaults(const CallSignature& sig, std::size_t given, CallArguments& call)
+{
+    std::vector<Value> values(sig.defaults.begin() + static_cast<std::ptrdiff_t>(given), sig.defaults.end());
+    for (std::size_t i = given; i < sig.paramCount; ++i) {
+        Value& value = values[i - given];
+        if (sig.host && !sig.isVar[i]) {
+            try {
+                convertHostArgument(sig.types[i], value);
+            } catch (const ScriptError&) {
+                value = sig.defaults[i]; // left to fail at run time
+            }
+        }
+        call.settle(sig, i, value);
+    }
+    const auto reg = call.first + static_cast<std::uint32_t>(given);
+    if (values.size() == 1)
+        m_emit.emit(Op::Move, reg, m_emit.constant(values.front()));
+    else
+        m_emit.emit(Op::MoveRange, reg, m_emit.constantBlock(values), static_cast<std::uint32_t>(values.size()));
+    call.constants.insert(call.constants.end(), values.begin(), values.end());
+}
+
+// A host function that only reads its arguments, called with constants of the parameter types
+// only: the call reads them where they are, in one block of constants, instead of copies.
+bool CodeGenerator::isConstantCall(const CallSignature& sig, const CallArguments& call) const
+{
+    const std::size_t count = sig.paramCount;
+    const std::uint32_t everyArgument = count >= kSettledBits ? 0xFFFFU : (1U << count) - 1U;
+    if (!(sig.host && sig.host->readsArgumentsOnly && count > 0 && count <= kSettledBits
+          && call.settled == everyArgument && call.constants.size() == count))
+        return false;
+    for (std::size_t k = call.start; k < m_emit.here(); ++k) {
+        const Instr& in = m_emit.at(k);
+        if (!((in.op == Op::Move || in.op == Op::MoveRange) && Emitter::isConstant(in.b)))
+            return false;
+    }
+    return true;
+}
+
+void CodeGenerator::emitCall(const Symbol& s, const CallSignature& sig, const CallArguments& call)
+{
+    const auto count = static_cast<std::uint32_t>(sig.paramCount);
+    if (!sig.host)
+        m_emit.emit(Op::Call, call.first, s.routine, count);
+    else
+        m_emit.emit(Op::CallHost, call.first, m_emit.hostIndex(sig.host), count, static_cast<std::uint16_t>(call.settled));
+}
+
+// A reader from the host computes the call without arguments, straight into its target
+// (CallHostConst without arguments).
+Operand CodeGenerator::readerCall(const HostReader& reader, const CallSignature& sig, std::uint32_t mark,
+                                  std::uint32_t resultReg, std::optional<std::uint32_t> want)
+{
+    const std::uint32_t dest = want ? *want : resultReg;
+    frame().tempTop = want ? mark : std::max(mark, resultReg + 1);
+    m_emit.markRetargetable(m_emit.emit(Op::CallHostConst, dest, m_emit.readerIndex(reader, sig.host)));
+    return { dest, sig.resultType, sig.resultTypeName };
 }
 
 // Inc(x[, n]) / Dec(x[, n]): x := x +/- n.

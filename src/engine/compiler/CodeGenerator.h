@@ -42,6 +42,9 @@ constexpr std::size_t kMaxIndices = 64;
 // element on an array of arrays). Returns the innermost base.
 const Expr& flattenIndex(const ast::IndexExpr& e, std::vector<const Expr*>& indices);
 
+struct CallSignature;
+struct CallArguments;
+
 // A value in a register with its static type.
 struct Operand {
     std::uint32_t reg = 0;
@@ -166,6 +169,12 @@ private:
                      std::optional<std::uint32_t> want, bool asValue);
     Operand callSymbol(const Symbol& symbol, const std::vector<ExprPtr>* args, SourcePos pos,
                        std::optional<std::uint32_t> want, bool asValue);
+    void emitArguments(const CallSignature& sig, const std::vector<ExprPtr>* args, std::size_t given, CallArguments& call);
+    void emitDefaults(const CallSignature& sig, std::size_t given, CallArguments& call);
+    bool isConstantCall(const CallSignature& sig, const CallArguments& call) const;
+    void emitCall(const Symbol& symbol, const CallSignature& sig, const CallArguments& call);
+    Operand readerCall(const HostReader& reader, const CallSignature& sig, std::uint32_t mark, std::uint32_t resultReg,
+                       std::optional<std::uint32_t> want);
     Operand incrementInline(const Symbol& symbol, const std::vector<ExprPtr>& args);
     void writeBackVarArguments(const std::vector<ExprPtr>* args, const std::vector<bool>& isVar, std::size_t count,
                                std::uint32_t first);
