@@ -1,7 +1,8 @@
 // Golden bytecode: each script under fixtures/ (.pas, .cpps, .js, .vb) is compiled and its
 // listing (the disassembly, then the initial values of the main block's storage and of every
 // routine's frame) must equal fixtures/<name>.bytecode, so that any change in code generation
-// shows up as a named difference. A deliberate change is recorded by running the test with
+// shows up as a named difference. A fixture whose name ends in _hooked lists the code run under
+// the line hook (with its Line instructions) as well. A deliberate change is recorded by running the test with
 // KESTRELON_UPDATE_GOLDEN=1, which rewrites the expected files; review their diff before committing.
 
 #include "engine/compiler/Compiler.h"
@@ -87,10 +88,21 @@ std::string describe(const Value& v)
 }
 
 // The disassembly, then every non-empty initial value: constants, typed variables' defaults.
-std::string listing(const Program& program)
+std::string listing(Program& program, bool withLineHooks)
 {
     std::ostringstream out;
     out << disassembleProgram(program);
+    if (withLineHooks) {
+        auto swapHooked = [&program] {
+            for (auto& fn : program.functions) {
+                std::swap(fn->code, fn->hookedCode);
+                std::swap(fn->positions, fn->hookedPositions);
+            }
+        };
+        swapHooked();
+        out << "with line hooks\n" << disassembleProgram(program);
+        swapHooked();
+    }
     out << "main storage\n";
     for (const auto& [slot, value] : program.globalInitialValues)
         out << "  R[" << slot << "] = " << describe(value) << "\n";
@@ -125,7 +137,8 @@ TEST_P(GoldenBytecodeTest, ListingMatches)
     input.globalBase = 1;
     CompileOutput compiled = compileProgram(*parsed.program, input);
     ASSERT_TRUE(compiled.program) << compiled.diagnostics.front().position() << " " << compiled.diagnostics.front().message;
-    const std::string actual = listing(*compiled.program);
+    const bool withLineHooks = c.name.size() > 7 && c.name.compare(c.name.size() - 7, 7, "_hooked") == 0;
+    const std::string actual = listing(*compiled.program, withLineHooks);
     fs::path expectedPath = c.source;
     expectedPath.replace_extension(".bytecode");
     if (std::getenv("KESTRELON_UPDATE_GOLDEN")) {
