@@ -32,7 +32,7 @@ commands=$("$cli" help | sed -n 's/^  \([a-z][a-z-]*\)  .*/\1/p')
   echo '.I SECONDS'
   echo '(it then stops as on Ctrl+C) and'
   echo '.B \-\-help'
-  echo '(its usage);'
+  echo '(its usage and options);'
   echo '.B \-\-json'
   echo 'where a command offers it prints one JSON object.'
   echo '.SH COMMANDS'
@@ -40,20 +40,29 @@ commands=$("$cli" help | sed -n 's/^  \([a-z][a-z-]*\)  .*/\1/p')
     help=$("$cli" "$command" --help)
     echo '.TP'
     echo "\\fB$(echo "$command" | roff)\\fR"
-    echo "$help" | sed -n '$p' | roff
+    # The summary: the first line after the usage lines.
+    echo "$help" | sed -n '/^usage: \|^       kestrelon-cli/!{p;q}' | roff
     echo '.RS'
     echo '.PP'
     echo "$help" | sed -n 's/^usage: //p; s/^       \(kestrelon-cli\)/\1/p' | roff | sed 's/^/.br\n/' | sed '1d'
-    # The options of the usage lines, each with its value, in order of appearance.
-    options=$(echo "$help" | sed -n 's/^usage: kestrelon-cli [^ ]*//p' | tr '[]' '  ' | tr -s ' ' '\n' \
-              | awk '/^-/ { if (opt != "") print opt; opt = $0; next }
-                     opt != "" && /^[A-Z]|[|]/ { print opt " " $0; opt = ""; next }
-                     { if (opt != "") print opt; opt = "" }
-                     END { if (opt != "") print opt }' | awk '!seen[$0]++')
+    # The options with their descriptions, from the help's "options:" list ("  OPTION [VALUE]  what
+    # it does"); --time-limit and --help, which every command takes, are told once above.
+    options=$(echo "$help" | sed -n '/^options:$/,$p' | sed -n 's/^  //p' \
+              | grep -v -e '^--time-limit ' -e '^-h, --help ' || true)
     if [ -n "$options" ]; then
       echo '.PP'
       echo 'Options:'
-      echo "$options" | roff | sed 's/^\(\\-[^ ]*\)\(.*\)/.br\n\\fB\1\\fR\\fI\2\\fR/'
+      echo "$options" | sed -E 's/^(([^ ]| [^ ])*)  +/\1\t/' | while IFS=$'\t' read -r option text; do
+        name=${option%% *}
+        value=${option#"$name"}
+        echo '.TP'
+        if [ -n "$value" ]; then
+          echo "\\fB$(echo "$name" | roff)\\fR\\fI$(echo "$value" | roff)\\fR"
+        else
+          echo "\\fB$(echo "$name" | roff)\\fR"
+        fi
+        echo "$text" | roff
+      done
     fi
     echo '.RE'
   done

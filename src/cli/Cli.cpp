@@ -109,6 +109,32 @@ std::optional<std::string> Arguments::value(const std::string& option) const
     return it->second;
 }
 
+const std::vector<OptionHelp>& commonOptionHelp()
+{
+    static const std::vector<OptionHelp> common {
+        { "--time-limit SECONDS", "stop as Ctrl+C does once SECONDS have passed (exit status 130)" },
+        { "-h, --help", "print this help and exit" },
+    };
+    return common;
+}
+
+std::string optionsText(const std::vector<OptionHelp>& options)
+{
+    std::vector<OptionHelp> all = options;
+    all.insert(all.end(), commonOptionHelp().begin(), commonOptionHelp().end());
+    // The descriptions start in one column; an option too long for it keeps two spaces.
+    constexpr std::size_t kWidest = 24;
+    std::size_t column = 0;
+    for (const OptionHelp& entry : all)
+        if (entry.option.size() <= kWidest)
+            column = std::max(column, entry.option.size());
+    std::string text = "options:\n";
+    for (const OptionHelp& entry : all)
+        text += "  " + entry.option + std::string(std::max(column, entry.option.size()) - entry.option.size() + 2, ' ')
+                + entry.text + "\n";
+    return text;
+}
+
 static void printUsage(std::ostream& out)
 {
     out << "usage: kestrelon-cli COMMAND [ARGS...]\n"
@@ -144,7 +170,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             const std::string text = usage.str();
             const std::size_t at = text.find("usage: ");
             out << (at == std::string::npos ? "usage: kestrelon-cli " + args[0] + "\n" : text.substr(at));
-            out << it->second.summary << ".\n";
+            out << it->second.summary << ".\n\n" << optionsText(it->second.options);
             return 0;
         }
     }

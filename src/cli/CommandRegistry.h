@@ -1,7 +1,9 @@
 #pragma once
 // Subcommands register themselves: each <Name>Command.cpp ends with
-//   KESTRELON_CLI_COMMAND(info, "Load a history and describe it", runInfo);
-// where runInfo is int(const kestrelon::cli::Arguments&, std::ostream& out, std::ostream& err).
+//   KESTRELON_CLI_COMMAND(info, "Load a history and describe it", runInfo, kInfoOptions);
+// where runInfo is int(const kestrelon::cli::Arguments&, std::ostream& out, std::ostream& err)
+// and kInfoOptions lists every option of the command with a one-line description, in the order of
+// its usage line (COMMAND --help prints them; the manual page is made from that help).
 
 #include <functional>
 #include <map>
@@ -42,25 +44,38 @@ std::string nearestOption(const std::string& name, const std::vector<std::string
 
 using CommandHandler = std::function<int(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)>;
 
+// One option in a command's help: as the usage line writes it ("--ts FILE") and what it does.
+struct OptionHelp {
+    std::string option;
+    std::string text;
+};
+
 struct Command {
     std::string name;
     std::string summary;
     CommandHandler handler;
+    std::vector<OptionHelp> options;
 };
+
+// The options every command takes besides its own (--time-limit, --help).
+const std::vector<OptionHelp>& commonOptionHelp();
+// A command's options and the common ones, one line each, the descriptions in one column:
+//   "options:\n  --ts FILE  the trading-system file ...\n..."
+std::string optionsText(const std::vector<OptionHelp>& options);
 
 std::map<std::string, Command>& commandTable();
 
 struct CommandRegistration {
-    CommandRegistration(std::string name, std::string summary, CommandHandler handler)
+    CommandRegistration(std::string name, std::string summary, CommandHandler handler, std::vector<OptionHelp> options)
     {
-        commandTable()[name] = Command { name, std::move(summary), std::move(handler) };
+        commandTable()[name] = Command { name, std::move(summary), std::move(handler), std::move(options) };
     }
 };
 
 } // namespace kestrelon::cli
 
-#define KESTRELON_CLI_COMMAND(name, summary, handler)                                                                  \
-    static const ::kestrelon::cli::CommandRegistration kestrelonCliCommand_##name(#name, summary, handler)
+#define KESTRELON_CLI_COMMAND(name, summary, handler, options)                                                         \
+    static const ::kestrelon::cli::CommandRegistration kestrelonCliCommand_##name(#name, summary, handler, options)
 // A command whose name is no identifier ("walk-forward"): id names the registration only.
-#define KESTRELON_CLI_COMMAND_NAMED(id, name, summary, handler)                                                        \
-    static const ::kestrelon::cli::CommandRegistration kestrelonCliCommand_##id(name, summary, handler)
+#define KESTRELON_CLI_COMMAND_NAMED(id, name, summary, handler, options)                                               \
+    static const ::kestrelon::cli::CommandRegistration kestrelonCliCommand_##id(name, summary, handler, options)

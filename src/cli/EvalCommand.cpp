@@ -49,6 +49,10 @@ int runEval(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
 
 } // namespace
 
-KESTRELON_CLI_COMMAND(eval, "Evaluate a script expression as the editor's \"=\" does", runEval);
+const std::vector<OptionHelp> kEvalOptions {
+    { "--syntax NAME", "the script syntax: PascalScript (default), C++Script, JScript or BasicScript" },
+};
+
+KESTRELON_CLI_COMMAND(eval, "Evaluate a script expression as the editor's \"=\" does", runEval, kEvalOptions);
 
 } // namespace kestrelon::cli

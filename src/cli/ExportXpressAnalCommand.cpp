@@ -86,7 +86,16 @@ int runExport(const std::vector<std::string>& argv, std::ostream& out, std::ostr
 
 } // namespace
 
-const CommandRegistration kExportXpressAnal("export-xpressanal",
-                                            "Run a trading system and write its deals for XpressAnal", runExport);
+const CommandRegistration
+    kExportXpressAnal("export-xpressanal", "Run a trading system and write its deals for XpressAnal", runExport, [] {
+        std::vector<OptionHelp> help {
+            { "--ts FILE", "the trading-system file to run" },
+            { "-o OUT.csv", "the file to write (default: Zemlo_<pair>[<period>].csv in the current folder)" },
+        };
+        const std::vector<OptionHelp> session = sessionOptionsHelp(
+            false, { { "--utf8", "write the file in UTF-8 instead of Windows-1251, the workbook's code page" } });
+        help.insert(help.end(), session.begin(), session.end());
+        return help;
+    }());
 
 } // namespace kestrelon::cli

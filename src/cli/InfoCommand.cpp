@@ -157,6 +157,13 @@ int runInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 } // namespace
 
-KESTRELON_CLI_COMMAND(info, "Load a history and describe it", runInfo);
+const std::vector<OptionHelp> kInfoOptions {
+    { "--period NAME", "convert the history to this chart period after loading, e.g. \"1 час\"" },
+    { "--load-candles N", "load only the newest N candles, the profile's LoadCandles (default 0: all)" },
+    { "--min-candle N", "the first candle of the run, the profile's MinCandle (default 1)" },
+    { "--json", "print one JSON object" },
+};
+
+KESTRELON_CLI_COMMAND(info, "Load a history and describe it", runInfo, kInfoOptions);
 
 } // namespace kestrelon::cli

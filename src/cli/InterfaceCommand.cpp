@@ -24,6 +24,6 @@ int runInterface(const std::vector<std::string>& argv, std::ostream& out, std::o
 
 } // namespace
 
-KESTRELON_CLI_COMMAND(interface, "Print the description of the script interface (Interface.txt)", runInterface);
+KESTRELON_CLI_COMMAND(interface, "Print the description of the script interface (Interface.txt)", runInterface, {});
 
 } // namespace kestrelon::cli

@@ -111,8 +111,12 @@ int runMergeJournals(const std::vector<std::string>& argv, std::ostream& out, st
 
 } // namespace
 
+const std::vector<OptionHelp> kMergeJournalsOptions {
+    { "--json", "print one JSON object instead of the journal and its status" },
+};
+
 KESTRELON_CLI_COMMAND_NAMED(mergeJournals, "merge-journals",
                             "Join the journal parts of optimize --shard into the journal of the whole search",
-                            runMergeJournals);
+                            runMergeJournals, kMergeJournalsOptions);
 
 } // namespace kestrelon::cli

@@ -196,8 +196,19 @@ int runMonteCarloCommand(const std::vector<std::string>& argv, std::ostream& out
 
 } // namespace
 
+const std::vector<OptionHelp> kMonteCarloOptions = sessionOptionsHelp(
+    true, {
+              { "--runs N", "the number of deal sequences to replay (default 10000)" },
+              { "--seed S", "the seed of the sequences: the same seed gives the same report (default 1)" },
+              { "--method shuffle|bootstrap", "shuffle the deals (default), or bootstrap: draw them with replacement" },
+              { "--margin-level N", "the account in dollars that counts as a margin call (default: MinDeposit)" },
+              { "--min-deals N", "the fewest closed deals that make a distribution (default 30)" },
+              { "--json", "print one JSON object" },
+              { "--quiet", "no progress bar on standard error" },
+          });
+
 KESTRELON_CLI_COMMAND_NAMED(monteCarlo, "monte-carlo",
                             "Replay a run's deals in many orders: the distribution of account and drawdown",
-                            runMonteCarloCommand);
+                            runMonteCarloCommand, kMonteCarloOptions);
 
 } // namespace kestrelon::cli

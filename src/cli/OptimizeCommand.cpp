@@ -1,4 +1,5 @@
-// kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--xlsx OUT.xlsx]
+// kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--period NAME] [--jobs N] [--journal OUT.tsv]
+//                                [--xlsx OUT.xlsx]
 //                                [--json] [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N]
 //                                [--all-runs] [--save] [--quiet] [--shard K/N]
 //
@@ -57,8 +58,8 @@ using namespace kestrelon::core;
 int usage(std::ostream& err, const std::string& message)
 {
     err << "optimize: " << message << "\n"
-        << "usage: kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--jobs N] [--journal OUT.tsv] [--xlsx "
-           "OUT.xlsx]"
+        << "usage: kestrelon-cli optimize HISTORY --ts FILE [--ini FILE] [--period NAME] [--jobs N] [--journal "
+           "OUT.tsv] [--xlsx OUT.xlsx]"
            " [--json] [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--all-runs] [--save] [--quiet]"
            " [--shard K/N] [--no-cache]\n";
     return 2;
@@ -295,6 +296,26 @@ int runOptimize(const std::vector<std::string>& argv, std::ostream& out, std::os
 
 } // namespace
 
-KESTRELON_CLI_COMMAND(optimize, "Optimise a trading system's external parameters over a history", runOptimize);
+const std::vector<OptionHelp> kOptimizeOptions {
+    { "--ts FILE", "the trading-system file whose external parameters are searched" },
+    sessionOptionHelp("ini"),
+    sessionOptionHelp("period"),
+    { "--jobs N", "threads running the combinations (default: the cores), the same journal as 1" },
+    { "--journal OUT.tsv", "write the journal tab-separated as its clipboard export (--shard: the part)" },
+    { "--xlsx OUT.xlsx", "write the journal as the spreadsheet of the journal window's Excel export" },
+    { "--json", "print one JSON object" },
+    sessionOptionHelp("deposit"),
+    sessionOptionHelp("lot"),
+    sessionOptionHelp("min-candle"),
+    sessionOptionHelp("last-candle"),
+    { "--all-runs", "keep runs with FV <= 0 in the journal too (the journal's ProfitOnly up)" },
+    { "--save", "write the parameter table back into the trading-system file (resumed next time)" },
+    { "--quiet", "no progress bar on standard error" },
+    { "--shard K/N", "run the combinations whose number leaves K divided by N (see merge-journals)" },
+    { "--no-cache", "read and write no binary history cache" },
+};
+
+KESTRELON_CLI_COMMAND(optimize, "Optimise a trading system's external parameters over a history", runOptimize,
+                      kOptimizeOptions);
 
 } // namespace kestrelon::cli

@@ -109,7 +109,11 @@ int runReplay(const std::vector<std::string>& argv, std::ostream& out, std::ostr
 
 } // namespace
 
-const CommandRegistration kReplayReport("replay-report",
-                                        "Replay the deals of a broker's short report (.xls) on a history", runReplay);
+const CommandRegistration
+    kReplayReport("replay-report", "Replay the deals of a broker's short report (.xls) on a history", runReplay,
+                  { sessionOptionHelp("ts"),
+                    sessionOptionHelp("ini"),
+                    { "--deposit N", "the start deposit in dollars, StartAccount (default 1000)" },
+                    { "--json", "print one JSON object" } });
 
 } // namespace kestrelon::cli

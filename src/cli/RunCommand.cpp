@@ -175,6 +175,18 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
 
 } // namespace
 
-KESTRELON_CLI_COMMAND(run, "Backtest a history with its trading system and print the log and statistics", runRun);
+const std::vector<OptionHelp> kRunOptions = sessionOptionsHelp(
+    true, {
+              { "--json", "print one JSON object" },
+              { "--dump-bytecode", "print the compiled trading system instead of running it" },
+              { "--trace", "run with the script engine's instruction trace on standard error" },
+              { "--opposite-path", "the opposite path inside a candle: white O-H-L-C, black O-L-H-C" },
+              { "--path-report", "run with both paths inside a candle, report the candles and deals they decide" },
+              { "--no-cache", "read and write no binary history cache" },
+              { "--timing", "print the seconds of loading, compiling, running and printing to standard error" },
+          });
+
+KESTRELON_CLI_COMMAND(run, "Backtest a history with its trading system and print the log and statistics", runRun,
+                      kRunOptions);
 
 } // namespace kestrelon::cli

@@ -22,6 +22,34 @@ std::vector<std::string> withSessionOptions(std::vector<std::string> own)
     return names;
 }
 
+OptionHelp sessionOptionHelp(const std::string& name)
+{
+    static const std::vector<OptionHelp> help {
+        { "--ts FILE", "the trading-system file (default: the history's, as the workbench finds it)" },
+        { "--ini FILE", "the program INI file: settings, default profile (default: built-in settings)" },
+        { "--period NAME", "convert the history to this period, e.g. \"1 час\" (default: its own)" },
+        { "--deposit N", "the start deposit in dollars, StartAccount (default 1000)" },
+        { "--lot TEXT", "the lot: a lot such as 10000 or a deposit multiple such as Дх2 (default 10000)" },
+        { "--min-candle N", "the first candle of the run, the profile's MinCandle (default 1)" },
+        { "--last-candle N", "the candle where the run ends, LastCandle (default: the last one)" },
+    };
+    for (const OptionHelp& entry : help)
+        if (entry.option.compare(2, name.size() + 1, name + " ") == 0)
+            return entry;
+    return { "--" + name, "" };
+}
+
+std::vector<OptionHelp> sessionOptionsHelp(bool withTradingSystem, std::vector<OptionHelp> more)
+{
+    std::vector<OptionHelp> help;
+    if (withTradingSystem)
+        help.push_back(sessionOptionHelp("ts"));
+    for (const char* name : { "ini", "period", "deposit", "lot", "min-candle", "last-candle" })
+        help.push_back(sessionOptionHelp(name));
+    help.insert(help.end(), more.begin(), more.end());
+    return help;
+}
+
 namespace {
 
 Error usageError(std::string message)

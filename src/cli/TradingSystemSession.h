@@ -24,6 +24,13 @@ core::Result<int> jobsOption(const Arguments& args);
 // The value options above followed by a command's own.
 std::vector<std::string> withSessionOptions(std::vector<std::string> own);
 
+// The help line of one of the options above: "ts" (the file rules' default), "ini", "period",
+// "deposit", "lot", "min-candle", "last-candle".
+OptionHelp sessionOptionHelp(const std::string& name);
+// The help lines of the session options in the order of run's usage: --ts (when asked), --ini,
+// --period, --deposit, --lot, --min-candle, --last-candle; then more, a command's own.
+std::vector<OptionHelp> sessionOptionsHelp(bool withTradingSystem, std::vector<OptionHelp> more = {});
+
 using core::TradingSystemSession;
 
 // The session's notices on standard error, one "notice: " line each.

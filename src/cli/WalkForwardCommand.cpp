@@ -245,10 +245,31 @@ int runWalkForwardCommand(const std::vector<std::string>& argv, std::ostream& ou
     return 0;
 }
 
+// The session options come after the window's own, as in the usage line.
+std::vector<OptionHelp> walkForwardOptions()
+{
+    std::vector<OptionHelp> help {
+        { "--ts FILE", "the trading-system file whose external parameters are searched" },
+        { "--in-sample N", "the candles of each window's parameter search" },
+        { "--out-of-sample M", "the candles each window then trades with the best row's parameters" },
+        { "--step K", "the candles from one window to the next (default M)" },
+        { "--anchored", "every window's search starts at the first candle and grows" },
+    };
+    const std::vector<OptionHelp> session = sessionOptionsHelp(
+        false, {
+                   { "--jobs N", "threads running a window's combinations (default: the cores), the same report" },
+                   { "--all-runs", "keep rows with FV <= 0 in the journals too (the journal's ProfitOnly up)" },
+                   { "--json", "print one JSON object" },
+                   { "--quiet", "no progress bar on standard error" },
+               });
+    help.insert(help.end(), session.begin(), session.end());
+    return help;
+}
+
 } // namespace
 
 KESTRELON_CLI_COMMAND_NAMED(walkForward, "walk-forward",
                             "Walk-forward analysis: optimise in sample, trade the best row out of sample",
-                            runWalkForwardCommand);
+                            runWalkForwardCommand, walkForwardOptions());
 
 } // namespace kestrelon::cli

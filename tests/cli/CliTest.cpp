@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace kestrelon::cli;
 
@@ -18,6 +22,57 @@ TEST(CliTest, UnknownCommandIsAUsageError)
     EXPECT_EQ(runCli({}, out, err), 2);
     EXPECT_EQ(runCli({ "help" }, out, err), 0);
     EXPECT_NE(out.str().find("usage: kestrelon-cli"), std::string::npos);
+}
+
+// Every option the usage line of a command shows has a line in its --help that says what it does,
+// and every option line names an option of the usage (or one that every command takes).
+TEST(CliTest, TheHelpOfEveryCommandDescribesEachOptionOfItsUsage)
+{
+    for (const auto& [name, command] : commandTable()) {
+        std::ostringstream out, err;
+        ASSERT_EQ(runCli({ name, "--help" }, out, err), 0) << name;
+        std::istringstream lines(out.str());
+        std::vector<std::string> usageOptions;
+        std::vector<std::pair<std::string, std::string>> described; // option name, text
+        bool inOptions = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("usage: ", 0) == 0 || line.rfind("       kestrelon-cli", 0) == 0) {
+                std::istringstream words(line);
+                for (std::string word; words >> word;) {
+                    const std::size_t start = word.find_first_not_of('[');
+                    if (start == std::string::npos || word.size() < start + 2 || word[start] != '-')
+                        continue;
+                    // "--name" or "-o" (a letter after a single dash)
+                    const bool isOption = word[start + 1] == '-'
+                                              ? word.size() > start + 2
+                                              : std::isalpha(static_cast<unsigned char>(word[start + 1])) != 0;
+                    if (isOption)
+                        usageOptions.push_back(word.substr(start, word.find_first_of("]=", start) - start));
+                }
+            } else if (line == "options:") {
+                inOptions = true;
+            } else if (inOptions) {
+                ASSERT_EQ(line.rfind("  -", 0), 0U) << name << ": " << line;
+                const std::size_t gap = line.find("  ", 2);
+                ASSERT_NE(gap, std::string::npos) << name << ": " << line;
+                const std::string option = line.substr(2, gap - 2);
+                const std::string text = line.substr(line.find_first_not_of(' ', gap));
+                EXPECT_GE(text.size(), 10U) << name << ": " << line;
+                described.emplace_back(option.substr(0, option.find(' ')), text);
+            }
+        }
+        ASSERT_TRUE(inOptions) << name << " --help has no options list:\n" << out.str();
+        for (const std::string& option : usageOptions) {
+            const bool found = std::any_of(described.begin(), described.end(),
+                                           [&](const auto& entry) { return entry.first == option; });
+            EXPECT_TRUE(found) << name << ": " << option << " is not described";
+        }
+        for (const auto& [option, text] : described) {
+            const bool common = option == "--time-limit" || option == "-h,";
+            const bool inUsage = std::find(usageOptions.begin(), usageOptions.end(), option) != usageOptions.end();
+            EXPECT_TRUE(common || inUsage) << name << ": " << option << " is described but not in the usage";
+        }
+    }
 }
 
 TEST(ArgumentsTest, SplitsPositionalOptionsAndFlags)
