@@ -63,6 +63,7 @@ std::optional<CompileError> ChartScriptCompiler::compile(const std::vector<std::
     std::vector<const Chart*> open;
     for (const auto& chart : m_workbench.charts())
         open.push_back(chart.get());
+    system.setMemoryBudget(m_workbench.settings.scriptMemoryBytes());
     if (const CompileError* error = compileTradingSystem(system, m_chart, m_workbench.desk, open))
         return *error;
     return std::nullopt;

@@ -105,6 +105,15 @@ public:
     Result<std::int64_t> readSetLot() override;
     void interrupt() override { m_instance.requestInterrupt(); }
 
+    // The most the script's strings and arrays may take together (the program setting
+    // ScriptMemoryMB); past it a run ends with the engine's "Out of memory: ..." error.
+    void setMemoryBudget(std::size_t bytes)
+    {
+        engine::RunLimits limits = m_instance.limits();
+        limits.memoryBudget = bytes;
+        m_instance.setLimits(limits);
+    }
+
     // The hook called about every 20 ms of script run time while a run is in progress (null: none).
     void setInterruptPoll(std::function<void()> poll) { m_poll = std::move(poll); }
 

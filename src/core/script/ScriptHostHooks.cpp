@@ -49,6 +49,7 @@ bool ScriptHostHooks::restartScript(Chart& chart)
 bool ScriptHostHooks::compileScript(Chart& chart)
 {
     ScriptTradingSystem& system = scriptSystemOf(chart);
+    system.setMemoryBudget(m_workbench.settings.scriptMemoryBytes());
     const CompileError* error = compileTradingSystem(system, chart, m_workbench.desk, openCharts());
     m_lastCompileMessage = error != nullptr ? compileErrorText(*error) : std::string();
     return error == nullptr;

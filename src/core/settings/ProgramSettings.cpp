@@ -6,6 +6,8 @@
 #include "core/settings/SettingsIo.h"
 #include "core/settings/SettingsKeys.h"
 
+#include <algorithm>
+
 namespace kestrelon::core {
 
 namespace {
@@ -96,6 +98,13 @@ std::int64_t ProgramSettings::stuckSizeValue() const
 std::int64_t ProgramSettings::visualLoopValue() const
 {
     return integerOr(visualLoop, 0);
+}
+
+std::size_t ProgramSettings::scriptMemoryBytes() const
+{
+    const std::int64_t megabytes
+        = scriptMemoryMB < 1 ? kDefaultScriptMemoryMB : std::min(scriptMemoryMB, kMaxScriptMemoryMB);
+    return static_cast<std::size_t>(megabytes) * 1024 * 1024;
 }
 
 double ProgramSettings::swapLong(std::string_view pair) const

@@ -2,7 +2,8 @@
 // The program settings that are the same for all charts: how the run loop is shown, the script
 // backup and folder, the colour of the information fields, window snapping and the trading
 // conditions of the simulated dealer (lot limits, two-step leverage, swaps and spreads of seven
-// pairs). They live in section Config of the program INI file (keys in SettingsKeys.h).
+// pairs), and the memory budget of the trading systems' scripts. They live in section Config of
+// the program INI file (keys in SettingsKeys.h).
 //
 // Values are kept as the dialog's texts, so a text that is not a number is stored and written back
 // unchanged; the typed accessors convert with the rule the dialog applies when a field is left
@@ -20,6 +21,7 @@
 #include "core/common/Result.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,6 +39,8 @@ inline constexpr std::array<std::string_view, 7> kSwapPairs {
 // The tool-tip background of the desktop (255, 255, 225) as 0x00BBGGRR; the GUI may pass the
 // desktop theme's colour instead.
 inline constexpr std::int64_t kDefaultInfoBkColor = 0xE1FFFF;
+inline constexpr std::int64_t kDefaultScriptMemoryMB = 256;
+inline constexpr std::int64_t kMaxScriptMemoryMB = 1024 * 1024; // 1 TB
 
 struct SwapSpreadRow {
     std::string swapLong = "0";  // pips per day, positive = income of a long position
@@ -69,6 +73,9 @@ struct ProgramSettings {
     // The path assumed inside a candle when a linked order and its parent are reached in one
     // candle: off white O-L-H-C and black O-H-L-C, on the opposite.
     bool oppositeCandlePath = false;
+    // The most a trading system's strings and arrays may take together, in megabytes; past it
+    // the script ends with a run-time error (each chart and each optimisation worker has its own).
+    std::int64_t scriptMemoryMB = kDefaultScriptMemoryMB;
 
     static ProgramSettings defaults(const SettingsEnvironment& environment);
 
@@ -83,6 +90,9 @@ struct ProgramSettings {
     std::int64_t marga2DepoValue() const;
     std::int64_t stuckSizeValue() const;
     std::int64_t visualLoopValue() const;
+    // The script memory budget in bytes: ScriptMemoryMB, a value below 1 read as the default and
+    // one above kMaxScriptMemoryMB as that.
+    std::size_t scriptMemoryBytes() const;
 
     // Swaps and spread of a pair; 0 for pairs outside the table.
     double swapLong(std::string_view pair) const;

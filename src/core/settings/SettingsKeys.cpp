@@ -48,6 +48,7 @@ const std::array kProgramSettingFields {
     ProgramField { "NZD/USD_Spread", +[](ProgramSettings& o) -> std::string& { return o.swaps[5].spread; } },
     ProgramField { "AUD/USD_Spread", +[](ProgramSettings& o) -> std::string& { return o.swaps[6].spread; } },
     ProgramField { "OppositeCandlePath", +[](ProgramSettings& o) -> bool& { return o.oppositeCandlePath; } },
+    ProgramField { "ScriptMemoryMB", +[](ProgramSettings& o) -> std::int64_t& { return o.scriptMemoryMB; } },
 };
 
 const std::array kHistoryProfileFields {

@@ -36,6 +36,7 @@ constexpr DefaultCase kDefaultCases[] = {
     { "jpy_spread", "USD/JPY_Spread", "4" },
     { "nzd_spread", "NZD/USD_Spread", "4" },
     { "candle_path_of_the_candle_colour", "OppositeCandlePath", "0" },
+    { "script_memory_budget", "ScriptMemoryMB", "256" },
 };
 
 class SettingsDefaultTest : public ::testing::TestWithParam<DefaultCase> { };
@@ -65,6 +66,7 @@ TEST(ProgramSettingsTest, KeysAreWrittenInStatedOrder)
             expected.push_back(std::string(pair) + suffix);
     }
     expected.push_back("OppositeCandlePath");
+    expected.push_back("ScriptMemoryMB");
     EXPECT_EQ(ini.keys("Config"), expected);
 }
 
@@ -85,6 +87,7 @@ TEST(ProgramSettingsTest, StoredValuesRoundTrip)
     settings.marga2 = "10";
     settings.swaps[3] = { "-1.5", "0.7", "3" };
     settings.oppositeCandlePath = true;
+    settings.scriptMemoryMB = 64;
     IniFile ini;
     ASSERT_TRUE(saveSettings(ini, settings));
 
@@ -93,6 +96,7 @@ TEST(ProgramSettingsTest, StoredValuesRoundTrip)
     EXPECT_TRUE(loaded.settings.autoRunIdLoader);
     EXPECT_TRUE(loaded.settings.swapToLog);
     EXPECT_TRUE(loaded.settings.oppositeCandlePath);
+    EXPECT_EQ(loaded.settings.scriptMemoryBytes(), 64U * 1024 * 1024);
     EXPECT_FALSE(loaded.settings.createBackup);
     EXPECT_EQ(loaded.settings.scriptsPath, "/home/trader/ТС");
     EXPECT_EQ(loaded.settings.infoBkColor, 255);
@@ -222,6 +226,35 @@ TEST(ProgramSettingsTest, UnreadableBooleanAndColourKeepDefaults)
     EXPECT_TRUE(loaded.settings.createBackup);
     EXPECT_EQ(loaded.settings.infoBkColor, 14811135);
 }
+
+struct ScriptMemoryCase {
+    const char* name;
+    const char* stored;
+    std::size_t megabytes;
+};
+
+constexpr ScriptMemoryCase kScriptMemoryCases[] = {
+    { "as_stored", "8", 8 },
+    { "absent_is_the_default", nullptr, 256 },
+    { "zero_is_the_default", "0", 256 },
+    { "negative_is_the_default", "-16", 256 },
+    { "text_is_the_default", "lots", 256 },
+    { "above_a_terabyte_is_a_terabyte", "99999999", 1024 * 1024 },
+};
+
+class ScriptMemorySettingTest : public ::testing::TestWithParam<ScriptMemoryCase> { };
+
+TEST_P(ScriptMemorySettingTest, ReadAsBudgetInBytes)
+{
+    IniFile ini;
+    if (GetParam().stored != nullptr)
+        ini.writeString("Config", "ScriptMemoryMB", GetParam().stored);
+    const LoadedSettings loaded = loadSettings(ini, kEnvironment);
+    EXPECT_EQ(loaded.settings.scriptMemoryBytes(), GetParam().megabytes * 1024 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ScriptMemorySettingTest, ::testing::ValuesIn(kScriptMemoryCases),
+                         [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 TEST(ProgramSettingsTest, MinimumLotHint)
 {
