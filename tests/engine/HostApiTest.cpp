@@ -719,8 +719,9 @@ TEST(HostReaders, FailureEndsTheRunAtTheCall)
     for (const bool read : { false, true }) {
         PickHost host;
         ASSERT_TRUE(host.scope.markReadsArgumentsOnly("Pick"));
-        if (read)
+        if (read) {
             ASSERT_TRUE(host.scope.setReaderBinder("Pick", &bindPick));
+        }
         ScriptInstance script(host.scope);
         script.setSyntax(Syntax::PascalScript);
         script.setText("var x: real;\nfunction F: real;\nbegin\n  Result := 1 + Pick(13);\nend;\n"
