@@ -300,5 +300,24 @@ TEST(OptimizeCommand, AFailingRunKeepsTheCompletedCombinations)
     }
 }
 
+// A system that carries state from candle to candle (globals, arrays, a routine's local, Random):
+// each worker restores the state right after compiling before each combination, so the journal
+// does not depend on how the combinations fall to the workers.
+TEST(OptimizeCommand, StateCarryingSystemGivesTheSameJournalForAnyNumberOfJobs)
+{
+    Folder folder;
+    const std::string system = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/script/fixtures/state_carry.pas";
+    const std::string daily = std::string(KESTRELON_SHARED_DATA) + "/EURUSD_D.txt";
+    std::string first;
+    for (const char* jobs : { "1", "2", "3" }) {
+        const CliRun run = cli({ "optimize", daily, "--ts", system, "--jobs", jobs, "--all-runs" });
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Runs: 3\n"), std::string::npos) << run.out;
+        if (first.empty())
+            first = run.out;
+        EXPECT_EQ(run.out, first) << "--jobs " << jobs;
+    }
+}
+
 } // namespace
 } // namespace kestrelon::cli
