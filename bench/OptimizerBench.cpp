@@ -19,14 +19,24 @@
 // combinations/s with one job of the same benchmark in the same process), and for optimizeGrid
 // the calling thread's CPU time per combination (the dry run and the replay, "replay_ms").
 //
-// What makes the workers slow each other down (15-core KVM guest, AMD EPYC, shared with other
-// work; no hardware counters in the guest, so CPU time per combination, page faults and
-// allocations are the evidence): the CPU time per combination rises with the number of busy cores
-// just as much when the 15 workers are 15 separate processes (no shared heap, no shared atomics,
-// no shared cache lines) as when they are threads of one process, and as much for the control as
-// for the optimiser; a fixed integer loop keeps its CPU time at any number of threads. A
-// combination allocates about 2 000 small blocks and takes almost no page faults. So the rise comes
-// from the cores and caches the workers share, not from contention inside the program.
+// What made the workers slow each other down, and what is left (15-core KVM guest, AMD EPYC,
+// shared with other work; the guest has no hardware counters, so CPU time per combination, page
+// faults and allocations are the evidence):
+//  - string storage shared between the workers' programs: a string default of a host function
+//    (Profit's Currency, SetOrder's OrderType) or a string constant of the global scope was the
+//    scope's own storage in every program, so each such call on every worker counted references
+//    on one cache line. A system calling Profit(rate, rate) on every candle took 2.5-4 times the
+//    CPU per combination with 15 workers as with one; its programs now own their constants and it
+//    takes the same (kestrelon-cli optimize, 30 combinations, --jobs 1 against --jobs 15);
+//  - compiling per combination (under 1 % of a combination, about a quarter of its allocations):
+//    the workers compile once and restore the state right after compiling;
+//  - left: a combination allocates about 1 600 small blocks (a few per deal) and takes no page
+//    faults, and the calling thread's dry run and replay cost about 0.02 ms per combination. The
+//    CPU time per combination of this system still rises with the number of busy cores, by as
+//    much when the 15 workers are 15 separate processes (no shared heap, atomics or cache lines)
+//    as when they are threads, and by as much for the control as for the optimiser, while a fixed
+//    integer loop keeps its CPU time at any number of threads: what is left is the cores and
+//    caches the workers share, not contention inside the program.
 
 #include "core/results/StatisticsJournal.h"
 #include "core/script/Optimizer.h"
