@@ -187,6 +187,12 @@ QWidget* SettingsDialog::createTradingPage()
     leverage->addWidget(m_marga2);
     leverage->addStretch(1);
 
+    // Which way the price went inside a candle when it reached a linked order and its parent.
+    m_oppositePath
+        = checkBox(tr("Обратный путь цены внутри свечи (белая O-H-L-C, черная O-L-H-C)"), "OppositeCandlePath");
+    m_oppositePath->setToolTip(tr("Для связанного ордера и его родителя, достигнутых одной свечой. Без отметки "
+                                  "белая свеча идет O-L-H-C, черная O-H-L-C."));
+
     m_swaps = new QTableWidget(static_cast<int>(core::kSwapPairs.size()), 4);
     m_swaps->setObjectName(QStringLiteral("SwapTable"));
     m_swaps->setAccessibleName(tr("SWAP и спред"));
@@ -214,6 +220,7 @@ QWidget* SettingsDialog::createTradingPage()
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(lots);
     layout->addLayout(leverage);
+    layout->addWidget(m_oppositePath);
     layout->addWidget(m_swaps);
     layout->addStretch(1);
     return page;
@@ -267,6 +274,7 @@ core::ProgramSettings SettingsDialog::settings() const
     s.marga = m_marga->text().toStdString();
     s.marga2Depo = m_marga2Depo->text().toStdString();
     s.marga2 = m_marga2->text().toStdString();
+    s.oppositeCandlePath = m_oppositePath->isChecked();
     for (int row = 0; row < m_swaps->rowCount(); ++row) {
         core::SwapSpreadRow& cells = s.swaps[static_cast<std::size_t>(row)];
         cells.swapLong = m_swaps->item(row, kLongColumn)->text().toStdString();
@@ -291,6 +299,7 @@ void SettingsDialog::showSettings(const core::ProgramSettings& s)
     m_marga->setText(text(s.marga));
     m_marga2Depo->setText(text(s.marga2Depo));
     m_marga2->setText(text(s.marga2));
+    m_oppositePath->setChecked(s.oppositeCandlePath);
     for (int row = 0; row < m_swaps->rowCount(); ++row) {
         const core::SwapSpreadRow& cells = s.swaps[static_cast<std::size_t>(row)];
         m_swaps->item(row, kLongColumn)->setText(text(cells.swapLong));

@@ -102,6 +102,7 @@ private:
     QCheckBox* m_autoRunIdLoader = nullptr;
     QCheckBox* m_swapToLog = nullptr;
     QCheckBox* m_createBackup = nullptr;
+    QCheckBox* m_oppositePath = nullptr;
     QLineEdit* m_scriptsPath = nullptr;
     ColorBox* m_infoColour = nullptr;
     NumberField* m_stuckSize = nullptr;

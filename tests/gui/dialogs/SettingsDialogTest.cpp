@@ -92,6 +92,25 @@ TEST_F(SettingsDialogTest, ValuesGoThroughTheIniFileAndComeBack)
     EXPECT_EQ(other.settings.visualLoopValue(), 250);
 }
 
+TEST_F(SettingsDialogTest, TheOppositeCandlePathHasItsCheckBox)
+{
+    auto dialog = open();
+    ASSERT_NE(dialog->check("OppositeCandlePath"), nullptr);
+    EXPECT_FALSE(dialog->check("OppositeCandlePath")->isChecked());
+    dialog->check("OppositeCandlePath")->setChecked(true);
+    dialog->ok();
+    EXPECT_TRUE(ini().readBool("Config", "OppositeCandlePath", false));
+    EXPECT_TRUE(workbench.desk.conditions.oppositeCandlePath); // the dealer trades with it at once
+
+    core::Workbench other;
+    SettingsDialog again(other, iniPath);
+    again.loadSettings();
+    EXPECT_TRUE(again.check("OppositeCandlePath")->isChecked());
+    again.check("OppositeCandlePath")->setChecked(false);
+    again.ok();
+    EXPECT_FALSE(ini().readBool("Config", "OppositeCandlePath", true));
+}
+
 TEST_F(SettingsDialogTest, AStoredLotThatIsNoItemLeavesTheListEmptyAndIsKept)
 {
     core::IniFile file(iniPath.toStdString());
