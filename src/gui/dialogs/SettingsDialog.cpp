@@ -1,6 +1,7 @@
 #include "gui/dialogs/SettingsDialog.h"
 
 #include "core/common/IniFile.h"
+#include "core/common/NumberFormat.h"
 #include "core/history/Workbench.h"
 #include "core/script/ChartTradingSystem.h"
 #include "core/script/TradingSystemHooks.h"
@@ -150,11 +151,17 @@ QWidget* SettingsDialog::createGeneralPage()
     });
     m_stuckSize = numberField("StuckSize", 4, tr("Диапазон залипания:"), QStringLiteral("0"));
     m_visualLoop = numberField("VisualLoop", 5, tr("Визуализация цикла:"), QStringLiteral("0"));
+    // What a trading system's strings and arrays may take together; a compilation gives it.
+    m_scriptMemory = numberField("ScriptMemoryMB", 7, tr("Память скрипта ТС, МБ:"),
+                                 QString::number(core::kDefaultScriptMemoryMB));
+    m_scriptMemory->setToolTip(tr("Сколько памяти могут занять строки и массивы одной ТС; действует со "
+                                  "следующей компиляции скрипта"));
 
     auto* form = new QFormLayout;
     form->addRow(tr("Фон информационных окон:"), m_infoColour);
     form->addRow(tr("Диапазон залипания:"), m_stuckSize);
     form->addRow(tr("Визуализация цикла:"), m_visualLoop);
+    form->addRow(tr("Память скрипта ТС, МБ:"), m_scriptMemory);
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(m_autoRunIdLoader);
@@ -266,6 +273,7 @@ core::ProgramSettings SettingsDialog::settings() const
     s.infoBkColor = m_infoColour->value();
     s.stuckSize = m_stuckSize->text().toStdString();
     s.visualLoop = m_visualLoop->text().toStdString();
+    s.scriptMemoryMB = core::parseInteger(m_scriptMemory->text().toStdString()).value_or(core::kDefaultScriptMemoryMB);
     // A list without a selection keeps the stored text.
     if (m_minLot->currentIndex() >= 0)
         s.minLot = m_minLot->currentText().toStdString();
@@ -294,6 +302,7 @@ void SettingsDialog::showSettings(const core::ProgramSettings& s)
     m_infoColour->setValue(s.infoBkColor);
     m_stuckSize->setText(text(s.stuckSize));
     m_visualLoop->setText(text(s.visualLoop));
+    m_scriptMemory->setText(QString::number(s.scriptMemoryMB));
     selectLot(m_minLot, s.minLot);
     selectLot(m_maxLot, s.maxLot);
     m_marga->setText(text(s.marga));

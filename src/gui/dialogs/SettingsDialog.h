@@ -107,6 +107,7 @@ private:
     ColorBox* m_infoColour = nullptr;
     NumberField* m_stuckSize = nullptr;
     NumberField* m_visualLoop = nullptr;
+    NumberField* m_scriptMemory = nullptr;
     QComboBox* m_minLot = nullptr;
     QComboBox* m_maxLot = nullptr;
     NumberField* m_marga = nullptr;

@@ -111,6 +111,23 @@ TEST_F(SettingsDialogTest, TheOppositeCandlePathHasItsCheckBox)
     EXPECT_FALSE(ini().readBool("Config", "OppositeCandlePath", true));
 }
 
+TEST_F(SettingsDialogTest, TheScriptMemoryBudgetHasItsField)
+{
+    auto dialog = open();
+    gui::NumberField* memory = dialog->field("ScriptMemoryMB");
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->text(), "256");
+    memory->setText("64");
+    dialog->ok();
+    EXPECT_EQ(ini().readInteger("Config", "ScriptMemoryMB", 0), 64);
+    EXPECT_EQ(workbench.settings.scriptMemoryBytes(), std::size_t { 64 } << 20);
+
+    core::Workbench other;
+    SettingsDialog again(other, iniPath);
+    again.loadSettings();
+    EXPECT_EQ(again.field("ScriptMemoryMB")->text(), "64");
+}
+
 TEST_F(SettingsDialogTest, AStoredLotThatIsNoItemLeavesTheListEmptyAndIsKept)
 {
     core::IniFile file(iniPath.toStdString());
