@@ -71,8 +71,8 @@ void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> 
     if (deposit != nullptr)
         bench.desk.startAccount = deposit;
     RunDriver driver(bench);
-    ScriptHostHooks hooks(bench, driver);
-    bench.hooks = &hooks;
+    ScriptHostHooks hooks(bench);
+    bench.hooks = HistoryHooks { &hooks, &driver, nullptr };
     bench.startupComplete = true;
     Chart& chart = bench.createChart();
     bench.makeCurrent(chart);

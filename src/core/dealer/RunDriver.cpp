@@ -225,7 +225,7 @@ Result<void> RunDriver::historyUpdate()
     if (chart == nullptr)
         return {};
     if (chart->tsModified)
-        m_workbench.hooksOrDefault().askSaveTradingSystem(*chart);
+        m_workbench.hooks.askSaveTradingSystem(*chart);
     refreshConditions();
     return loadHistory(m_workbench, LoadMode::Reload);
 }
@@ -255,21 +255,16 @@ AutoUpdateOutcome RunDriver::autoUpdateFired(Chart& chart, bool scriptEditorOpen
     return AutoUpdateOutcome::Updated;
 }
 
-void TradingHistoryHooks::resetRunResults(Chart& chart)
-{
-    m_driver.resetRunResults(chart);
-}
-
-void TradingHistoryHooks::runLoop(Chart& chart)
+void RunDriver::runLoop(Chart& chart)
 {
     (void)chart;
-    m_driver.runLoop(LoopKind::Loop);
+    runLoop(LoopKind::Loop);
 }
 
-void TradingHistoryHooks::stepToCandle(Chart& chart, int num)
+void RunDriver::stepToCandle(Chart& chart, int num)
 {
     (void)chart;
-    m_driver.stepToCandle(num);
+    stepToCandle(num);
 }
 
 ActionStates updateActions(const ActionInputs& in)

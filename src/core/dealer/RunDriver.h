@@ -53,7 +53,9 @@ enum class AutoUpdateOutcome {
     Updated,     // the history was reloaded and the timer started again
 };
 
-class RunDriver {
+// The driver is also the history side's run part (ChartRunHooks): a load resets, steps and loops
+// through it; the chart given is the current one.
+class RunDriver final : public ChartRunHooks {
 public:
     explicit RunDriver(Workbench& workbench, RunDriverHooks* hooks = nullptr);
 
@@ -70,7 +72,10 @@ public:
     Result<void> goToCandle(double date, std::string_view timeText);
     void clearAll(); // acClearAll
     // ClearStatistic(0) of chart (the loader's reset of the run results; the log stays).
-    void resetRunResults(Chart& chart);
+    void resetRunResults(Chart& chart) override;
+    // ChartRunHooks: acLoop, and StepToCandle(num), on the current chart.
+    void runLoop(Chart& chart) override;
+    void stepToCandle(Chart& chart, int num) override;
     // The focus left StartAccount: an empty text, no number or a value below the minimum deposit
     // becomes the minimum deposit; then every open chart's run is reset (without a drop) so that
     // its account starts from the deposit. True when the text was replaced.
@@ -97,19 +102,6 @@ private:
     Workbench& m_workbench;
     RunDriverHooks m_noHooks;
     RunDriverHooks& m_hooks;
-};
-
-// The history side's hooks for resetting, stepping and looping, served by a run driver. The script
-// host derives from it to attach and compile trading systems.
-class TradingHistoryHooks : public HistoryHooks {
-public:
-    explicit TradingHistoryHooks(RunDriver& driver) : m_driver(driver) { }
-    void resetRunResults(Chart& chart) override;
-    void runLoop(Chart& chart) override;
-    void stepToCandle(Chart& chart, int num) override;
-
-protected:
-    RunDriver& m_driver;
 };
 
 // The inputs of UpdateActions.

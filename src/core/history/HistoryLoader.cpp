@@ -110,7 +110,7 @@ Result<void> loadHistory(Workbench& workbench, LoadMode mode, const std::string&
     if (!current)
         return makeError("history.no-chart", "Нет текущего графика для загрузки истории.");
     Chart& chart = *current;
-    HistoryHooks& hooks = workbench.hooksOrDefault();
+    const HistoryHooks& hooks = workbench.hooks;
     const bool interactive = mode == LoadMode::Interactive;
     const bool likeInteractive = interactive || workbench.periodChanged;
     workbench.loopRunning = false;
@@ -149,9 +149,8 @@ Result<void> loadHistory(Workbench& workbench, LoadMode mode, const std::string&
     }
     programMessage(workbench, "- Загрузка данных истории: " + historyFile + "...");
     // The progress bar follows the conversion of the lines (position k of the candles to load).
-    const ParseProgress lineProgress = [&hooks](int converted, int total) {
-        hooks.progress(LoadStage::Loading, std::max(1, converted), total);
-    };
+    const ParseProgress lineProgress
+        = [&hooks](int converted, int total) { hooks.progress(LoadStage::Loading, std::max(1, converted), total); };
     Result<ParsedHistory> parsed = cached ? Result<ParsedHistory>(std::move(*cached))
                                           : parseHistoryText(file.text(), historyFile, chart.loadCandles(), lineProgress);
     if (!parsed)

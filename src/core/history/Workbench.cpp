@@ -8,24 +8,9 @@
 
 namespace kestrelon::core {
 
-namespace {
-
-HistoryHooks& noHooks()
-{
-    static HistoryHooks none;
-    return none;
-}
-
-} // namespace
-
 std::string chartSectionName(int number)
 {
     return "CH_" + std::to_string(number);
-}
-
-HistoryHooks& Workbench::hooksOrDefault()
-{
-    return hooks ? *hooks : noHooks();
 }
 
 int Workbench::chartIndex(const Chart& chart) const
@@ -50,16 +35,16 @@ void Workbench::makeCurrent(Chart& chart)
     loopRunning = false;
     if (m_current)
         m_current->optimising = false;
-    hooksOrDefault().refreshActions();
+    hooks.refreshActions();
     m_current = &chart;
-    hooksOrDefault().currentChartChanged(m_current);
+    hooks.currentChartChanged(m_current);
 }
 
 void Workbench::closeChart(Chart& chart)
 {
     if (loopRunning)
         loopRunning = false;
-    hooksOrDefault().askSaveTradingSystem(chart);
+    hooks.askSaveTradingSystem(chart);
     Chart* other = nullptr;
     for (auto it = m_charts.rbegin(); it != m_charts.rend(); ++it) {
         if (it->get() != &chart) {
@@ -72,7 +57,7 @@ void Workbench::closeChart(Chart& chart)
     } else {
         clearAll();
         m_current = nullptr;
-        hooksOrDefault().currentChartChanged(nullptr);
+        hooks.currentChartChanged(nullptr);
     }
     discardChart(chart);
 }
@@ -86,7 +71,7 @@ void Workbench::discardChart(Chart& chart)
     m_charts.erase(m_charts.begin() + index);
     if (wasCurrent) {
         m_current = m_charts.empty() ? nullptr : m_charts.back().get();
-        hooksOrDefault().currentChartChanged(m_current);
+        hooks.currentChartChanged(m_current);
     }
 }
 
@@ -95,7 +80,7 @@ void Workbench::clearAll()
     if (!m_current)
         return;
     m_current->log.clear();
-    hooksOrDefault().resetRunResults(*m_current);
+    hooks.resetRunResults(*m_current);
 }
 
 void Workbench::writeLog(std::string_view text, bool withPrefix, LogColour colour, bool highlight)

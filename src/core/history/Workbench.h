@@ -59,10 +59,8 @@ public:
     DeskState desk;
     ProgramSettings settings;
     std::string programFolder;     // folder of the executable; the default place of trading systems
-    HistoryHooks* hooks = nullptr; // not owned; may be null
+    HistoryHooks hooks;            // the parts built on the history side (not owned; each may be absent)
     HistoryProfile defaultProfile; // the profile a chart opened by openHistory starts with
-
-    HistoryHooks& hooksOrDefault();
 
     // Charts.
     const std::vector<std::unique_ptr<Chart>>& charts() const { return m_charts; }

@@ -1,13 +1,13 @@
 #pragma once
 // The trading-system side of a history load, with our script engine: attaching a chart's trading
 // system from its file or from the template, and CompileTS with the Layers array sized from all
-// open charts. Resetting, stepping and looping are the run driver's (TradingHistoryHooks); windows
-// add theirs by deriving from this class.
+// open charts. Resetting, stepping and looping are the run driver's (ChartRunHooks), the windows'
+// part is ChartViewHooks: a workbench's owner composes the three.
 //
 // The trading-system file is read as script lines only (readTradingSystemFile below); its settings
 // sections are the trading-system file loader's.
 
-#include "core/dealer/RunDriver.h"
+#include "core/history/HistoryHooks.h"
 #include "core/script/ScriptHost.h"
 
 #include <functional>
@@ -18,11 +18,10 @@ namespace kestrelon::core {
 
 class Workbench;
 
-class ScriptHostHooks : public TradingHistoryHooks {
+class ScriptHostHooks : public ChartSystemHooks {
 public:
-    ScriptHostHooks(Workbench& workbench, RunDriver& driver) : TradingHistoryHooks(driver), m_workbench(workbench) { }
+    explicit ScriptHostHooks(Workbench& workbench) : m_workbench(workbench) { }
 
-    bool attachesTradingSystems() const override { return true; }
     void loadTradingSystem(Chart& chart) override;
     void loadDefaultTradingSystem(Chart& chart) override;
     bool compileScript(Chart& chart) override;

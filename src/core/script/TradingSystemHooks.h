@@ -20,8 +20,8 @@ namespace kestrelon::core {
 
 class TradingSystemHooks : public ScriptHostHooks {
 public:
-    TradingSystemHooks(Workbench& workbench, RunDriver& driver, std::string programIni)
-        : ScriptHostHooks(workbench, driver), m_programIni(std::move(programIni))
+    TradingSystemHooks(Workbench& workbench, std::string programIni)
+        : ScriptHostHooks(workbench), m_programIni(std::move(programIni))
     {
     }
 

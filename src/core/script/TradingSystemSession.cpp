@@ -33,26 +33,27 @@ public:
     std::vector<IntrabarPathDecision> pathDecisions;
 };
 
-// The trading-system hooks; with runs off, a load only prepares the chart.
-class TradingSystemSession::Hooks final : public TradingSystemHooks {
+// The run part of the hooks: the driver's, and with runs off a load only prepares the chart.
+class TradingSystemSession::Run final : public ChartRunHooks {
 public:
-    Hooks(TradingSystemSession& session, std::string programIni)
-        : TradingSystemHooks(session.m_workbench, session.m_driver, std::move(programIni))
-    {
-    }
+    explicit Run(RunDriver& driver) : m_driver(driver) { }
 
     bool runs = true;
 
+    void resetRunResults(Chart& chart) override { m_driver.resetRunResults(chart); }
     void stepToCandle(Chart& chart, int num) override
     {
         if (runs)
-            TradingSystemHooks::stepToCandle(chart, num);
+            m_driver.stepToCandle(chart, num);
     }
     void runLoop(Chart& chart) override
     {
         if (runs)
-            TradingSystemHooks::runLoop(chart);
+            m_driver.runLoop(chart);
     }
+
+private:
+    RunDriver& m_driver;
 };
 
 namespace {
@@ -75,7 +76,7 @@ TradingSystemSession::TradingSystemSession() : m_driver(m_workbench) { }
 
 TradingSystemSession::~TradingSystemSession()
 {
-    m_workbench.hooks = nullptr;
+    m_workbench.hooks = {};
     m_workbench.desk.events = nullptr;
 }
 
@@ -102,8 +103,9 @@ Result<void> TradingSystemSession::load(const SessionOptions& options)
         environment.programFolder = std::filesystem::current_path().string();
     }
     m_events = std::make_unique<Events>();
-    m_hooks = std::make_unique<Hooks>(*this, programIni);
-    m_workbench.hooks = m_hooks.get();
+    m_hooks = std::make_unique<TradingSystemHooks>(m_workbench, programIni);
+    m_run = std::make_unique<Run>(m_driver);
+    m_workbench.hooks = HistoryHooks { m_hooks.get(), m_run.get(), nullptr };
     m_workbench.desk.events = m_events.get();
     m_workbench.startupComplete = true;
     m_workbench.historyCache = options.historyCache;
@@ -138,11 +140,11 @@ Result<void> TradingSystemSession::load(const SessionOptions& options)
     }
     chart.profile.loopAfterHistoryLoaded = true;
 
-    m_hooks->runs = options.runAfterLoad && !options.period;
+    m_run->runs = options.runAfterLoad && !options.period;
     Result<void> loaded = loadHistory(m_workbench, LoadMode::Interactive, options.history);
     if (loaded && options.period) {
         // The main window's period change: reload the history converted to the chosen period.
-        m_hooks->runs = options.runAfterLoad;
+        m_run->runs = options.runAfterLoad;
         chart.period = *options.period;
         m_workbench.periodChanged = true;
         loaded = loadHistory(m_workbench, LoadMode::Reload);
@@ -156,7 +158,7 @@ Result<void> TradingSystemSession::load(const SessionOptions& options)
     // A run ended by the process-wide stop is no failure: the chart holds what ran.
     if (!m_events->failure.empty() && !stopRequested())
         return makeError("script.run", m_events->failure);
-    m_hooks->runs = true;
+    m_run->runs = true;
     return {};
 }
 

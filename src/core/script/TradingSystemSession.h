@@ -76,12 +76,13 @@ private:
     TradingSystemSession();
     Result<void> load(const SessionOptions& options);
 
-    class Hooks;
+    class Run;
     class Events;
     Workbench m_workbench;
     RunDriver m_driver;
     std::unique_ptr<Events> m_events;
-    std::unique_ptr<Hooks> m_hooks;
+    std::unique_ptr<TradingSystemHooks> m_hooks;
+    std::unique_ptr<Run> m_run;
     Chart* m_chart = nullptr;
     std::vector<std::string> m_notices;
 };

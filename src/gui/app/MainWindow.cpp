@@ -80,13 +80,12 @@ double oleFromDate(const QDate& date)
 
 } // namespace
 
-// What a history load asks of the windows, on top of attaching trading systems with their file
-// settings: the questions (save a modified trading system?), the error boxes, the progress, the
-// chart window of a chart that becomes current.
+// The trading systems of a history load with their file settings, and the windows' part of them:
+// the questions (save a modified trading system?), the error boxes, the script poll.
 class MainWindow::LoadHooks final : public core::TradingSystemHooks {
 public:
-    LoadHooks(MainWindow& window, core::Workbench& workbench, core::RunDriver& driver, std::string programIni)
-        : TradingSystemHooks(workbench, driver, std::move(programIni)), m_window(window)
+    LoadHooks(MainWindow& window, core::Workbench& workbench, std::string programIni)
+        : TradingSystemHooks(workbench, std::move(programIni)), m_window(window)
     {
     }
     bool compileScript(core::Chart& chart) override
@@ -98,10 +97,39 @@ public:
             m_window.showError(QString::fromStdString(lastCompileMessage()));
         return compiled;
     }
+
+protected:
+    bool ask(const core::YesNoQuestion& question) override
+    {
+        return m_window.questions().askYesNo(QString::fromStdString(question.title), QString::fromStdString(question.text))
+               == Answer::Yes;
+    }
+    void showError(std::string_view message) override { m_window.showError(fromUtf8(message)); }
+
+private:
+    MainWindow& m_window;
+};
+
+// The run of a history load: the driver's, with the loop run as a window action.
+class MainWindow::LoadRun final : public core::ChartRunHooks {
+public:
+    explicit LoadRun(MainWindow& window) : m_window(window) { }
+    void resetRunResults(core::Chart& chart) override { m_window.m_driver->resetRunResults(chart); }
     void runLoop(core::Chart& chart) override
     {
-        m_window.runAction([&] { TradingSystemHooks::runLoop(chart); });
+        m_window.runAction([&] { m_window.m_driver->runLoop(chart); });
     }
+    void stepToCandle(core::Chart& chart, int num) override { m_window.m_driver->stepToCandle(chart, num); }
+
+private:
+    MainWindow& m_window;
+};
+
+// What a history load shows: the progress, the actions, the chart window of a chart that becomes
+// current.
+class MainWindow::LoadViews final : public core::ChartViewHooks {
+public:
+    explicit LoadViews(MainWindow& window) : m_window(window) { }
     void progress(core::LoadStage stage, int position, int maximum) override
     {
         m_window.showLoadProgress(stage, position, maximum);
@@ -117,14 +145,6 @@ public:
         }
         m_window.showCurrentChart();
     }
-
-protected:
-    bool ask(const core::YesNoQuestion& question) override
-    {
-        return m_window.questions().askYesNo(QString::fromStdString(question.title), QString::fromStdString(question.text))
-               == Answer::Yes;
-    }
-    void showError(std::string_view message) override { m_window.showError(fromUtf8(message)); }
 
 private:
     MainWindow& m_window;
@@ -176,8 +196,10 @@ MainWindow::MainWindow(const QString& programIni, QWidget* parent)
     m_events = std::make_unique<Events>(*this);
     m_workbench->desk.events = m_events.get();
     loadProgramSettings();
-    m_loadHooks = std::make_unique<LoadHooks>(*this, *m_workbench, *m_driver, m_programIni.toStdString());
-    m_workbench->hooks = m_loadHooks.get();
+    m_loadHooks = std::make_unique<LoadHooks>(*this, *m_workbench, m_programIni.toStdString());
+    m_loadRun = std::make_unique<LoadRun>(*this);
+    m_loadViews = std::make_unique<LoadViews>(*this);
+    m_workbench->hooks = core::HistoryHooks { m_loadHooks.get(), m_loadRun.get(), m_loadViews.get() };
 
     m_actions = new Actions(this);
     // A narrow bar of the menu and the toolbars: no work area, and not resizable by the user.
@@ -207,7 +229,7 @@ MainWindow::~MainWindow()
     for (QObject* field : std::initializer_list<QObject*> { m_startAccount, m_lotParam, m_period, m_date, m_time })
         field->disconnect(this);
     m_workbench->loopRunning = false;
-    m_workbench->hooks = nullptr;
+    m_workbench->hooks = {};
     m_workbench->desk.events = nullptr;
     // The chart windows show charts the workbench owns: they go first, without the closing steps.
     for (OpenChart& open : m_charts) {

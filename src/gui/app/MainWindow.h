@@ -152,8 +152,12 @@ protected:
 
 private:
     class LoadHooks;
+    class LoadRun;
+    class LoadViews;
     class Events;
     friend class LoadHooks;
+    friend class LoadRun;
+    friend class LoadViews;
     friend class Events;
 
     void loadProgramSettings();
@@ -194,6 +198,8 @@ private:
     std::unique_ptr<RunPump> m_pump;
     std::unique_ptr<core::RunDriver> m_driver;
     std::unique_ptr<LoadHooks> m_loadHooks;
+    std::unique_ptr<LoadRun> m_loadRun;
+    std::unique_ptr<LoadViews> m_loadViews;
     std::unique_ptr<Events> m_events;
     QString m_programIni;
     core::ProgramPaths m_paths;

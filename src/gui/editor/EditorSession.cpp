@@ -41,7 +41,7 @@ EditorSession::EditorSession(core::Workbench& workbench, core::Chart& chart, cor
 
 core::TradingSystemHooks* EditorSession::hooks() const
 {
-    return dynamic_cast<core::TradingSystemHooks*>(m_workbench.hooks);
+    return dynamic_cast<core::TradingSystemHooks*>(m_workbench.hooks.system);
 }
 
 core::ScriptTradingSystem& EditorSession::system()

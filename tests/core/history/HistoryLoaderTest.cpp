@@ -12,10 +12,10 @@ using testing::dailyHistory;
 using testing::ScratchFolder;
 
 // Records what the loader asks of the parts above it.
-class RecordingHooks : public HistoryHooks {
+class RecordingHooks : public ChartSystemHooks, public ChartRunHooks, public ChartViewHooks {
 public:
     explicit RecordingHooks(Workbench& workbench) : m_workbench(workbench) { }
-    bool attachesTradingSystems() const override { return attaches; }
+    HistoryHooks all() { return HistoryHooks { this, this, this }; }
     void loadTradingSystem(Chart& chart) override { calls.push_back("load " + chart.scriptFileName); }
     void loadDefaultTradingSystem(Chart&) override { calls.push_back("default"); }
     bool compileScript(Chart&) override
@@ -32,7 +32,6 @@ public:
     void stepToCandle(Chart&, int num) override { calls.push_back("step " + std::to_string(num)); }
     void chartLoaded(Chart&) override { calls.push_back("shown"); }
 
-    bool attaches = true;
     bool compiles = true;
     std::vector<std::string> calls;
 
@@ -75,7 +74,7 @@ TEST_F(HistoryLoaderTest, InteractiveDailyLoadWithoutATradingSystemHost)
 
 TEST_F(HistoryLoaderTest, FullLoadCompilesAndStartsTheLoop)
 {
-    workbench.hooks = &hooks;
+    workbench.hooks = hooks.all();
     const std::string path = folder.write("GBPUSD.txt", dailyHistory("GBP_D", 5));
     Chart& chart = open(path);
     EXPECT_EQ(chart.log.shownLines().back(), "> - Компиляция скрипта ТС... ОК!");
@@ -86,7 +85,7 @@ TEST_F(HistoryLoaderTest, FullLoadCompilesAndStartsTheLoop)
 
 TEST_F(HistoryLoaderTest, WithoutLoopAfterLoadTheFirstCandleIsProcessed)
 {
-    workbench.hooks = &hooks;
+    workbench.hooks = hooks.all();
     workbench.defaultProfile.loopAfterHistoryLoaded = false;
     workbench.defaultProfile.minCandle = "3";
     Chart& chart = open(folder.write("GBPUSD.txt", dailyHistory("GBP_D", 5)));
@@ -96,7 +95,7 @@ TEST_F(HistoryLoaderTest, WithoutLoopAfterLoadTheFirstCandleIsProcessed)
 
 TEST_F(HistoryLoaderTest, CompileErrorOpensTheEditorAndRunsNothing)
 {
-    workbench.hooks = &hooks;
+    workbench.hooks = hooks.all();
     hooks.compiles = false;
     Chart& chart = open(folder.write("GBPUSD.txt", dailyHistory("GBP_D", 5)));
     EXPECT_EQ(hooks.calls.back(), "editor");
@@ -105,7 +104,7 @@ TEST_F(HistoryLoaderTest, CompileErrorOpensTheEditorAndRunsNothing)
 
 TEST_F(HistoryLoaderTest, TradingSystemFromTheScriptsFolder)
 {
-    workbench.hooks = &hooks;
+    workbench.hooks = hooks.all();
     workbench.settings.scriptsPath = folder.file("Scripts");
     const std::string pas = folder.write("Scripts/GBPUSD.pas", "begin end.\n");
     Chart& chart = open(folder.write("GBPUSD.txt", dailyHistory("GBP_D", 2)));
@@ -226,15 +225,17 @@ TEST_F(HistoryLoaderTest, UnreadableFileStopsBeforeTheLoadingLine)
 }
 
 // The attached trading system brings its own loading limit, which this load already uses.
-class LimitingHooks : public HistoryHooks {
+class LimitingHooks : public ChartSystemHooks {
 public:
     void loadTradingSystem(Chart& chart) override { chart.profile.loadCandles = "2"; }
+    void loadDefaultTradingSystem(Chart&) override { }
+    bool compileScript(Chart&) override { return true; }
 };
 
 TEST_F(HistoryLoaderTest, TradingSystemLimitAppliesToThisLoad)
 {
     LimitingHooks limiting;
-    workbench.hooks = &limiting;
+    workbench.hooks.system = &limiting;
     folder.write("GBPUSD.pas", "begin end.\n");
     Chart& chart = open(folder.write("GBPUSD.txt", dailyHistory("GBP_D", 10)));
     EXPECT_EQ(chart.cnt(), 2);

@@ -11,8 +11,13 @@ namespace {
 using testing::dailyHistory;
 using testing::ScratchFolder;
 
-class CountingHooks : public HistoryHooks {
+class CountingHooks : public ChartSystemHooks, public ChartRunHooks, public ChartViewHooks {
 public:
+    void loadTradingSystem(Chart&) override { }
+    void loadDefaultTradingSystem(Chart&) override { }
+    bool compileScript(Chart&) override { return true; }
+    void runLoop(Chart&) override { }
+    void stepToCandle(Chart&, int) override { }
     void askSaveTradingSystem(Chart& chart) override { asked.push_back(&chart); }
     void resetRunResults(Chart&) override { ++resets; }
     void refreshActions() override { ++refreshes; }
@@ -23,7 +28,7 @@ public:
 
 class WorkbenchTest : public ::testing::Test {
 protected:
-    WorkbenchTest() { workbench.hooks = &hooks; }
+    WorkbenchTest() { workbench.hooks = HistoryHooks { &hooks, &hooks, &hooks }; }
     ScratchFolder folder;
     Workbench workbench;
     CountingHooks hooks;

@@ -59,8 +59,8 @@ RunOutcome runSystem(const std::string& name, Syntax syntax, const std::string& 
 {
     Workbench bench;
     RunDriver driver(bench);
-    ScriptHostHooks hooks(bench, driver);
-    bench.hooks = &hooks;
+    ScriptHostHooks hooks(bench);
+    bench.hooks = HistoryHooks { &hooks, &driver, nullptr };
     bench.startupComplete = true;
     Chart& chart = bench.createChart();
     bench.makeCurrent(chart);

@@ -85,7 +85,6 @@ ParameterRow row(std::string name, std::string working, std::string test, std::s
 struct OptimizedChart {
     Workbench bench;
     RunDriver driver { bench };
-    TradingHistoryHooks hooks { driver };
     StatisticsJournal journal;
     CrossoverSystem* system = nullptr;
     Chart* chart = nullptr;
@@ -93,7 +92,7 @@ struct OptimizedChart {
 
     OptimizedChart()
     {
-        bench.hooks = &hooks;
+        bench.hooks.run = &driver;
         bench.startupComplete = true;
         chart = &bench.createChart();
         bench.makeCurrent(*chart);

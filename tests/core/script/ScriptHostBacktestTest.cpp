@@ -26,9 +26,9 @@ const std::string kData = std::string(KESTRELON_SHARED_DATA) + "/";
 
 class ScriptHostBacktestTest : public ::testing::Test {
 protected:
-    ScriptHostBacktestTest() : driver(bench), hooks(bench, driver)
+    ScriptHostBacktestTest() : driver(bench), hooks(bench)
     {
-        bench.hooks = &hooks;
+        bench.hooks = HistoryHooks { &hooks, &driver, nullptr };
         bench.startupComplete = true;
     }
 

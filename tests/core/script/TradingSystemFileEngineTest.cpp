@@ -139,8 +139,8 @@ TEST(TradingSystemHooks, ClosingAChartOffersToSaveItsModifiedSystem)
     std::filesystem::copy_file(kCrossover, path, std::filesystem::copy_options::overwrite_existing);
     Workbench bench;
     RunDriver driver(bench);
-    AnsweringHooks hooks(bench, driver, "");
-    bench.hooks = &hooks;
+    AnsweringHooks hooks(bench, "");
+    bench.hooks = HistoryHooks { &hooks, &driver, nullptr };
     bench.settings.createBackup = false;
     Chart& chart = bench.createChart();
     bench.makeCurrent(chart);

@@ -15,12 +15,12 @@
 
 namespace kestrelon::core::testing {
 
-class CppSystemHooks final : public TradingHistoryHooks {
+class CppSystemHooks final : public ChartSystemHooks {
 public:
-    CppSystemHooks(RunDriver& driver, CppSystem::Body body) : TradingHistoryHooks(driver), m_body(std::move(body)) { }
-    bool attachesTradingSystems() const override { return true; }
+    explicit CppSystemHooks(CppSystem::Body body) : m_body(std::move(body)) { }
     void loadTradingSystem(Chart& chart) override { attach(chart); }
     void loadDefaultTradingSystem(Chart& chart) override { attach(chart); }
+    bool compileScript(Chart&) override { return true; }
     int lines = 10;
     CppSystem* system = nullptr;
 
@@ -58,9 +58,9 @@ struct RunBench {
     RunDriver driver { workbench, &view };
     CppSystemHooks hooks;
 
-    explicit RunBench(CppSystem::Body body) : hooks(driver, std::move(body))
+    explicit RunBench(CppSystem::Body body) : hooks(std::move(body))
     {
-        workbench.hooks = &hooks;
+        workbench.hooks = HistoryHooks { &hooks, &driver, nullptr };
         workbench.startupComplete = true;
     }
     // Opens a history into a fresh current chart; the loader attaches the system and loops.

@@ -274,8 +274,7 @@ private:
 TEST_F(JournalFixture, OptimisationFillsTheJournalAndMarksTheBestRow)
 {
     core::RunDriver driver(workbench);
-    core::TradingHistoryHooks hooks(driver);
-    workbench.hooks = &hooks;
+    workbench.hooks.run = &driver;
     workbench.startupComplete = true;
     JournalWindow window(workbench);
     window.attach();
@@ -314,7 +313,7 @@ TEST_F(JournalFixture, OptimisationFillsTheJournalAndMarksTheBestRow)
     EXPECT_EQ(window.journal().bestRow(), 3);
     EXPECT_TRUE(window.model().index(2, 0).data(Qt::FontRole).value<QFont>().bold());
     EXPECT_TRUE(window.statusText().endsWith(QStringLiteral(">> Lot=3"))) << window.statusText().toStdString();
-    workbench.hooks = nullptr;
+    workbench.hooks = {};
 }
 
 TEST_F(JournalFixture, WindowKeysRoundTripAndToggleFollowsVisibility)
