@@ -119,14 +119,7 @@ void CodeGenerator::compileMainBlock(const ast::Program& source)
 // top-level routines.
 void CodeGenerator::openEvaluationScopes()
 {
-    Scope& instance = m_scopes.push();
-    for (const HostVariableSlot& v : m_input.hostVariables) {
-        Symbol s;
-        s.kind = Symbol::Kind::Variable;
-        s.name = v.name;
-        s.slot = v.slot;
-        instance.names.emplace(nameKey(v.name), std::move(s));
-    }
+    openInstanceScope();
     Scope& globals = m_scopes.push();
     for (const GlobalSymbol& g : m_program.globals) {
         Symbol s;
