@@ -246,6 +246,43 @@ TEST_F(EditorActionsTest, AnOptimisationFromTheProfileFillsTheJournalAndStopsOnS
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
 }
 
+TEST_F(EditorActionsTest, F4DuringAnOptimisationKeepsOnlyTheFinishedCombinations)
+{
+    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/MABracket.pas"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    writeSystem(sample.readAll());
+    auto window = makeWindow();
+    ASSERT_TRUE(window->openHistory(kSample));
+    gui::EditorActions& actions = editorActions(*window);
+    core::StatisticsJournal& journal = actions.journal();
+    journal.setProfitOnly(false); // every finished run is a row, so a cut-off one would be too
+    core::Chart& chart = *window->workbench().currentChart();
+    window->actions().action("acCandlesProfile")->trigger();
+    gui::ProfileDialog* profile = actions.profileOf(window->currentDocument());
+    ASSERT_NE(profile, nullptr);
+
+    // The watcher runs while a combination's loop turns the event loop: F4 in the middle of a run.
+    int rowsAtStop = -1;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (rowsAtStop < 0 && journal.rowCount() >= 2 && chart.num > chart.minCandle() + 100) {
+            rowsAtStop = journal.rowCount();
+            EXPECT_TRUE(window->actions().action("acStop")->isEnabled());
+            window->actions().action("acStop")->trigger();
+        }
+    });
+    watcher.start(1);
+    profile->button("O")->click();
+    watcher.stop();
+
+    ASSERT_GE(rowsAtStop, 2);
+    EXPECT_EQ(journal.rowCount(), rowsAtStop);
+    EXPECT_FALSE(chart.optimising);
+    const std::string first = chart.log.entries().front().shownText();
+    EXPECT_NE(first.find("Оптимизация внешних параметров ТС... прервана."), std::string::npos) << first;
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join('\n').toStdString();
+}
+
 TEST_F(EditorActionsTest, LoadingATradingSystemAttachesItWithItsSettingsAndRunsTheLoop)
 {
     auto window = makeWindow();
