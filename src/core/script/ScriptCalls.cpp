@@ -145,6 +145,15 @@ Value getPeriodCandle(CallContext& call)
     return Value();
 }
 
+// The dealer of the running script for a reader, failing as dealerFor does.
+Dealer& readerDealer(ScriptFunction function)
+{
+    Dealer* dealer = ScriptTradingSystem::currentDealer();
+    if (dealer == nullptr)
+        throw engine::ScriptError(std::string(scriptFunction(function).name) + ": no chart is open");
+    return *dealer;
+}
+
 // The plain fields by parameter code (_Date .. _Volume).
 constexpr double TCandleRec::*kPlainFields[] = { nullptr,          &TCandleRec::date, &TCandleRec::time,
                                                   &TCandleRec::open, &TCandleRec::high, &TCandleRec::low,
@@ -156,10 +165,7 @@ constexpr double TCandleRec::*kPlainFields[] = { nullptr,          &TCandleRec::
 // parameter code (above).
 double readCandleField(const void*, std::int64_t operand)
 {
-    Dealer* dealer = ScriptTradingSystem::currentDealer();
-    if (dealer == nullptr)
-        throw engine::ScriptError(std::string(scriptFunction(ScriptFunction::Get).name) + ": no chart is open");
-    const Chart& chart = dealer->chart();
+    const Chart& chart = readerDealer(ScriptFunction::Get).chart();
     const auto fixed = static_cast<std::int32_t>(static_cast<std::uint32_t>(operand & 0xFFFFFFFF));
     int candle = fixed == 0 || fixed > chart.num ? chart.num : fixed;
     if (candle > chart.cnt())
@@ -191,6 +197,57 @@ std::optional<engine::HostReader> bindGetReader(std::span<const Value> args)
                                 (param << 32) | static_cast<std::int64_t>(static_cast<std::uint32_t>(candle)) };
 }
 
+// Three whole arguments of 21 bits each (-2^20 .. 2^20 - 1) in one operand, for the readers of
+// Move(Candles, Param, Candle) and PriceChannel(Candles, Param, Candle); larger ones are left to
+// the general call.
+constexpr int kPackedBits = 21;
+constexpr std::int64_t kPackedBias = std::int64_t { 1 } << (kPackedBits - 1);
+
+std::optional<std::int64_t> packThree(std::span<const Value> args)
+{
+    if (args.size() != 3)
+        return std::nullopt;
+    std::int64_t packed = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (args[i].kind() != engine::ValueKind::Integer)
+            return std::nullopt;
+        const std::int64_t value = args[i].rawInteger();
+        if (value < -kPackedBias || value >= kPackedBias)
+            return std::nullopt;
+        packed |= (value + kPackedBias) << (kPackedBits * static_cast<int>(i));
+    }
+    return packed;
+}
+
+int unpacked(std::int64_t operand, int i)
+{
+    const std::int64_t mask = (std::int64_t { 1 } << kPackedBits) - 1;
+    return static_cast<int>(((operand >> (kPackedBits * i)) & mask) - kPackedBias);
+}
+
+double readMove(const void*, std::int64_t operand)
+{
+    const CandleSeriesView series = seriesOf(readerDealer(ScriptFunction::Move));
+    if (MoveSums* sums = ScriptTradingSystem::currentMoveSums())
+        return sums->average(series, unpacked(operand, 0), unpacked(operand, 1), unpacked(operand, 2));
+    return moveAverage(series, unpacked(operand, 0), unpacked(operand, 1), unpacked(operand, 2));
+}
+
+double readPriceChannel(const void*, std::int64_t operand)
+{
+    const CandleSeriesView series = seriesOf(readerDealer(ScriptFunction::PriceChannel));
+    return priceChannel(series, unpacked(operand, 0), unpacked(operand, 1), unpacked(operand, 2));
+}
+
+template <double (*Read)(const void*, std::int64_t)>
+std::optional<engine::HostReader> bindWindowReader(std::span<const Value> args)
+{
+    const std::optional<std::int64_t> packed = packThree(args);
+    if (!packed)
+        return std::nullopt;
+    return engine::HostReader { Read, nullptr, *packed };
+}
+
 // One plain function per script function, so the engine calls each without a name or a switch.
 template <ScriptFunction F>
 Value callScriptFunction(void*, CallContext& call)
@@ -212,9 +269,14 @@ const ScriptCallTable& scriptCalls()
     return kCalls;
 }
 
-engine::ReaderBinder scriptGetReaderBinder()
+engine::ReaderBinder scriptReaderBinder(ScriptFunction function)
 {
-    return &bindGetReader;
+    switch (function) {
+    case ScriptFunction::Get: return &bindGetReader;
+    case ScriptFunction::Move: return &bindWindowReader<&readMove>;
+    case ScriptFunction::PriceChannel: return &bindWindowReader<&readPriceChannel>;
+    default: return nullptr;
+    }
 }
 
 Value dispatchScriptCall(ScriptFunction function, CallContext& call)

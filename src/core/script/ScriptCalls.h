@@ -28,9 +28,10 @@ std::optional<engine::Value> dispatchScriptCall(std::string_view upperName, engi
 // The same as one direct handler per function (its slot fixed in it), for registerScriptApi.
 const ScriptCallTable& scriptCalls();
 
-// The binder of Get's constant calls: Get of a plain field (_Date .. _Volume) of one candle given
-// by constants reads the candle field directly, with the same result and the same error when no
-// chart's script runs.
-engine::ReaderBinder scriptGetReaderBinder();
+// The binder of a function's constant calls, or nullptr: Get of a plain field (_Date .. _Volume)
+// of one candle reads the candle field directly; Move and PriceChannel compute their window
+// without arguments to pass. Each gives the general call's result and, when no chart's script
+// runs, its error.
+engine::ReaderBinder scriptReaderBinder(ScriptFunction function);
 
 } // namespace kestrelon::core

@@ -114,7 +114,10 @@ engine::GlobalScope& scriptScope()
     engine::GlobalScope& scope = engine::GlobalScope::shared();
     std::call_once(once, [&scope] {
         registerScriptApi(scope, scriptCalls());
-        scope.setReaderBinder(scriptFunction(ScriptFunction::Get).name, scriptGetReaderBinder());
+        for (const ScriptFunctionDef& def : scriptFunctions()) {
+            if (engine::ReaderBinder binder = scriptReaderBinder(def.id))
+                scope.setReaderBinder(def.name, binder);
+        }
     });
     return scope;
 }

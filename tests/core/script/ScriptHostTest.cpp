@@ -321,7 +321,7 @@ TEST_F(ScriptHostTest, ChartFunctionsNeedAChartGeneralOnesDoNot)
 // Get of a plain field with constant arguments is read straight from the candle; the same call with
 // a candle computed at run time takes the general path. Both must agree for every field and for
 // candles before, at and after the current one (clamped to it), the last one and none.
-TEST_F(ScriptHostTest, ConstantPlainFieldCallsGiveWhatTheGeneralCallGives)
+TEST_F(ScriptHostTest, ConstantCallsGiveWhatTheGeneralCallGives)
 {
     ScriptTradingSystem& system
         = attach("// fields\nvar Z: integer; C: real;\nbegin\n  Z:= 0;\n  C:= Get(_Close, 1, 19);\nend.");
@@ -340,6 +340,23 @@ TEST_F(ScriptHostTest, ConstantPlainFieldCallsGiveWhatTheGeneralCallGives)
             EXPECT_EQ(fast.text, slow.text) << constant;
         }
     }
+    // Move and PriceChannel with constants compute their window without arguments; the same with
+    // an argument computed at run time is the general call. Windows longer than the history, an
+    // absent field, candles past the current one and arguments too large to pack into a reader.
+    const char* const windows[] = { "3, _Close, 0", "10, _Close, 0",  "30, _High, 0",     "5, _Low, 12",
+                                    "2, _Open, 25", "1, _Volume, 0",  "0, _Close, 0",     "-3, _Close, 0",
+                                    "4, 99, 0",     "5, _Close, -20", "1048576, _Low, 0", "3, _Close, 1048575" };
+    for (const char* function : { "Move", "PriceChannel" }) {
+        for (const char* window : windows) {
+            const std::string constant = std::string("FloatToStr(") + function + "(" + window + "))";
+            const std::string general = std::string("FloatToStr(") + function + "(" + window + " + Z))";
+            const auto fast = system.evaluate(constant, &dealer);
+            const auto slow = system.evaluate(general, &dealer);
+            ASSERT_TRUE(fast.ok && slow.ok) << constant << ": " << fast.text << " / " << slow.text;
+            EXPECT_EQ(fast.text, slow.text) << constant;
+        }
+    }
+    EXPECT_EQ(system.evaluate("Move(2, _Close)", &dealer).text, "1.2195"); // (1.2190 + 1.2200) / 2
     EXPECT_EQ(system.evaluate("Get(_Close, 1, 30)", &dealer).text, "1.22"); // clamped to candle 20
     EXPECT_EQ(system.evaluate("Get(_Open, 1, -1)", &dealer).text, "-255");   // no such candle
     // Without a chart both fail alike.
@@ -348,6 +365,8 @@ TEST_F(ScriptHostTest, ConstantPlainFieldCallsGiveWhatTheGeneralCallGives)
     EXPECT_FALSE(fast.ok);
     EXPECT_EQ(fast.text, slow.text);
     EXPECT_NE(fast.text.find("Get: no chart is open"), std::string::npos) << fast.text;
+    EXPECT_EQ(system.evaluate("Move(3)").text, system.evaluate("Move(3 + Z)").text);
+    EXPECT_EQ(system.evaluate("PriceChannel(3)").text, system.evaluate("PriceChannel(3 + Z)").text);
 }
 
 TEST_F(ScriptHostTest, ArgumentThatDoesNotConvertEndsTheRun)
