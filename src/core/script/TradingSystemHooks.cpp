@@ -39,6 +39,14 @@ void TradingSystemHooks::loadDefaultTradingSystem(Chart& chart)
     apply(chart);
 }
 
+bool TradingSystemHooks::compileScript(Chart& chart)
+{
+    const bool ok = ScriptHostHooks::compileScript(chart);
+    if (m_dialogs != nullptr)
+        m_dialogs->compiled(chart, ok, lastCompileMessage());
+    return ok;
+}
+
 void TradingSystemHooks::askSaveTradingSystem(Chart& chart)
 {
     TradingSystemDocument& document = documentOf(chart);

@@ -80,31 +80,24 @@ double oleFromDate(const QDate& date)
 
 } // namespace
 
-// The trading systems of a history load with their file settings, and the windows' part of them:
-// the questions (save a modified trading system?), the error boxes, the script poll.
-class MainWindow::LoadHooks final : public core::TradingSystemHooks {
+// The windows' part of attaching trading systems: the questions (save a modified trading
+// system?), the error boxes, the script poll.
+class MainWindow::LoadDialogs final : public core::TradingSystemDialogs {
 public:
-    LoadHooks(MainWindow& window, core::Workbench& workbench, std::string programIni)
-        : TradingSystemHooks(workbench, std::move(programIni)), m_window(window)
-    {
-    }
-    bool compileScript(core::Chart& chart) override
-    {
-        const bool compiled = TradingSystemHooks::compileScript(chart);
-        // A trading system that runs for long inside one candle keeps the windows answering.
-        scriptSystemOf(chart).setInterruptPoll([this] { m_window.m_pump->scriptPoll(); });
-        if (!compiled)
-            m_window.showError(QString::fromStdString(lastCompileMessage()));
-        return compiled;
-    }
-
-protected:
+    explicit LoadDialogs(MainWindow& window) : m_window(window) { }
     bool ask(const core::YesNoQuestion& question) override
     {
         return m_window.questions().askYesNo(QString::fromStdString(question.title), QString::fromStdString(question.text))
                == Answer::Yes;
     }
     void showError(std::string_view message) override { m_window.showError(fromUtf8(message)); }
+    void compiled(core::Chart& chart, bool ok, std::string_view message) override
+    {
+        // A trading system that runs for long inside one candle keeps the windows answering.
+        core::ScriptHostHooks::scriptSystemOf(chart).setInterruptPoll([this] { m_window.m_pump->scriptPoll(); });
+        if (!ok)
+            m_window.showError(fromUtf8(message));
+    }
 
 private:
     MainWindow& m_window;
@@ -196,7 +189,9 @@ MainWindow::MainWindow(const QString& programIni, QWidget* parent)
     m_events = std::make_unique<Events>(*this);
     m_workbench->desk.events = m_events.get();
     loadProgramSettings();
-    m_loadHooks = std::make_unique<LoadHooks>(*this, *m_workbench, m_programIni.toStdString());
+    m_loadDialogs = std::make_unique<LoadDialogs>(*this);
+    m_loadHooks
+        = std::make_unique<core::TradingSystemHooks>(*m_workbench, m_programIni.toStdString(), m_loadDialogs.get());
     m_loadRun = std::make_unique<LoadRun>(*this);
     m_loadViews = std::make_unique<LoadViews>(*this);
     m_workbench->hooks = core::HistoryHooks { m_loadHooks.get(), m_loadRun.get(), m_loadViews.get() };

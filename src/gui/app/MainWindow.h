@@ -151,11 +151,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class LoadHooks;
+    class LoadDialogs;
     class LoadRun;
     class LoadViews;
     class Events;
-    friend class LoadHooks;
+    friend class LoadDialogs;
     friend class LoadRun;
     friend class LoadViews;
     friend class Events;
@@ -197,7 +197,8 @@ private:
     std::unique_ptr<core::Workbench> m_workbench;
     std::unique_ptr<RunPump> m_pump;
     std::unique_ptr<core::RunDriver> m_driver;
-    std::unique_ptr<LoadHooks> m_loadHooks;
+    std::unique_ptr<LoadDialogs> m_loadDialogs;
+    std::unique_ptr<core::TradingSystemHooks> m_loadHooks;
     std::unique_ptr<LoadRun> m_loadRun;
     std::unique_ptr<LoadViews> m_loadViews;
     std::unique_ptr<Events> m_events;

@@ -118,18 +118,23 @@ TEST(TradingSystemFileEngine, OneLineScriptRunsAsTheDefaultScriptAndStopsOnTheFi
     std::filesystem::remove(path);
 }
 
-class AnsweringHooks final : public TradingSystemHooks {
+class AnsweringDialogs final : public TradingSystemDialogs {
 public:
-    using TradingSystemHooks::TradingSystemHooks;
     bool answer = true;
     std::vector<YesNoQuestion> questions;
+    std::vector<std::string> compilations; // "ok" or the compile error text
 
-protected:
+    void compiled(Chart&, bool ok, std::string_view message) override
+    {
+        compilations.push_back(ok ? "ok" : std::string(message));
+    }
+
     bool ask(const YesNoQuestion& question) override
     {
         questions.push_back(question);
         return answer;
     }
+    void showError(std::string_view) override { }
 };
 
 TEST(TradingSystemHooks, ClosingAChartOffersToSaveItsModifiedSystem)
@@ -139,7 +144,8 @@ TEST(TradingSystemHooks, ClosingAChartOffersToSaveItsModifiedSystem)
     std::filesystem::copy_file(kCrossover, path, std::filesystem::copy_options::overwrite_existing);
     Workbench bench;
     RunDriver driver(bench);
-    AnsweringHooks hooks(bench, "");
+    AnsweringDialogs dialogs;
+    TradingSystemHooks hooks(bench, "", &dialogs);
     bench.hooks = HistoryHooks { &hooks, &driver, nullptr };
     bench.settings.createBackup = false;
     Chart& chart = bench.createChart();
@@ -156,8 +162,8 @@ TEST(TradingSystemHooks, ClosingAChartOffersToSaveItsModifiedSystem)
     chart.layersCount = 3;
     chart.tsModified = true;
     bench.closeChart(chart);
-    ASSERT_EQ(hooks.questions.size(), 1U);
-    EXPECT_NE(hooks.questions.front().text.find("Изменения торговой системы не сохранены!"), std::string::npos);
+    ASSERT_EQ(dialogs.questions.size(), 1U);
+    EXPECT_NE(dialogs.questions.front().text.find("Изменения торговой системы не сохранены!"), std::string::npos);
 
     TradingSystemDocument saved;
     saved.fileName = path;
@@ -166,6 +172,23 @@ TEST(TradingSystemHooks, ClosingAChartOffersToSaveItsModifiedSystem)
     EXPECT_EQ(saved.settings.layersCount, 3);
     EXPECT_EQ(saved.settings.parameters.cell(1, ParameterColumn::Name), "Fast");
     std::filesystem::remove(path);
+}
+
+TEST(TradingSystemHooks, EveryCompilationIsReportedToTheDialogs)
+{
+    Workbench bench;
+    AnsweringDialogs dialogs;
+    TradingSystemHooks hooks(bench, "", &dialogs);
+    Chart& chart = bench.createChart();
+    bench.makeCurrent(chart);
+    ScriptHostHooks::scriptSystemOf(chart).setLines({ "var x: integer;", "begin", "  x := 1;", "end." });
+    EXPECT_TRUE(hooks.compileScript(chart));
+    ScriptHostHooks::scriptSystemOf(chart).setLines({ "var x: integer;", "begin", "  x := ;", "end." });
+    EXPECT_FALSE(hooks.compileScript(chart));
+    ASSERT_EQ(dialogs.compilations.size(), 2U);
+    EXPECT_EQ(dialogs.compilations[0], "ok");
+    EXPECT_EQ(dialogs.compilations[1], hooks.lastCompileMessage());
+    EXPECT_EQ(dialogs.compilations[1].rfind("Ошибка компиляции в ", 0), 0U) << dialogs.compilations[1];
 }
 
 } // namespace
