@@ -239,7 +239,16 @@ TEST_P(MemoryBudgetCaseTest, ProcessStaysSmall)
     ASSERT_TRUE(script.compile()) << script.firstError().message;
 
     constexpr std::int64_t kSlackKilobytes = 40 * 1024;
-    const std::int64_t allowed = static_cast<std::int64_t>(*e.memory / 1024) + kSlackKilobytes;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed blocks in its quarantine (256 MB by default) before it
+    // gives them back, so the process may hold that much more than the script has live.
+    constexpr std::int64_t kQuarantineKilobytes = 320 * 1024;
+#else
+    constexpr std::int64_t kQuarantineKilobytes = 0;
+#endif
+    const std::int64_t budget = static_cast<std::int64_t>(*e.memory / 1024) + kSlackKilobytes;
+    const std::int64_t allowed = budget + kQuarantineKilobytes;
+    const std::int64_t limit = 8 * budget + kQuarantineKilobytes;
     const std::int64_t start = residentKilobytes(getpid());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -251,13 +260,13 @@ TEST_P(MemoryBudgetCaseTest, ProcessStaysSmall)
     rusage usage {};
     bool stopped = false;
     while (wait4(child, &status, WNOHANG, &usage) == 0) {
-        if (!stopped && residentKilobytes(child) - start > 8 * allowed) {
+        if (!stopped && residentKilobytes(child) - start > limit) {
             kill(child, SIGKILL);
             stopped = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_FALSE(stopped) << "the script grew past " << 8 * allowed / 1024 << " MB";
+    ASSERT_FALSE(stopped) << "the script grew past " << limit / 1024 << " MB";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not end with: " << *e.runtimeError;
     EXPECT_LE(usage.ru_maxrss - start, allowed)
         << "peak " << usage.ru_maxrss / 1024 << " MB, started at " << start / 1024 << " MB";
