@@ -536,9 +536,12 @@ ChartDocument& MainWindow::ensureDocument(core::Chart& chart)
         return false;
     });
     connect(window, &ChartWindow::activated, this, [this, document] {
-        // A load in progress writes into the current chart: it stays current until the load ends.
-        if (m_loadingDepth > 0)
+        // A load in progress writes into the current chart: it stays current until the load's
+        // action has ended, then the chart the user chose becomes current.
+        if (m_loadingDepth > 0) {
+            m_activatedDuringLoad = document;
             return;
+        }
         if (!document->detached() && m_workbench->chartIndex(document->chart()) >= 0)
             m_workbench->makeCurrent(document->chart());
     });
@@ -719,6 +722,10 @@ void MainWindow::runAction(const std::function<void()>& action)
 void MainWindow::afterRun()
 {
     m_pump->endRun();
+    if (ChartDocument* chosen = std::exchange(m_activatedDuringLoad, nullptr).data()) {
+        if (!chosen->detached() && m_workbench->chartIndex(chosen->chart()) >= 0)
+            m_workbench->makeCurrent(chosen->chart());
+    }
     for (ChartDocument* document : documents()) {
         document->setFrameInterval(0);
         document->setSlowInterval(0);

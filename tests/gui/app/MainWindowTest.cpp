@@ -482,6 +482,33 @@ TEST_F(ShellTest, TheProgressBarFollowsTheLinesWhileAHistoryLoads)
     EXPECT_EQ(window->progressBar()->value(), chart.num);
 }
 
+TEST_F(ShellTest, AChartActivatedWhileAHistoryLoadsBecomesCurrentAfterTheLoad)
+{
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    gui::ChartWindow* first = window->currentChartWindow();
+    const core::Chart* firstChart = window->workbench().currentChart();
+    const std::size_t firstLines = firstChart->log.entries().size();
+    // The user clicks the other chart while the lines are read (the event loop turns then).
+    bool activatedWhileReading = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        const core::Chart* loading = window->workbench().currentChart();
+        activatedWhileReading = loading != firstChart && loading != nullptr && loading->cnt() == 0;
+        QCoreApplication::processEvents(); // the new chart window's own activation comes first
+        Q_EMIT first->activated();
+    });
+    ASSERT_TRUE(window->openHistory(kEuroDaily));
+    ASSERT_TRUE(activatedWhileReading);
+    ASSERT_EQ(window->workbench().charts().size(), 2U);
+    const core::Chart& loaded = *window->workbench().charts().back();
+    EXPECT_EQ(loaded.cnt(), 5015);
+    // The load wrote its lines into its own chart, and the chart the user chose is current now.
+    EXPECT_EQ(firstChart->log.entries().size(), firstLines);
+    EXPECT_EQ(loaded.log.entries().back().shownText(), "> Достигнут конец истории.");
+    EXPECT_EQ(window->workbench().currentChart(), firstChart);
+}
+
 TEST_F(ShellTest, ChoosingAPeriodConvertsTheHistory)
 {
     useSampleScripts();
