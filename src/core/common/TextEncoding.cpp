@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,7 +258,113 @@ mode_t modeFor(const std::string& target)
     return 0666 & ~mask;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// An open descriptor of the file path names, locked (flock) against other savers of it; -1 with
+// errno when there is none. A saver that got the lock of a file already replaced tries again.
+int lockCurrentFile(const std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const int saved = errno;
+                ::close(fd);
+                errno = saved;
+                return -1;
+            }
+        }
+        struct stat locked { };
+        struct stat current { };
+        if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &current) == 0 && sameFile(locked, current))
+            return fd;
+        ::close(fd);
+    }
+    errno = EBUSY;
+    return -1;
+}
+
 } // namespace
+
+void removeKilledWritersLeftovers(const std::string& target, std::string_view infix)
+{
+    const std::string folder = folderOf(target);
+    const auto slash = target.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + std::string(infix);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.substr(0, prefix.size()) != prefix)
+            continue;
+        // <prefix><pid>-<number>: only the names of writers that no longer run.
+        const std::string_view rest = name.substr(prefix.size());
+        const auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos || rest.find_first_not_of("0123456789-") != std::string_view::npos)
+            continue;
+        const long pid = std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlink((folder + "/" + std::string(name)).c_str());
+    }
+    ::closedir(dir);
+}
+
+Result<bool> replaceFileKeepingBackup(const std::string& path, std::string_view bytes, const std::string& backup)
+{
+    const std::string target = followLinks(path);
+    const auto failed
+        = [&](int errorNumber) { return fileError("file.write", "Не удалось записать файл", path, errorNumber); };
+    const int lock = lockCurrentFile(target);
+    if (lock < 0)
+        return false;
+    const mode_t mode = modeFor(target);
+    int fd = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const auto finish = [&] {
+        if (fd >= 0)
+            ::close(fd);
+        ::close(lock);
+    };
+    if (fd < 0) {
+        finish();
+        return false;
+    }
+    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+        const int saved = errno;
+        finish();
+        return failed(saved);
+    }
+    // The new bytes take the backup's name, then the two names change places.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    bool linked = false;
+    for (int attempt = 0; attempt < 3 && !linked; ++attempt) {
+        ::unlink(backup.c_str());
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked && errno != EEXIST)
+            break;
+    }
+    if (!linked) {
+        finish();
+        return false;
+    }
+    if (::renameat2(AT_FDCWD, backup.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        const int saved = errno;
+        ::unlink(backup.c_str());
+        finish();
+        if (saved == EINVAL || saved == ENOSYS || saved == EOPNOTSUPP)
+            return false;
+        return failed(saved);
+    }
+    syncFolderOf(target);
+    finish();
+    return true;
+}
 
 Result<void> writeFileAtomically(const std::string& path, std::string_view bytes,
                                  const std::function<Result<void>(const std::string& target)>& beforeReplace)
@@ -264,6 +373,7 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view bytes
     const auto failed
         = [&](int errorNumber) { return fileError("file.write", "Не удалось записать файл", path, errorNumber); };
     const mode_t mode = modeFor(target);
+    removeKilledWritersLeftovers(target, ".tmp");
     // The unnamed temporary; its name exists only from the link below to the rename.
     static std::atomic<unsigned> counter { 0 };
     const std::string temporary

@@ -39,10 +39,23 @@ Result<DecodedText> readTextFile(const std::string& path);
 //  - the new file keeps the mode of the one it replaces (a new file: 0666 under the umask);
 //  - beforeReplace(target), when given, runs after the bytes are safe and before the rename; an
 //    error from it cancels the save;
-//  - the folder is synced after the rename.
+//  - the folder is synced after the rename;
+//  - a name that a writer killed in the instant between naming and renaming left is removed by
+//    the next write of the file (removeKilledWritersLeftovers).
 // The error message names the file and the system's reason.
 Result<void> writeFileAtomically(const std::string& path, std::string_view bytes,
                                  const std::function<Result<void>(const std::string& target)>& beforeReplace = {});
+// A save that keeps the previous file as backup (a name in the target's folder): the new bytes
+// go into an unnamed file, are given the backup's name, and then the two names change places
+// (renameat2 RENAME_EXCHANGE), so the folder never holds any other name and a kill at any moment
+// leaves the target whole, with its old or its new bytes. Concurrent savers of one file take
+// turns (flock on the file being replaced). False, with nothing saved, when there is no file to
+// replace or the file system cannot do this (no unnamed files, hard links or exchange): the
+// caller then saves another way. The error message names the file and the system's reason.
+Result<bool> replaceFileKeepingBackup(const std::string& path, std::string_view bytes, const std::string& backup);
+// Removes the names <target><infix><pid>-<n> that writers killed while saving target left in its
+// folder (only those whose process no longer runs).
+void removeKilledWritersLeftovers(const std::string& target, std::string_view infix);
 // The file a path names once its symbolic links are followed (the path itself when it is none; a
 // dangling link gives the file it would create).
 std::string followLinks(const std::string& path);

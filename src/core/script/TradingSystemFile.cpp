@@ -136,6 +136,16 @@ void giveModeOf(const std::string& temporary, const std::string& model)
     }
 }
 
+// A failed write reported as a failed save.
+Error saveFailed(const std::string& path, const Error& error)
+{
+    std::string message = error.message;
+    static constexpr std::string_view kWrite = "Не удалось записать файл";
+    if (message.rfind(kWrite, 0) == 0)
+        message.replace(0, kWrite.size(), "Не удалось сохранить файл");
+    return makeError("tsfile.save", message, path);
+}
+
 // A second name for the current file, to become its ".bak": a hard link where the file system
 // has them, otherwise a copy with the same bytes and mode.
 Result<std::string> keepPreviousFile(const std::string& path)
@@ -296,12 +306,16 @@ Result<void> loadTSFile(TradingSystemDocument& document)
     return {};
 }
 
-// The save, step by step: (1) the new text into an unnamed temporary file beside the target (a
-// symbolic link is followed: the file it names is the target); (2) with CreateBackup and an
-// existing file, a second name for the current file; (3) the temporary file renamed over the
-// target and the folder synced; (4) the second name renamed to ".bak" beside the target. Until
-// (3) succeeds nothing the user had is touched; a failure of (4) leaves the new file saved and
-// the old ".bak" in place; no temporary name is left behind.
+// The save (a symbolic link is followed: the file it names is the target). With CreateBackup and
+// an existing file, replaceFileKeepingBackup: the new text is given the name ".bak" beside the
+// target, then the two names change places, so a kill at any moment leaves only the file (old or
+// new, whole) and its ".bak". Where the file system cannot do that, and without a backup, step by
+// step: (1) the new text into an unnamed temporary file beside the target; (2) with CreateBackup
+// and an existing file, a second name for the current file; (3) the temporary file renamed over
+// the target and the folder synced; (4) the second name renamed to ".bak" beside the target.
+// Until (3) succeeds nothing the user had is touched; a failure of (4) leaves the new file saved
+// and the old ".bak" in place; no temporary name is left behind, and the names a killed save left
+// are removed by the next save.
 Result<void> saveTS(TradingSystemDocument& document, bool createBackup)
 {
     const std::string& path = document.fileName;
@@ -314,6 +328,18 @@ Result<void> saveTS(TradingSystemDocument& document, bool createBackup)
     if (exists && S_ISDIR(existing.st_mode))
         return saveError(path, EISDIR);
 
+    const std::string bytes = encodeText(tradingSystemFileText(document), document.encoding);
+    removeKilledWritersLeftovers(target, ".bak-");
+    if (createBackup && exists) {
+        const Result<bool> replaced = replaceFileKeepingBackup(path, bytes, changeExtension(target, ".bak"));
+        if (!replaced)
+            return saveFailed(path, replaced.error());
+        if (*replaced) {
+            document.modified = false;
+            return {};
+        }
+    }
+
     std::string previous;
     const auto keepPrevious = [&](const std::string& file) -> Result<void> {
         if (!createBackup || !exists)
@@ -324,16 +350,10 @@ Result<void> saveTS(TradingSystemDocument& document, bool createBackup)
         previous = *kept;
         return {};
     };
-    if (Result<void> written
-        = writeFileAtomically(path, encodeText(tradingSystemFileText(document), document.encoding), keepPrevious);
-        !written) {
+    if (Result<void> written = writeFileAtomically(path, bytes, keepPrevious); !written) {
         if (!previous.empty())
             ::unlink(previous.c_str());
-        std::string message = written.error().message;
-        static constexpr std::string_view kWrite = "Не удалось записать файл";
-        if (message.rfind(kWrite, 0) == 0)
-            message.replace(0, kWrite.size(), "Не удалось сохранить файл");
-        return makeError("tsfile.save", message, path);
+        return saveFailed(path, written.error());
     }
     if (!previous.empty()) {
         const std::string backup = changeExtension(target, ".bak");

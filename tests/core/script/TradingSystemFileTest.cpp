@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <signal.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -621,6 +625,101 @@ TEST(TradingSystemPath, HistoryNameWithPasExtension)
     EXPECT_EQ(tradingSystemPathFor("/scripts", "/h/GBPUSD.txt"), "/scripts/GBPUSD.pas");
     EXPECT_EQ(tradingSystemPathFor("/scripts/", "GBP.USD.txt"), "/scripts/GBP.USD.pas");
     EXPECT_EQ(tradingSystemPathFor("/scripts", "/h.d/EURUSD"), "/scripts/EURUSD.pas");
+}
+
+// Saving survives kill -9: a child process saves one file over and over, is killed at a different
+// moment each time, and the folder then holds the file whole (the bytes of one save or the other,
+// never a part) and nothing but the file and its ".bak" (whole too). Through the trading-system
+// save (with a backup) and through the atomic writer alone (no backup: the name a writer killed
+// in the instant between naming and renaming leaves is removed by the next write of that file).
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Two versions of different length, so a part of either is neither.
+TradingSystemDocument version(const std::string& path, int which)
+{
+    TradingSystemDocument document;
+    document.fileName = path;
+    document.settings.syntaxType = "PascalScript";
+    document.script = { "// Версия " + std::to_string(which), "begin" };
+    for (int line = 0; line < 200 * (which + 1); ++line)
+        document.script.push_back("  // строка " + std::to_string(line) + " версии " + std::to_string(which));
+    document.script.push_back("end.");
+    return document;
+}
+
+// Kills a child that runs save(round) for round 0, 1, 2... after `delay`; returns when it is gone.
+void killWhileSaving(const std::function<void(int round)>& save, std::chrono::microseconds delay)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int round = 0;; ++round)
+            save(round);
+    }
+    std::this_thread::sleep_for(delay);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// Moments from the first save's start to several saves in, spread by a step prime to the range.
+std::chrono::microseconds moment(int attempt)
+{
+    return std::chrono::microseconds((attempt * 337) % 4000);
+}
+
+constexpr int kAttempts = 24;
+
+TEST(KilledSave, TradingSystemSaveLeavesTheFileWholeAndItsBackup)
+{
+    TempFolder folder;
+    const std::string path = folder.file("system.pas");
+    TradingSystemDocument documents[] = { version(path, 0), version(path, 1) };
+    ASSERT_TRUE(saveTS(documents[0], true).ok());
+    ASSERT_TRUE(saveTS(documents[1], true).ok()); // now the file and its backup exist
+    const std::string versions[] = { readBytes(path), readBytes(folder.file("system.bak")) };
+    ASSERT_NE(versions[0], versions[1]);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        killWhileSaving([&](int round) { (void)saveTS(documents[round % 2], true); }, moment(attempt));
+        SCOPED_TRACE("killed after " + std::to_string(moment(attempt).count()) + " us");
+        // The new bytes take the backup's name: killed just before, the old backup is gone.
+        const std::vector<std::string> names = namesIn(folder.file(""));
+        ASSERT_TRUE(names == (std::vector<std::string> { "system.bak", "system.pas" })
+                    || names == std::vector<std::string> { "system.pas" })
+            << ::testing::PrintToString(names);
+        const std::string file = readBytes(path);
+        EXPECT_TRUE(file == versions[0] || file == versions[1]) << file.size() << " bytes";
+        if (names.size() == 2) {
+            const std::string backup = readBytes(folder.file("system.bak"));
+            EXPECT_TRUE(backup == versions[0] || backup == versions[1]) << backup.size() << " bytes";
+        }
+    }
+}
+
+TEST(KilledSave, AtomicWriterLeavesTheFileWhole)
+{
+    TempFolder folder;
+    const std::string path = folder.file("journal.tsv");
+    const std::string versions[] = { std::string(3000, 'a') + "\n", std::string(9000, 'b') + "\n" };
+    ASSERT_TRUE(writeFileAtomically(path, versions[0]).ok());
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        killWhileSaving([&](int round) { (void)writeFileAtomically(path, versions[round % 2]); }, moment(attempt));
+        SCOPED_TRACE("killed after " + std::to_string(moment(attempt).count()) + " us");
+        const std::string file = readBytes(path);
+        EXPECT_TRUE(file == versions[0] || file == versions[1]) << file.size() << " bytes";
+        // The next write removes whatever name the killed writer had given its bytes.
+        ASSERT_TRUE(writeFileAtomically(path, versions[attempt % 2]).ok());
+        ASSERT_EQ(namesIn(folder.file("")), std::vector<std::string> { "journal.tsv" });
+    }
 }
 
 } // namespace
