@@ -1,9 +1,9 @@
 #pragma once
 // The simulated dealer of one chart: every trading operation a trading system, the execution step,
 // the run driver and the windows reach, over the current chart and the workbench's desk values.
-// The order list is the order desk's (orders()), the position the position keeper's (positions());
-// the dealer keeps the pair and lot rules, the account, the log writer, the statistics and the
-// execution step.
+// The order list is the order desk's (orders()), the position the position keeper's (positions()),
+// the candle step ExecutionStep's, the script variables the publisher's (VariablePublisher.h); the
+// dealer keeps the pair and lot rules, the account, the log writer and the statistics.
 //
 // A Dealer holds references only (the chart, the desk, the log prefix and the loop-running flag of
 // the run driver) and is cheap to make; it sets a pending log prefix (DeskState::pendingPrefix)
@@ -94,7 +94,7 @@ public:
 
     // The profile's MinCandle as the dealer was made.
     int minCandle() const { return m_minCandle; }
-    // The execution step for candle Num (ExecutionStep.cpp).
+    // The execution step for candle Num (ExecutionStep).
     void processCandle();
     // Stop the run: clear the loop-running flag.
     void stopRun() { m_loopRunning = false; }
@@ -103,20 +103,6 @@ private:
     void notifyMonitor();
     void tellSystem(std::string_view name, double value);
     void tellSystem(std::string_view name, bool value);
-
-    // Execution step parts.
-    void showStartOfRange();
-    void checkMarginCall();
-    void executeOrders();
-    bool triggers(std::size_t index, std::int64_t lastParent) const;
-    bool passesPathTest(std::size_t index, double rate, std::int64_t lastParent) const;
-    bool executeOrder(std::size_t index, std::int64_t& lastParent);
-    void rollOver();
-    bool runSystem();
-    bool readBack(TradingSystem& system, int layers);
-    void recordOrderMarks();
-    void storeLayers(int layers);
-    void checkEndOfRange();
 
     Chart& m_chart;
     DeskState& m_desk;

@@ -3,6 +3,7 @@
 // the end-of-range checks.
 
 #include "core/dealer/Dealer.h"
+#include "core/dealer/ExecutionStep.h"
 #include "core/dealer/VariablePublisher.h"
 #include "core/history/Chart.h"
 #include "core/trading/PriceRules.h"
@@ -13,15 +14,15 @@
 namespace kestrelon::core {
 
 // Returns false when the step ends here (Terminate, or a read-back that failed to convert).
-bool Dealer::runSystem()
+bool ExecutionStep::runSystem()
 {
     TradingState& trading = m_chart.trading;
     TradingSystem* system = trading.system.get();
     if (system == nullptr)
         return true;
     if (const CompileError* error = system->compileError()) {
-        writeLog("Ошибка в скрипте ТС (" + error->position + "): " + error->message, true, kLogBlue, true);
-        stopRun();
+        m_dealer.writeLog("Ошибка в скрипте ТС (" + error->position + "): " + error->message, true, kLogBlue, true);
+        m_dealer.stopRun();
         return true;
     }
     const int layers = std::clamp(m_chart.layersCount, 0, kMaxLayers);
@@ -33,15 +34,15 @@ bool Dealer::runSystem()
     // The struct is kept instead of made afresh: the system reads the variables, never writes them.
     ScriptVariables& variables = trading.variables;
     publishVariables(variables, trading.parameterViews, m_chart, m_desk,
-                     PublishInputs { m_minCandle, layers, todayProfit(), positionProfit() });
+                     PublishInputs { m_dealer.minCandle(), layers, m_dealer.todayProfit(), m_dealer.positionProfit() });
     system->writeVariables(variables, m_desk.layers);
     m_desk.prevState.clear();
     m_desk.prevItems = 0.0;
     m_desk.prevProfit = 0.0;
 
-    const Result<void> run = system->run(*this);
+    const Result<void> run = system->run(m_dealer);
     if (!run.ok()) {
-        stopRun();
+        m_dealer.stopRun();
         trading.lastRunError = run.error().message;
         trading.lastRunErrorPosition = run.error().where;
         if (m_desk.events != nullptr)
@@ -54,10 +55,10 @@ bool Dealer::runSystem()
     return readBack(*system, layers);
 }
 
-bool Dealer::readBack(TradingSystem& system, int layers)
+bool ExecutionStep::readBack(TradingSystem& system, int layers)
 {
     const auto failed = [this](const Error& error) {
-        stopRun();
+        m_dealer.stopRun();
         if (m_desk.events != nullptr)
             m_desk.events->generalError(error.message);
         return false;
@@ -66,8 +67,8 @@ bool Dealer::readBack(TradingSystem& system, int layers)
     if (!terminate.ok())
         return failed(terminate.error());
     if (*terminate) {
-        writeLog("Работа скрипта прервана...", true, kLogBlue, true);
-        stopRun();
+        m_dealer.writeLog("Работа скрипта прервана...", true, kLogBlue, true);
+        m_dealer.stopRun();
         return false;
     }
     const Result<void> layersRead = system.readLayers(m_desk.layers);
@@ -83,23 +84,24 @@ bool Dealer::readBack(TradingSystem& system, int layers)
     const Result<std::int64_t> lot = system.readSetLot();
     if (!lot.ok())
         return failed(lot.error());
-    m_desk.setLot = *lot == 0 ? 0 : lotValid(*lot); // LotValid(0) is 0 whatever the account
+    m_desk.setLot = *lot == 0 ? 0 : m_dealer.lotValid(*lot); // LotValid(0) is 0 whatever the account
     const std::int64_t change = m_desk.setLot;
     if (!m_desk.singleCourse && change != 0) {
-        const TCandleRec& candle = currentCandle();
-        positions().apply(LotChange { change, pair(), sidePrice(candle.close, change), candle.time, candle.date });
+        const TCandleRec& candle = m_dealer.currentCandle();
+        m_dealer.positions().apply(
+            LotChange { change, m_dealer.pair(), m_dealer.sidePrice(candle.close, change), candle.time, candle.date });
     }
     return true;
 }
 
 // Layers 1..layers of the Layers array into the current candle's layer values. Layer storage the
 // chart has not allocated reads 0, so a 0 there is not written (and allocates nothing).
-void Dealer::storeLayers(int layers)
+void ExecutionStep::storeLayers(int layers)
 {
     m_chart.setLayerRows(m_chart.num, m_desk.layers.rows(layers));
 }
 
-void Dealer::recordOrderMarks()
+void ExecutionStep::recordOrderMarks()
 {
     const OrderBook& orders = m_chart.trading.orders;
     const std::size_t limit = 10 * static_cast<std::size_t>(std::max(m_chart.cnt(), 0));
@@ -115,15 +117,15 @@ void Dealer::recordOrderMarks()
     }
 }
 
-void Dealer::checkEndOfRange()
+void ExecutionStep::checkEndOfRange()
 {
     if (m_chart.profile.stopsAt(m_chart.num) && !m_desk.singleCourse) {
-        stopRun();
-        writeLog("Достигнута точка окончания обработки.", false, kLogBlue, true);
+        m_dealer.stopRun();
+        m_dealer.writeLog("Достигнута точка окончания обработки.", false, kLogBlue, true);
     }
     if (m_chart.num == m_chart.cnt()) {
-        stopRun();
-        writeLog("Достигнут конец истории.", false, kLogBlue, true);
+        m_dealer.stopRun();
+        m_dealer.writeLog("Достигнут конец истории.", false, kLogBlue, true);
     }
 }
 

@@ -21,6 +21,7 @@
 // Nothing here allocates on a candle without events: the order scan reads the book's parsed
 // mirror and the variables are handed over as views.
 
+#include "core/dealer/ExecutionStep.h"
 #include "core/common/NumberFormat.h"
 #include "core/dealer/Dealer.h"
 #include "core/history/CandleParams.h"
@@ -84,9 +85,16 @@ const std::string kExecutedUpper = "ИСПОЛНЕН";
 
 } // namespace
 
+ExecutionStep::ExecutionStep(Dealer& dealer) : m_dealer(dealer), m_chart(dealer.chart()), m_desk(dealer.desk()) { }
+
 void Dealer::processCandle()
 {
-    const TCandleRec& candle = currentCandle();
+    ExecutionStep(*this).run();
+}
+
+void ExecutionStep::run()
+{
+    const TCandleRec& candle = m_dealer.currentCandle();
     if (m_desk.events != nullptr)
         m_desk.events->candleShown(m_chart.num, candle.date, candle.time);
     showStartOfRange();
@@ -94,20 +102,21 @@ void Dealer::processCandle()
     executeOrders();
     rollOver();
     if (m_desk.events != nullptr)
-        m_desk.events->candleProfits(todayProfit(), positionProfit());
+        m_desk.events->candleProfits(m_dealer.todayProfit(), m_dealer.positionProfit());
     if (!runSystem())
         return;
     checkEndOfRange();
 }
 
-void Dealer::showStartOfRange()
+void ExecutionStep::showStartOfRange()
 {
-    if (m_chart.num != m_minCandle)
+    if (m_chart.num != m_dealer.minCandle())
         return;
-    writeLog(m_chart.num == 1 ? "Переход к началу истории." : "Переход к точке начала обработки.", false, kLogBlue, true);
+    m_dealer.writeLog(m_chart.num == 1 ? "Переход к началу истории." : "Переход к точке начала обработки.", false,
+                      kLogBlue, true);
 }
 
-void Dealer::checkMarginCall()
+void ExecutionStep::checkMarginCall()
 {
     TradingState& trading = m_chart.trading;
     const PositionState& position = trading.position;
@@ -116,7 +125,7 @@ void Dealer::checkMarginCall()
     TradingState::MarginRateCache& cache = trading.marginRateCache;
     if (!cache.valid || cache.account != trading.account.account || cache.carryRate != position.carryRate
         || cache.openLot != position.openLot) {
-        cache.rate = getMarginRate(trading.account.account, position.carryRate, position.openLot);
+        cache.rate = m_dealer.getMarginRate(trading.account.account, position.carryRate, position.openLot);
         cache.account = trading.account.account;
         cache.carryRate = position.carryRate;
         cache.openLot = position.openLot;
@@ -124,28 +133,28 @@ void Dealer::checkMarginCall()
     }
     const double rate = cache.rate;
     const bool isLong = position.openLot > 0;
-    const double bidRate = isLong ? rate : spread(rate, true, false);
-    const TCandleRec& candle = currentCandle();
+    const double bidRate = isLong ? rate : m_dealer.spread(rate, true, false);
+    const TCandleRec& candle = m_dealer.currentCandle();
     const bool called = isLong ? candle.low <= bidRate : candle.high >= bidRate;
     if (!called)
         return;
     const std::string reason = kExecutedUpper + " MARGIN CALL";
-    positions().apply(
-        LotChange { -position.openLot, pair(), rate, candle.time, candle.date, LotChangeReason::MarginCall, reason });
+    m_dealer.positions().apply(LotChange { -position.openLot, m_dealer.pair(), rate, candle.time, candle.date,
+                                           LotChangeReason::MarginCall, reason });
     OrderBook& orders = trading.orders;
-    OrderDesk orderDesk = this->orders();
+    OrderDesk orderDesk = m_dealer.orders();
     for (std::size_t i = 0; i < orders.size(); ++i)
         orderDesk.setOrderState(orders.record(i).number, kOrderCanceled, CancelCause::MarginCall);
 }
 
-bool Dealer::triggers(std::size_t index, std::int64_t lastParent) const
+bool ExecutionStep::triggers(std::size_t index, std::int64_t lastParent) const
 {
     const OrderRecord& order = m_chart.trading.orders.record(index);
     const int num = m_chart.num;
-    const TCandleRec& candle = currentCandle();
-    const double previousClose = sidePrice(num >= 1 ? m_chart.candle(num - 1).close : 0.0, order.lot);
-    const double high = sidePrice(candle.high, order.lot);
-    const double low = sidePrice(candle.low, order.lot);
+    const TCandleRec& candle = m_dealer.currentCandle();
+    const double previousClose = m_dealer.sidePrice(num >= 1 ? m_chart.candle(num - 1).close : 0.0, order.lot);
+    const double high = m_dealer.sidePrice(candle.high, order.lot);
+    const double low = m_dealer.sidePrice(candle.low, order.lot);
     const double rate = order.rate;
     if (!order.containsParentLink)
         return (previousClose <= rate && rate <= high) || (low <= rate && rate <= previousClose);
@@ -154,7 +163,7 @@ bool Dealer::triggers(std::size_t index, std::int64_t lastParent) const
     return passesPathTest(index, rate, lastParent);
 }
 
-bool Dealer::passesPathTest(std::size_t index, double rate, std::int64_t lastParent) const
+bool ExecutionStep::passesPathTest(std::size_t index, double rate, std::int64_t lastParent) const
 {
     const std::string_view line = m_chart.trading.orders.line(index);
     // A parent number that is no whole number names no order: it is not the last parent.
@@ -165,11 +174,11 @@ bool Dealer::passesPathTest(std::size_t index, double rate, std::int64_t lastPar
     const std::size_t parentIndex = orders.find(*parent);
     const double parentRate = parentIndex == OrderBook::npos ? 0.0 : orders.record(parentIndex).rate;
     const std::int64_t parentLot = parentIndex == OrderBook::npos ? 0 : orders.record(parentIndex).lot;
-    const TCandleRec& candle = currentCandle();
-    const double open = sidePrice(candle.open, parentLot);
-    const double high = sidePrice(candle.high, parentLot);
-    const double low = sidePrice(candle.low, parentLot);
-    const double close = sidePrice(candle.close, parentLot);
+    const TCandleRec& candle = m_dealer.currentCandle();
+    const double open = m_dealer.sidePrice(candle.open, parentLot);
+    const double high = m_dealer.sidePrice(candle.high, parentLot);
+    const double low = m_dealer.sidePrice(candle.low, parentLot);
+    const double close = m_dealer.sidePrice(candle.close, parentLot);
     CandleParamArgs type;
     type.param = kParamType;
     type.candlesCnt = 1;
@@ -187,7 +196,7 @@ bool Dealer::passesPathTest(std::size_t index, double rate, std::int64_t lastPar
         const int leg = risingLeg(rate, open, high, low, close);
         return leg != 2 && leg == risingLeg(parentRate, open, high, low, close);
     };
-    const bool opposite = conditions().oppositeCandlePath;
+    const bool opposite = m_dealer.conditions().oppositeCandlePath;
     const bool executes = reachesParentFirst(white != opposite);
     if (m_desk.events != nullptr && executes != reachesParentFirst(white == opposite))
         m_desk.events->intrabarPathDecided(
@@ -197,21 +206,21 @@ bool Dealer::passesPathTest(std::size_t index, double rate, std::int64_t lastPar
 
 // Executes the order at index (or cancels it for lack of money) and applies the consequences to
 // the linked orders. True when linked orders were activated and the scan must restart.
-bool Dealer::executeOrder(std::size_t index, std::int64_t& lastParent)
+bool ExecutionStep::executeOrder(std::size_t index, std::int64_t& lastParent)
 {
     OrderBook& orders = m_chart.trading.orders;
     const OrderRecord order = orders.record(index);
-    const TCandleRec& candle = currentCandle();
-    OrderDesk orderDesk = this->orders();
+    const TCandleRec& candle = m_dealer.currentCandle();
+    OrderDesk orderDesk = m_dealer.orders();
     std::string_view newState;
-    if (lotValid(order.lot) != order.lot) {
+    if (m_dealer.lotValid(order.lot) != order.lot) {
         orderDesk.setOrderState(order.number, kOrderCanceled, CancelCause::NoMoney);
         newState = kOrderCanceled;
     } else {
         std::string reason = kExecutedUpper + " ";
         appendMarkerLongForms(reason, orders.line(index));
-        positions().apply(LotChange { order.lot, pair(), order.rate, candle.time, candle.date,
-                                      LotChangeReason::OrderExecuted, reason });
+        m_dealer.positions().apply(LotChange { order.lot, m_dealer.pair(), order.rate, candle.time, candle.date,
+                                               LotChangeReason::OrderExecuted, reason });
         orderDesk.setOrderState(order.number, kOrderExecuted);
         newState = kOrderActive;
     }
@@ -234,7 +243,7 @@ bool Dealer::executeOrder(std::size_t index, std::int64_t& lastParent)
     return restart;
 }
 
-void Dealer::executeOrders()
+void ExecutionStep::executeOrders()
 {
     OrderBook& orders = m_chart.trading.orders;
     std::int64_t lastParent = -1;
@@ -259,45 +268,47 @@ void Dealer::executeOrders()
         m_desk.events->ordersChanged();
 }
 
-void Dealer::rollOver()
+void ExecutionStep::rollOver()
 {
     PositionState& position = m_chart.trading.position;
     const int num = m_chart.num;
     if (!position.isOpen() || num >= m_chart.cnt() || num < 0)
         return;
-    const TCandleRec& candle = currentCandle();
+    const TCandleRec& candle = m_dealer.currentCandle();
     const TCandleRec& next = m_chart.candle(num + 1);
     if (next.date == candle.date)
         return;
     const double days = std::trunc(next.date - candle.date);
-    const int factor = m_pipFactor;
+    const int factor = m_dealer.pipFactor();
     const double pips = factor * (candle.close - position.carryRate) * signOf(position.openLot);
-    const double dollars = profit(position.carryRate, candle.close, position.openLot);
+    const double dollars = m_dealer.profit(position.carryRate, candle.close, position.openLot);
     position.positionPips += pips;
     m_chart.trading.account.account += dollars;
-    const bool toLog = conditions().swapToLog;
+    const bool toLog = m_dealer.conditions().swapToLog;
     if (toLog) {
         std::string line = "Swap ";
         line += days == 1.0 ? std::string("t/n") : formatFloat("0", days) + " days";
-        line += " " + intToStr(position.openLot) + " " + pair() + " " + formatRate(candle.close);
+        line += " " + intToStr(position.openLot) + " " + m_dealer.pair() + " " + m_dealer.formatRate(candle.close);
         if (pips != 0.0)
             line += " Итог = " + moneyText(pips) + "п. (" + moneyText(dollars) + "$)";
-        writeLog(line, true, kLogGreen, false);
+        m_dealer.writeLog(line, true, kLogGreen, false);
     }
     position.carryDate = candle.date;
     position.carryTime = candle.time;
-    const double shift = position.openLot > 0 ? -(swapRate(true) / factor) * days : (swapRate(false) / factor) * days;
+    const double shift = position.openLot > 0 ? -(m_dealer.swapRate(true) / factor) * days
+                                              : (m_dealer.swapRate(false) / factor) * days;
     position.carryRate = candle.close + shift;
     position.openRate += shift;
-    if (TPositionMarkRec* last = positions().lastSegmentMark())
+    if (TPositionMarkRec* last = m_dealer.positions().lastSegmentMark())
         last->openPrice = position.openRate;
     if (toLog) {
         std::string line;
         appendDate(line, position.carryDate, m_desk.dates);
         line += ' ';
         appendTime(line, position.carryTime, m_desk.dates);
-        line += " Swap Open " + intToStr(position.openLot) + " " + pair() + " " + formatRate(position.carryRate);
-        writeLog(line, false, kLogGreen, false);
+        line += " Swap Open " + intToStr(position.openLot) + " " + m_dealer.pair() + " "
+                + m_dealer.formatRate(position.carryRate);
+        m_dealer.writeLog(line, false, kLogGreen, false);
     }
     if (m_desk.events != nullptr)
         m_desk.events->rolledOver();
