@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,32 @@ TEST(MemoryBudget, HostValuesAreNotCharged)
     script.setVariable("Big", Value(std::u32string(1000000, U'x')));
     EXPECT_EQ(script.memoryInUse(), 0U);
     EXPECT_TRUE(script.run().ok());
+}
+
+// What the host makes in its hooks during a run (a debugger's views, a window repainting) is its
+// own: 4 MB made in the line hook and the interrupt callback do not count against a 1 MB budget.
+TEST(MemoryBudget, HostHooksAreNotCharged)
+{
+    ScriptInstance script;
+    compilePascal(script, "var i: integer;\nbegin\n  for i := 1 to 3000 do\n    i := i;\nend.", 1 * kMegabyte);
+    RunLimits limits = script.limits();
+    limits.callbackInterval = std::chrono::milliseconds(0);
+    script.setLimits(limits);
+    std::vector<Value> kept;
+    script.setLineHook([&](const LineEvent&) {
+        if (kept.size() < 4)
+            kept.push_back(Value(std::u32string(256 * 1024, U'x'))); // 1 MB each
+        return HookAction::Continue;
+    });
+    int callbacks = 0;
+    script.setInterruptCallback([&](ScriptInstance&) {
+        ++callbacks;
+        kept.push_back(Value::array({ ArrayBounds { 0, 99999 } })); // 1.6 MB
+    });
+    const RunResult r = script.run();
+    EXPECT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(kept.size(), 4U + static_cast<std::size_t>(callbacks));
+    EXPECT_EQ(script.memoryInUse(), 0U);
 }
 
 } // namespace

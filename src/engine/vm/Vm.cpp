@@ -117,7 +117,11 @@ void Vm::checkpoint()
     } else if (now - m_lastCallback >= limits.callbackInterval) {
         m_lastCallback = now;
         if (m_options->interruptCallback) {
-            m_options->interruptCallback(m_instance);
+            {
+                // The host's own values (a window repainting) are not the script's.
+                MemoryBudget::Scope hostSide(nullptr);
+                m_options->interruptCallback(m_instance);
+            }
             if (m_instance.programGeneration() != m_generation)
                 throw FatalError { "The script was changed while it was running", false };
             if (m_instance.interruptFlag().load(std::memory_order_relaxed))
@@ -770,6 +774,7 @@ void Vm::execute(std::uint32_t function, Value* result)
                 {
                     if (m_options->lineHook) {
                         LineEvent event { "", static_cast<int>(instr->a), static_cast<int>(instr->b) };
+                        MemoryBudget::Scope hostSide(nullptr); // the host's values are not the script's
                         if (m_options->lineHook(event) == HookAction::Stop)
                             throw StopRequest {};
                         if (m_instance.programGeneration() != m_generation)
