@@ -722,8 +722,13 @@ void MainWindow::runAction(const std::function<void()>& action)
 void MainWindow::afterRun()
 {
     m_pump->endRun();
+    // A chart window activated during a load, and still the active window now, makes its chart
+    // current (a window the desktop activated as the load showed it and that lost the focus since
+    // does not).
     if (ChartDocument* chosen = std::exchange(m_activatedDuringLoad, nullptr).data()) {
-        if (!chosen->detached() && m_workbench->chartIndex(chosen->chart()) >= 0)
+        const ChartWindow* chosenWindow = windowOf(chosen);
+        if (!chosen->detached() && m_workbench->chartIndex(chosen->chart()) >= 0 && chosenWindow != nullptr
+            && chosenWindow->isActiveWindow())
             m_workbench->makeCurrent(chosen->chart());
     }
     for (ChartDocument* document : documents()) {

@@ -18,7 +18,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -496,7 +498,8 @@ TEST_F(ShellTest, AChartActivatedWhileAHistoryLoadsBecomesCurrentAfterTheLoad)
         const core::Chart* loading = window->workbench().currentChart();
         activatedWhileReading = loading != firstChart && loading != nullptr && loading->cnt() == 0;
         QCoreApplication::processEvents(); // the new chart window's own activation comes first
-        Q_EMIT first->activated();
+        first->activateWindow();
+        QCoreApplication::processEvents();
     });
     ASSERT_TRUE(window->openHistory(kEuroDaily));
     ASSERT_TRUE(activatedWhileReading);
