@@ -722,6 +722,11 @@ void MainWindow::runAction(const std::function<void()>& action)
 void MainWindow::afterRun()
 {
     m_pump->endRun();
+    // However a load ended (also with an error in the file), the bar shows the run again.
+    if (m_processLabel != nullptr && m_processLabel->text() != tr("Процесс ")) {
+        m_processLabel->setText(tr("Процесс "));
+        refreshRunFields();
+    }
     // A chart window activated during a load, and still the active window now, makes its chart
     // current (a window the desktop activated as the load showed it and that lost the focus since
     // does not).

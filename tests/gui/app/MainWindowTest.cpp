@@ -484,6 +484,39 @@ TEST_F(ShellTest, TheProgressBarFollowsTheLinesWhileAHistoryLoads)
     EXPECT_EQ(window->progressBar()->value(), chart.num);
 }
 
+TEST_F(ShellTest, AFailedLoadGivesTheProgressBarBackToTheRun)
+{
+    // 2000 good lines, then one that does not convert: the bar has moved when the error comes.
+    QFile source(kEuroDaily);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray text;
+    for (int line = 0; line <= 2000; ++line)
+        text += source.readLine();
+    text += "EURUSD,D,20251115,000000,no price,1,1,1,0\n";
+    const QString broken = QFileInfo(m_ini).dir().filePath(QStringLiteral("EURUSD_broken.txt"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    auto window = makeWindow();
+    window->startUp();
+    ASSERT_TRUE(window->openHistory(kSample));
+    const core::Chart& chart = *window->workbench().currentChart();
+    auto* label = window->findChild<QLabel*>(QStringLiteral("ProcessLabel"));
+    ASSERT_NE(label, nullptr);
+    int highest = 0;
+    QObject::connect(window->progressBar(), &QProgressBar::valueChanged, window.get(),
+                     [&](int value) { highest = std::max(highest, value); });
+    EXPECT_FALSE(window->openHistory(broken));
+    ASSERT_FALSE(m_errors.isEmpty());
+    EXPECT_GT(highest, 1000); // the lines were followed up to the error
+    EXPECT_EQ(label->text(), QStringLiteral("Процесс "));
+    EXPECT_EQ(window->workbench().currentChart(), &chart);
+    EXPECT_EQ(window->progressBar()->maximum(), chart.cnt());
+    EXPECT_EQ(window->progressBar()->value(), chart.num);
+}
+
 TEST_F(ShellTest, AChartActivatedWhileAHistoryLoadsBecomesCurrentAfterTheLoad)
 {
     auto window = makeWindow();
