@@ -692,7 +692,7 @@ void Vm::execute(std::uint32_t function, Value* result)
                         }
                     }
                     CallContext context(f, std::span<Value>(args, count), &m_instance);
-                    Value r = f.direct ? f.direct(f.directContext, context) : f.handler ? f.handler(context) : Value();
+                    Value r = f.handler ? f.handler(context) : f.direct ? f.direct(f.directContext, context) : Value();
                     if (m_instance.programGeneration() != m_generation)
                         throw FatalError { "The script was changed while it was running", false };
                     refreshMainBase(base, fn);
@@ -714,7 +714,7 @@ void Vm::execute(std::uint32_t function, Value* result)
                     } else {
                         const FunctionInfo& f = *m_program.hostFunctions[instr->b];
                         CallContext context(f, std::span<Value>(R + instr->a, instr->d), &m_instance);
-                        Value r = f.direct ? f.direct(f.directContext, context) : f.handler ? f.handler(context) : Value();
+                        Value r = f.handler ? f.handler(context) : f.direct ? f.direct(f.directContext, context) : Value();
                         if (m_instance.programGeneration() != m_generation)
                             throw FatalError { "The script was changed while it was running", false };
                         refreshMainBase(base, fn);
