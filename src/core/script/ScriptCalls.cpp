@@ -155,9 +155,9 @@ Dealer& readerDealer(ScriptFunction function)
 }
 
 // The plain fields by parameter code (_Date .. _Volume).
-constexpr double TCandleRec::*kPlainFields[] = { nullptr,          &TCandleRec::date, &TCandleRec::time,
-                                                  &TCandleRec::open, &TCandleRec::high, &TCandleRec::low,
-                                                  &TCandleRec::close, &TCandleRec::volume };
+constexpr double TCandleRec::*kPlainFields[]
+    = { nullptr,           &TCandleRec::date, &TCandleRec::time,  &TCandleRec::open,
+        &TCandleRec::high, &TCandleRec::low,  &TCandleRec::close, &TCandleRec::volume };
 
 // Get of a plain field of one candle with constant arguments, as getCandleParam computes it with
 // CandlesCnt 1: the candle (0 = the current one, later ones clamped to it, then to the last

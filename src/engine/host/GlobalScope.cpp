@@ -85,8 +85,7 @@ std::optional<Diagnostic> GlobalScope::addFunction(std::string_view declaration,
 }
 
 std::optional<Diagnostic> GlobalScope::addFunction(std::string_view declaration, std::string_view category,
-                                                   std::string_view description, DirectHostFunction function,
-                                                   void* context)
+                                                   std::string_view description, DirectHostFunction function, void* context)
 {
     FunctionInfo info;
     info.direct = function;

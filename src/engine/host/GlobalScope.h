@@ -165,8 +165,7 @@ public:
                                           std::string_view description, HostFunction handler);
     // The same with a direct handler: function(context, call) on every call.
     std::optional<Diagnostic> addFunction(std::string_view declaration, std::string_view category,
-                                          std::string_view description, DirectHostFunction function,
-                                          void* context);
+                                          std::string_view description, DirectHostFunction function, void* context);
 
     // Adds a type name (alias of a kind), e.g. an enumeration type "TPenStyle" -> Enum.
     bool addType(std::string_view name, TypeKind kind);

@@ -356,9 +356,9 @@ TEST_F(ScriptHostTest, ConstantCallsGiveWhatTheGeneralCallGives)
             EXPECT_EQ(fast.text, slow.text) << constant;
         }
     }
-    EXPECT_EQ(system.evaluate("Move(2, _Close)", &dealer).text, "1.2195"); // (1.2190 + 1.2200) / 2
+    EXPECT_EQ(system.evaluate("Move(2, _Close)", &dealer).text, "1.2195");  // (1.2190 + 1.2200) / 2
     EXPECT_EQ(system.evaluate("Get(_Close, 1, 30)", &dealer).text, "1.22"); // clamped to candle 20
-    EXPECT_EQ(system.evaluate("Get(_Open, 1, -1)", &dealer).text, "-255");   // no such candle
+    EXPECT_EQ(system.evaluate("Get(_Open, 1, -1)", &dealer).text, "-255");  // no such candle
     // Without a chart both fail alike.
     const auto fast = system.evaluate("Get(_Close)");
     const auto slow = system.evaluate("Get(_Close, 1, Z)");
