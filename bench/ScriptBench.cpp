@@ -27,11 +27,24 @@
 //     running sums  7,824 -> 3,474      Move 10/30  6,441 -> 3,456      empty  3,974 -> 1,660
 // One Get(_Close) about 1,960 -> 234 instructions. Side by side in a quieter minute of the shared
 // machine: empty 4.2 -> 8.7 M candles/s, running sums 1.4 -> 4.2 M/s, Move 1.8 -> 3.6 M/s.
-// What is left per candle for the running-sum system: the VM about 1,100 (the Get call about 230 of it: the handler
-// reached through std::function, the dispatch switch, ten arguments read, the result stored), the variables kept and
-// written and the read-back about 570 (the copy of the published values and of the Layers array kept for reads by name
-// is most of it), the layer store 220, the execution step and the Dealer made per candle about 600 (position profits,
-// margin check, order marks, roll-over, the start deposit parsed), the Get itself 140.
+// What is left per candle for the running-sum system: the VM (the Get call 68 of it now, see below), the variables kept
+// and written and the read-back about 570 (the copy of the published values and of the Layers array kept for reads by
+// name is most of it), the layer store 220, the execution step and the Dealer made per candle about 600 (position
+// profits, margin check, order marks, roll-over, the start deposit parsed).
+//
+// The cost of one host call is measured by tools/call-cost.sh: two PascalScript systems looping 100
+// times a candle over EURUSD_D.txt under callgrind, one with the statement as the loop's body and
+// one with an empty body; (instructions with - without) / (100 x 5,015 candles), the store of the
+// result included. `bash tools/call-cost.sh build/src/cli/kestrelon-cli 'C:= Get(_Close);'`.
+// C:= Get(_Close) cost 255 (the 234 above is the same less the 22 that storing a constant costs),
+// 230 with the script functions registered as direct handlers (a plain function per function, no
+// std::function and no switch), 68 with the host's reader for constant calls (CallHostConst
+// without arguments calls it, the result written straight into C: the reader tests for a chart
+// and reads the field, about 36, the instruction about 30). Likewise C:= Move(10, _Close)
+// 224 -> 142, C:= PriceChannel(10, _High) 269 -> 161, the general C:= Get(_Close, 1, I) 681 -> 657;
+// a library call such as C:= Sqrt(I) 215 -> 214. The whole kestrelon-cli run over EURUSD_1.txt:
+// running sums 4,676 -> 4,491 instructions a candle, Move 10/30 4,643 -> 4,432, empty unchanged
+// (1,128).
 
 #include "core/dealer/RunDriver.h"
 #include "core/history/HistoryLoader.h"
