@@ -328,33 +328,28 @@ TEST_F(ScriptHostTest, ConstantCallsGiveWhatTheGeneralCallGives)
     ASSERT_EQ(system.compileError(), nullptr);
     step(20);
     EXPECT_NE(system.instance().disassemble().find("Get (reader)"), std::string::npos);
+    // call(arguments) with its last argument as a constant, then as that constant + Z (Z = 0).
+    auto expectSame = [&](const std::string& call, const std::string& arguments) {
+        const auto fast = system.evaluate("FloatToStr(" + call + "(" + arguments + "))", &dealer);
+        const auto slow = system.evaluate("FloatToStr(" + call + "(" + arguments + " + Z))", &dealer);
+        ASSERT_TRUE(fast.ok && slow.ok) << call << "(" << arguments << "): " << fast.text << " / " << slow.text;
+        EXPECT_EQ(fast.text, slow.text) << call << "(" << arguments << ")";
+    };
     const char* const fields[] = { "_Date", "_Time", "_Open", "_High", "_Low", "_Close", "_Volume" };
     const char* const candles[] = { "0", "1", "19", "20", "21", "40", "41", "-1", "2147483647", "-2147483648" };
     for (const char* field : fields) {
-        for (const char* candle : candles) {
-            const std::string constant = std::string("FloatToStr(Get(") + field + ", 1, " + candle + "))";
-            const std::string general = std::string("FloatToStr(Get(") + field + ", 1, " + candle + " + Z))";
-            const auto fast = system.evaluate(constant, &dealer);
-            const auto slow = system.evaluate(general, &dealer);
-            ASSERT_TRUE(fast.ok && slow.ok) << constant << ": " << fast.text << " / " << slow.text;
-            EXPECT_EQ(fast.text, slow.text) << constant;
-        }
+        for (const char* candle : candles)
+            expectSame("Get", std::string(field) + ", 1, " + candle);
     }
-    // Move and PriceChannel with constants compute their window without arguments; the same with
-    // an argument computed at run time is the general call. Windows longer than the history, an
-    // absent field, candles past the current one and arguments too large to pack into a reader.
+    // Move and PriceChannel with constants compute their window without arguments. Windows longer
+    // than the history, an absent field, candles past the current one and arguments too large to
+    // pack into a reader.
     const char* const windows[] = { "3, _Close, 0", "10, _Close, 0",  "30, _High, 0",     "5, _Low, 12",
                                     "2, _Open, 25", "1, _Volume, 0",  "0, _Close, 0",     "-3, _Close, 0",
                                     "4, 99, 0",     "5, _Close, -20", "1048576, _Low, 0", "3, _Close, 1048575" };
     for (const char* function : { "Move", "PriceChannel" }) {
-        for (const char* window : windows) {
-            const std::string constant = std::string("FloatToStr(") + function + "(" + window + "))";
-            const std::string general = std::string("FloatToStr(") + function + "(" + window + " + Z))";
-            const auto fast = system.evaluate(constant, &dealer);
-            const auto slow = system.evaluate(general, &dealer);
-            ASSERT_TRUE(fast.ok && slow.ok) << constant << ": " << fast.text << " / " << slow.text;
-            EXPECT_EQ(fast.text, slow.text) << constant;
-        }
+        for (const char* window : windows)
+            expectSame(function, window);
     }
     EXPECT_EQ(system.evaluate("Move(2, _Close)", &dealer).text, "1.2195");  // (1.2190 + 1.2200) / 2
     EXPECT_EQ(system.evaluate("Get(_Close, 1, 30)", &dealer).text, "1.22"); // clamped to candle 20
