@@ -18,18 +18,30 @@ constexpr std::size_t kSettledBits = 16; // CallHost's d: one bit per argument
 
 } // namespace
 
-// What a call needs to know of its callee, a script routine or a host function.
+// What a call needs to know of its callee, a script routine or a host function: a view of the
+// callee's own declaration (nothing copied per call).
 struct CallSignature {
     const FunctionInfo* host = nullptr; // null for a script routine
+    const Function* routine = nullptr;
     std::size_t paramCount = 0;
     std::size_t required = 0;
-    std::vector<TypeKind> types;
-    std::vector<std::string> typeNames;
-    std::vector<bool> isVar;
-    std::vector<Value> defaults;
     TypeKind resultType = TypeKind::Variant;
     std::string resultTypeName = "Variant";
     bool isFunction = false;
+
+    TypeKind type(std::size_t i) const { return host ? host->params[i].type : routine->paramTypes[i]; }
+    const std::string& typeName(std::size_t i) const
+    {
+        return host ? host->params[i].typeName : routine->paramTypeNames[i];
+    }
+    bool isVar(std::size_t i) const
+    {
+        return host ? host->params[i].mode == ParameterMode::Var : routine->varParams[i];
+    }
+    const Value& defaultValue(std::size_t i) const
+    {
+        return host ? host->params[i].defaultValue : routine->defaults[i];
+    }
 };
 
 // The arguments of one call as they are emitted.
@@ -41,7 +53,7 @@ struct CallArguments {
 
     void settle(const CallSignature& sig, std::size_t i, const Value& value)
     {
-        if (sig.host && i < kSettledBits && !sig.isVar[i] && hostArgumentSettled(sig.types[i], value))
+        if (sig.host && i < kSettledBits && !sig.isVar(i) && hostArgumentSettled(sig.type(i), value))
             settled |= 1U << i;
     }
 };
@@ -51,15 +63,12 @@ namespace {
 CallSignature signatureOf(const Function& fn)
 {
     CallSignature sig;
+    sig.routine = &fn;
     sig.paramCount = fn.paramCount;
     for (std::size_t i = 0; i < sig.paramCount; ++i) {
         if (!fn.hasDefault[i])
             sig.required = i + 1;
     }
-    sig.types = fn.paramTypes;
-    sig.typeNames = fn.paramTypeNames;
-    sig.isVar = fn.varParams;
-    sig.defaults = fn.defaults;
     sig.resultType = fn.resultType;
     sig.resultTypeName = fn.resultTypeName.empty() ? "Variant" : fn.resultTypeName;
     sig.isFunction = fn.isFunction;
@@ -72,12 +81,6 @@ CallSignature signatureOf(const FunctionInfo& f)
     sig.host = &f;
     sig.paramCount = f.params.size();
     sig.required = f.requiredCount;
-    for (const ParameterInfo& p : f.params) {
-        sig.types.push_back(p.type);
-        sig.typeNames.push_back(p.typeName);
-        sig.isVar.push_back(p.mode == ParameterMode::Var);
-        sig.defaults.push_back(p.defaultValue);
-    }
     sig.resultType = f.resultType;
     sig.resultTypeName = f.resultTypeName.empty() ? "Variant" : f.resultTypeName;
     sig.isFunction = f.isFunction;
@@ -155,7 +158,7 @@ Operand CodeGenerator::callSymbol(const Symbol& s, const std::vector<ExprPtr>* a
     } else {
         emitCall(s, sig, call);
     }
-    writeBackVarArguments(args, sig.isVar, given, call.first);
+    writeBackVarArguments(args, sig, given, call.first);
     if (!want) {
         // The result register stays reserved (it lies above the arguments).
         frame().tempTop = std::max(mark, resultReg + 1);
@@ -173,9 +176,9 @@ void CodeGenerator::emitArguments(const CallSignature& sig, const std::vector<Ex
     for (std::size_t i = 0; i < given; ++i) {
         const Expr& arg = *(*args)[i];
         Operand a = expr(arg, call.first + static_cast<std::uint32_t>(i));
-        const TypeKind pt = sig.types[i];
+        const TypeKind pt = sig.type(i);
         if (!(assignable(pt, a.type) || (pt == TypeKind::Integer && a.type == TypeKind::Enum)))
-            error(arg.pos, incompatibleTypes(sig.typeNames[i], a.typeName));
+            error(arg.pos, incompatibleTypes(sig.typeName(i), a.typeName));
         if (std::optional<Value> v = constantValue(arg)) {
             call.settle(sig, i, *v);
             call.constants.push_back(*v);
@@ -187,14 +190,15 @@ void CodeGenerator::emitArguments(const CallSignature& sig, const std::vector<Ex
 // converted to the parameter types here rather than on every call.
 void CodeGenerator::emitDefaults(const CallSignature& sig, std::size_t given, CallArguments& call)
 {
-    std::vector<Value> values(sig.defaults.begin() + static_cast<std::ptrdiff_t>(given), sig.defaults.end());
+    std::vector<Value> values;
+    values.reserve(sig.paramCount - given);
     for (std::size_t i = given; i < sig.paramCount; ++i) {
-        Value& value = values[i - given];
-        if (sig.host && !sig.isVar[i]) {
+        Value& value = values.emplace_back(sig.defaultValue(i));
+        if (sig.host && !sig.isVar(i)) {
             try {
-                convertHostArgument(sig.types[i], value);
+                convertHostArgument(sig.type(i), value);
             } catch (const ScriptError&) {
-                value = sig.defaults[i]; // left to fail at run time
+                value = sig.defaultValue(i); // left to fail at run time
             }
         }
         call.settle(sig, i, value);
@@ -264,11 +268,11 @@ Operand CodeGenerator::incrementInline(const Symbol& s, const std::vector<ExprPt
 
 // var parameters: write the final values back into the argument variables (an argument that is
 // no variable is silently not written back).
-void CodeGenerator::writeBackVarArguments(const std::vector<ExprPtr>* args, const std::vector<bool>& isVar,
-                                          std::size_t count, std::uint32_t first)
+void CodeGenerator::writeBackVarArguments(const std::vector<ExprPtr>* args, const CallSignature& sig, std::size_t count,
+                                          std::uint32_t first)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        if (!isVar[i])
+        if (!sig.isVar(i))
             continue;
         const Expr& arg = *(*args)[i];
         if (arg.kind == ExprKind::Name) {

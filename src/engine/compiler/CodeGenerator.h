@@ -176,7 +176,7 @@ private:
     Operand readerCall(const HostReader& reader, const CallSignature& sig, std::uint32_t mark, std::uint32_t resultReg,
                        std::optional<std::uint32_t> want);
     Operand incrementInline(const Symbol& symbol, const std::vector<ExprPtr>& args);
-    void writeBackVarArguments(const std::vector<ExprPtr>* args, const std::vector<bool>& isVar, std::size_t count,
+    void writeBackVarArguments(const std::vector<ExprPtr>* args, const CallSignature& sig, std::size_t count,
                                std::uint32_t first);
 
     // Objects.cpp: calls of the class module's hidden functions.
