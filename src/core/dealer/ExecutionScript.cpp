@@ -87,7 +87,7 @@ bool ExecutionStep::readBack(TradingSystem& system, int layers)
     m_desk.setLot = *lot == 0 ? 0 : m_dealer.lotValid(*lot); // LotValid(0) is 0 whatever the account
     const std::int64_t change = m_desk.setLot;
     if (!m_desk.singleCourse && change != 0) {
-        const TCandleRec& candle = m_dealer.currentCandle();
+        const TCandleRec& candle = currentCandle();
         m_dealer.positions().apply(
             LotChange { change, m_dealer.pair(), m_dealer.sidePrice(candle.close, change), candle.time, candle.date });
     }

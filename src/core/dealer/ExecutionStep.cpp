@@ -92,9 +92,17 @@ void Dealer::processCandle()
     ExecutionStep(*this).run();
 }
 
+const TCandleRec& ExecutionStep::currentCandle() const
+{
+    const int num = m_chart.num;
+    if (num < 0 || num > m_chart.cnt())
+        return kNoCandle;
+    return m_chart.candle(num);
+}
+
 void ExecutionStep::run()
 {
-    const TCandleRec& candle = m_dealer.currentCandle();
+    const TCandleRec& candle = currentCandle();
     if (m_desk.events != nullptr)
         m_desk.events->candleShown(m_chart.num, candle.date, candle.time);
     showStartOfRange();
@@ -134,7 +142,7 @@ void ExecutionStep::checkMarginCall()
     const double rate = cache.rate;
     const bool isLong = position.openLot > 0;
     const double bidRate = isLong ? rate : m_dealer.spread(rate, true, false);
-    const TCandleRec& candle = m_dealer.currentCandle();
+    const TCandleRec& candle = currentCandle();
     const bool called = isLong ? candle.low <= bidRate : candle.high >= bidRate;
     if (!called)
         return;
@@ -151,7 +159,7 @@ bool ExecutionStep::triggers(std::size_t index, std::int64_t lastParent) const
 {
     const OrderRecord& order = m_chart.trading.orders.record(index);
     const int num = m_chart.num;
-    const TCandleRec& candle = m_dealer.currentCandle();
+    const TCandleRec& candle = currentCandle();
     const double previousClose = m_dealer.sidePrice(num >= 1 ? m_chart.candle(num - 1).close : 0.0, order.lot);
     const double high = m_dealer.sidePrice(candle.high, order.lot);
     const double low = m_dealer.sidePrice(candle.low, order.lot);
@@ -174,7 +182,7 @@ bool ExecutionStep::passesPathTest(std::size_t index, double rate, std::int64_t 
     const std::size_t parentIndex = orders.find(*parent);
     const double parentRate = parentIndex == OrderBook::npos ? 0.0 : orders.record(parentIndex).rate;
     const std::int64_t parentLot = parentIndex == OrderBook::npos ? 0 : orders.record(parentIndex).lot;
-    const TCandleRec& candle = m_dealer.currentCandle();
+    const TCandleRec& candle = currentCandle();
     const double open = m_dealer.sidePrice(candle.open, parentLot);
     const double high = m_dealer.sidePrice(candle.high, parentLot);
     const double low = m_dealer.sidePrice(candle.low, parentLot);
@@ -210,7 +218,7 @@ bool ExecutionStep::executeOrder(std::size_t index, std::int64_t& lastParent)
 {
     OrderBook& orders = m_chart.trading.orders;
     const OrderRecord order = orders.record(index);
-    const TCandleRec& candle = m_dealer.currentCandle();
+    const TCandleRec& candle = currentCandle();
     OrderDesk orderDesk = m_dealer.orders();
     std::string_view newState;
     if (m_dealer.lotValid(order.lot) != order.lot) {
@@ -274,7 +282,7 @@ void ExecutionStep::rollOver()
     const int num = m_chart.num;
     if (!position.isOpen() || num >= m_chart.cnt() || num < 0)
         return;
-    const TCandleRec& candle = m_dealer.currentCandle();
+    const TCandleRec& candle = currentCandle();
     const TCandleRec& next = m_chart.candle(num + 1);
     if (next.date == candle.date)
         return;

@@ -15,6 +15,7 @@ class Chart;
 class Dealer;
 class TradingSystem;
 struct DeskState;
+struct TCandleRec;
 
 class ExecutionStep {
 public:
@@ -24,6 +25,8 @@ public:
     void run();
 
 private:
+    // The chart's candle Num (as Dealer::currentCandle, read from the chart held here).
+    const TCandleRec& currentCandle() const;
     void showStartOfRange();
     void checkMarginCall();
     void executeOrders();
