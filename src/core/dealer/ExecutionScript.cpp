@@ -33,8 +33,10 @@ bool ExecutionStep::runSystem()
 
     // The struct is kept instead of made afresh: the system reads the variables, never writes them.
     ScriptVariables& variables = trading.variables;
+    const bool open = trading.position.isOpen(); // the profits are published only then
     publishVariables(variables, trading.parameterViews, m_chart, m_desk,
-                     PublishInputs { m_dealer.minCandle(), layers, m_dealer.todayProfit(), m_dealer.positionProfit() });
+                     PublishInputs { m_dealer.minCandle(), layers, open ? m_dealer.todayProfit() : 0.0,
+                                     open ? m_dealer.positionProfit() : 0.0 });
     system->writeVariables(variables, m_desk.layers);
     m_desk.prevState.clear();
     m_desk.prevItems = 0.0;

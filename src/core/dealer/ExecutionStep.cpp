@@ -87,11 +87,6 @@ const std::string kExecutedUpper = "ИСПОЛНЕН";
 
 ExecutionStep::ExecutionStep(Dealer& dealer) : m_dealer(dealer), m_chart(dealer.chart()), m_desk(dealer.desk()) { }
 
-void Dealer::processCandle()
-{
-    ExecutionStep(*this).run();
-}
-
 const TCandleRec& ExecutionStep::currentCandle() const
 {
     const int num = m_chart.num;
@@ -100,7 +95,8 @@ const TCandleRec& ExecutionStep::currentCandle() const
     return m_chart.candle(num);
 }
 
-void ExecutionStep::run()
+// Inline: its one caller is Dealer::processCandle below, which then costs no call of its own.
+inline void ExecutionStep::run()
 {
     const TCandleRec& candle = currentCandle();
     if (m_desk.events != nullptr)
@@ -114,6 +110,11 @@ void ExecutionStep::run()
     if (!runSystem())
         return;
     checkEndOfRange();
+}
+
+void Dealer::processCandle()
+{
+    ExecutionStep(*this).run();
 }
 
 void ExecutionStep::showStartOfRange()

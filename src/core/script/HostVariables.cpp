@@ -78,9 +78,4 @@ const std::array<HostVariableDef, VarCount>& hostVariables()
     return kHostVariables;
 }
 
-std::array<std::string_view, kHostTextCount> hostTexts(const ScriptVariables& variables)
-{
-    return { variables.lotParam, variables.currency, variables.period, variables.prevState };
-}
-
 } // namespace kestrelon::core

@@ -79,6 +79,9 @@ struct HostVariableDef {
 const std::array<HostVariableDef, VarCount>& hostVariables();
 
 // The texts of the published variables, in the order of HostVariableDef::text.
-std::array<std::string_view, kHostTextCount> hostTexts(const ScriptVariables& variables);
+inline std::array<std::string_view, kHostTextCount> hostTexts(const ScriptVariables& variables)
+{
+    return { variables.lotParam, variables.currency, variables.period, variables.prevState };
+}
 
 } // namespace kestrelon::core
