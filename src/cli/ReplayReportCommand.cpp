@@ -1,4 +1,5 @@
-// kestrelon-cli replay-report HISTORY REPORT.xls [--ts FILE] [--ini FILE] [--deposit N] [--json]
+// kestrelon-cli replay-report HISTORY REPORT.xls [--ts FILE] [--ini FILE] [--period NAME] [--deposit N]
+//                              [--lot TEXT] [--min-candle N] [--last-candle N] [--json]
 //
 // Real-trade statistics: opens the history as the main window does (its trading system attached
 // and compiled, no loop run), then replays the deals of the broker's short report (the first
@@ -25,7 +26,8 @@ using namespace kestrelon::core;
 int usage(std::ostream& err, const std::string& message)
 {
     err << "replay-report: " << message << "\n"
-        << "usage: kestrelon-cli replay-report HISTORY REPORT.xls [--ts FILE] [--ini FILE] [--deposit N] [--json]\n";
+        << "usage: kestrelon-cli replay-report HISTORY REPORT.xls [--ts FILE] [--ini FILE] [--period NAME]"
+           " [--deposit N] [--lot TEXT] [--min-candle N] [--last-candle N] [--json]\n";
     return 2;
 }
 
@@ -109,11 +111,7 @@ int runReplay(const std::vector<std::string>& argv, std::ostream& out, std::ostr
 
 } // namespace
 
-const CommandRegistration
-    kReplayReport("replay-report", "Replay the deals of a broker's short report (.xls) on a history", runReplay,
-                  { sessionOptionHelp("ts"),
-                    sessionOptionHelp("ini"),
-                    { "--deposit N", "the start deposit in dollars, StartAccount (default 1000)" },
-                    { "--json", "print one JSON object" } });
+const CommandRegistration kReplayReport("replay-report", "Replay the deals of a broker's short report (.xls) on a history",
+                                        runReplay, sessionOptionsHelp(true, { { "--json", "print one JSON object" } }));
 
 } // namespace kestrelon::cli

@@ -75,6 +75,43 @@ TEST(CliTest, TheHelpOfEveryCommandDescribesEachOptionOfItsUsage)
     }
 }
 
+// An option that a command takes with a value ("--period" answered with "option --period needs a
+// value") is one its --help describes: no command takes options its usage keeps quiet about.
+TEST(CliTest, EveryValueOptionACommandTakesIsInItsHelp)
+{
+    std::vector<std::string> names; // every option some command describes
+    for (const auto& [name, command] : commandTable())
+        for (const OptionHelp& entry : command.options)
+            if (entry.option.rfind("--", 0) == 0)
+                names.push_back(entry.option.substr(2, entry.option.find_first_of(" ,=") - 2));
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (const auto& [name, command] : commandTable()) {
+        std::ostringstream help, ignored;
+        ASSERT_EQ(runCli({ name, "--help" }, help, ignored), 0) << name;
+        std::string usage; // the usage lines, brackets made spaces
+        std::istringstream lines(help.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("usage: ", 0) == 0 || line.rfind("       kestrelon-cli", 0) == 0)
+                usage += line + " ";
+        std::replace_if(
+            usage.begin(), usage.end(), [](char c) { return c == '[' || c == ']' || c == '='; }, ' ');
+        for (const std::string& option : names) {
+            if (option == "time-limit" || option == "help")
+                continue;
+            std::ostringstream out, err;
+            runCli({ name, "--" + option }, out, err);
+            if (err.str().find("option --" + option + " needs a value") == std::string::npos)
+                continue;
+            EXPECT_NE(help.str().find("\n  --" + option + " "), std::string::npos)
+                << name << " takes --" << option << " but its --help does not describe it:\n"
+                << help.str();
+            EXPECT_NE(usage.find(" --" + option + " "), std::string::npos)
+                << name << " takes --" << option << " but its usage line does not show it: " << usage;
+        }
+    }
+}
+
 TEST(ArgumentsTest, SplitsPositionalOptionsAndFlags)
 {
     Arguments args({ "history.txt", "--period", "1 час", "--json", "--lot=100000", "-o", "out.csv" }, { "json" },
