@@ -13,6 +13,43 @@
 
 namespace kestrelon::gui {
 
+namespace {
+
+// The session's boxes and chart side, with a word to the editor before the error box of a failed
+// compilation, so that the window shows that error while the box is open.
+class CompileUi : public core::TradingSystemUi {
+public:
+    CompileUi(core::TradingSystemUi& ui, const core::TradingSystemDocument& document,
+              const std::function<void(const core::CompileError&)>& beforeErrorBox)
+        : m_ui(ui), m_document(document), m_beforeErrorBox(beforeErrorBox)
+    {
+    }
+    void writeLog(std::string_view text) override { m_ui.writeLog(text); }
+    void appendToLastLogLine(std::string_view text) override { m_ui.appendToLastLogLine(text); }
+    void showTradingSystem(std::string_view name, std::string_view fileName) override
+    {
+        m_ui.showTradingSystem(name, fileName);
+    }
+    void showError(std::string_view text) override
+    {
+        if (m_document.compileError && m_beforeErrorBox)
+            m_beforeErrorBox(*m_document.compileError);
+        m_ui.showError(text);
+    }
+    bool ask(const core::YesNoQuestion& question) override { return m_ui.ask(question); }
+    std::optional<std::string> chooseFile(const OpenFileRequest& request) override { return m_ui.chooseFile(request); }
+    void clearChart() override { m_ui.clearChart(); }
+    void openEditor() override { m_ui.openEditor(); }
+    void startLoop(bool chartJustCleared) override { m_ui.startLoop(chartJustCleared); }
+
+private:
+    core::TradingSystemUi& m_ui;
+    const core::TradingSystemDocument& m_document;
+    const std::function<void(const core::CompileError&)>& m_beforeErrorBox;
+};
+
+} // namespace
+
 TextPosition parsePosition(std::string_view position)
 {
     TextPosition result;
@@ -95,11 +132,12 @@ int EditorSession::otherChartsLayersCount() const
     return layers;
 }
 
-std::optional<core::CompileError> EditorSession::compile()
+std::optional<core::CompileError> EditorSession::compile(const std::function<void(const core::CompileError&)>& beforeErrorBox)
 {
     core::collectTradingSystem(m_chart, *m_document);
     core::ChartScriptCompiler compiler(m_workbench, m_chart);
-    core::compileTS(*m_document, compiler, m_workbench.desk.layers, otherChartsLayersCount(), m_ui);
+    CompileUi ui(m_ui, *m_document, beforeErrorBox);
+    core::compileTS(*m_document, compiler, m_workbench.desk.layers, otherChartsLayersCount(), ui);
     // A script of fewer than two lines was replaced by the default script.
     if (m_document->script != system().lines())
         system().setLines(m_document->script);

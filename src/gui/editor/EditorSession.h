@@ -14,6 +14,7 @@
 #include "core/script/TradingSystemFile.h"
 #include "engine/host/ScriptInstance.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,8 +63,9 @@ public:
     // ApplyEditor: the instance cleared, syntax, LayersCount, script, modified flag and caret onto
     // the chart.
     void apply(const EditorText& text);
-    // CompileTS (the error box included); the error, none on success.
-    std::optional<core::CompileError> compile();
+    // CompileTS (the error box included); the error, none on success. beforeErrorBox is called
+    // with the error just before its box is shown (the box waits for OK).
+    std::optional<core::CompileError> compile(const std::function<void(const core::CompileError&)>& beforeErrorBox = {});
     // New after ApplyEditor: AskSaveTS, the path from the history file's name in the program's
     // folder, the template, the default trading-system settings of the program INI file.
     void newSystem();

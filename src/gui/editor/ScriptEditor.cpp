@@ -480,11 +480,15 @@ void ScriptEditor::showPosition(int line, int column)
 bool ScriptEditor::compile()
 {
     apply();
-    const std::optional<core::CompileError> error = m_session.compile();
-    if (error) {
-        const TextPosition at = parsePosition(error->position);
+    // The error shows in the text and the status line before its box opens, not after OK.
+    const auto showError = [this](const core::CompileError& error) {
+        const TextPosition at = parsePosition(error.position);
         showPosition(at.line, at.column);
-        m_status->setText(QString::fromStdString(core::compileErrorText(*error)));
+        m_status->setText(QString::fromStdString(core::compileErrorText(error)));
+    };
+    const std::optional<core::CompileError> error = m_session.compile(showError);
+    if (error) {
+        showError(*error);
         return false;
     }
     m_status->setText(tr("Ошибок не обнаружено"));

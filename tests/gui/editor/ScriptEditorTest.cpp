@@ -122,6 +122,31 @@ TEST_F(ScriptEditorTest, ChangingTheSyntaxMarksTheTextModifiedAndEnablesSaveAndU
     EXPECT_STREQ(editor->textArea()->lexer()->language(), "Basic");
 }
 
+// While the error box of a failed compilation is open, the status line and the caret already show
+// that error, not the result of the compilation before.
+TEST_F(ScriptEditorTest, TheErrorBoxOpensOverTheNewCompileResult)
+{
+    auto editor = open();
+    ASSERT_TRUE(editor->compile());
+    EXPECT_EQ(editor->statusText(), "Ошибок не обнаружено");
+
+    QString statusAtBox;
+    int lineAtBox = -1;
+    ui.errorSink = [&](const QString& text) {
+        errors << text;
+        statusAtBox = editor->statusText();
+        int column = 0;
+        editor->textArea()->getCursorPosition(&lineAtBox, &column);
+    };
+    editor->textArea()->setText("// Ошибка\nbegin\n  Terminate := ;\nend.");
+    EXPECT_FALSE(editor->compile());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(statusAtBox.toStdString(), errors.front().toStdString());
+    EXPECT_TRUE(statusAtBox.startsWith("Ошибка компиляции в 3:")) << statusAtBox.toStdString();
+    EXPECT_EQ(lineAtBox, 2); // 0-based: the third line
+    EXPECT_EQ(editor->statusText().toStdString(), statusAtBox.toStdString());
+}
+
 TEST_F(ScriptEditorTest, CompileAndLoopStaysOpenOnAnErrorAndClosesAfterTheFix)
 {
     setScript(engine::Syntax::PascalScript, "// Ошибка\nbegin\n  Terminate := ;\nend.");
