@@ -48,7 +48,8 @@ std::optional<WindowRect> beside(WindowRect moving, const WindowRect& fixed, con
 
 } // namespace
 
-WindowRect freshChartFrame(const WindowRect& mainFrame, const WindowRect& screen, int index)
+WindowRect freshChartFrame(const WindowRect& mainFrame, const WindowRect& screen, int index,
+                           const std::vector<WindowRect>& keepInSight)
 {
     const int shift = (std::max(index, 0) % kCascadeLength) * kCascadeStep;
     WindowRect frame;
@@ -56,7 +57,13 @@ WindowRect freshChartFrame(const WindowRect& mainFrame, const WindowRect& screen
     frame.top = mainFrame.top + mainFrame.height + shift;
     frame.width = std::max(screen.left + screen.width - frame.left, 0);
     const int below = screen.top + screen.height - (mainFrame.top + mainFrame.height);
-    frame.height = std::max(below * 2 / 3, kMinimumChartHeight);
+    int height = below * 2 / 3;
+    for (const WindowRect& other : keepInSight) {
+        const bool beside = other.left < rightOf(frame) && frame.left < rightOf(other);
+        if (beside && other.top > frame.top)
+            height = std::min(height, other.top - frame.top);
+    }
+    frame.height = std::max(height, kMinimumChartHeight);
     return frame;
 }
 

@@ -7,16 +7,25 @@
 // screen's free area and two thirds of the height left below the bar, so the monitor and the
 // journal keep the lower third. Further fresh charts cascade by one title bar (24 pixels) right and
 // down, keeping the right edge, and start over after six.
+//
+// The chart never covers the title bar of a window it must leave in sight (the monitor and the
+// journal where they are, as the window manager frames them): it ends at the highest top of those
+// frames that lie below its own top and beside it, so a cascaded chart keeps that bottom and is
+// shorter by its shift. It is never shorter than 200 pixels.
 
 #include "core/layout/WindowSnapping.h"
+
+#include <vector>
 
 namespace kestrelon::core {
 
 inline constexpr int kCascadeStep = 24;
 inline constexpr int kCascadeLength = 6;
 
-// The frame of the index-th fresh chart (0 for the first) below mainFrame on free area screen.
-WindowRect freshChartFrame(const WindowRect& mainFrame, const WindowRect& screen, int index);
+// The frame of the index-th fresh chart (0 for the first) below mainFrame on free area screen,
+// leaving the title bars of the frames in keepInSight uncovered.
+WindowRect freshChartFrame(const WindowRect& mainFrame, const WindowRect& screen, int index,
+                           const std::vector<WindowRect>& keepInSight = {});
 
 // The debug monitor and the journal share one default place, so at a first start one would hide
 // the other. The windows without a stored place are moved apart (a stored place never moves):

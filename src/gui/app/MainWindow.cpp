@@ -564,8 +564,9 @@ ChartDocument& MainWindow::ensureDocument(core::Chart& chart)
 
 void MainWindow::placeFreshChart(core::Chart& chart, int index) const
 {
-    // A chart the user opens has no stored place: below the main bar, cascading after the others.
-    const QRect place = freshChartGeometry(*this, index);
+    // A chart the user opens has no stored place: below the main bar, cascading after the others,
+    // ending above the debug monitor and the journal so that their title bars stay in reach.
+    const QRect place = freshChartGeometry(*this, index, m_results->companionWindows());
     core::ChartWindowState& state = chart.window;
     state.left = place.x();
     state.top = place.y();

@@ -55,9 +55,20 @@ QMargins frameMarginsOf(const QWidget& window)
     return {};
 }
 
-QRect freshChartGeometry(const QWidget& mainWindow, int index)
+QRect frameOf(const QWidget& window)
 {
-    const QRect frame = qRectOf(core::freshChartFrame(rectOf(mainWindow.frameGeometry()), freeAreaOf(mainWindow), index));
+    return framed(window) ? window.frameGeometry() : window.geometry().marginsAdded(frameMarginsOf(window));
+}
+
+QRect freshChartGeometry(const QWidget& mainWindow, int index, const std::vector<const QWidget*>& keepInSight)
+{
+    std::vector<core::WindowRect> frames;
+    for (const QWidget* window : keepInSight) {
+        if (window != nullptr && window->isVisible())
+            frames.push_back(rectOf(frameOf(*window)));
+    }
+    const QRect frame
+        = qRectOf(core::freshChartFrame(rectOf(mainWindow.frameGeometry()), freeAreaOf(mainWindow), index, frames));
     return frame.marginsRemoved(frameMarginsOf(mainWindow));
 }
 

@@ -119,6 +119,14 @@ DebugMonitor* ResultsWindows::monitor() const
     return m_monitorToggle->monitor();
 }
 
+std::vector<const QWidget*> ResultsWindows::companionWindows() const
+{
+    std::vector<const QWidget*> windows { m_journal.get() };
+    if (const DebugMonitor* shown = monitor())
+        windows.push_back(shown);
+    return windows;
+}
+
 void ResultsWindows::setOpener(core::ShellOpener* opener)
 {
     m_opener = opener ? opener : m_desktopOpener.get();

@@ -15,6 +15,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QWidget;
 
 namespace kestrelon::core {
 class IniFile;
@@ -38,6 +41,8 @@ public:
     JournalWindow& journal() { return *m_journal; }
     DebugMonitor* monitor() const;
     MonitorToggle& monitorToggle() { return *m_monitorToggle; }
+    // The monitor (when open) and the journal: the windows a fresh chart leaves in sight.
+    std::vector<const QWidget*> companionWindows() const;
 
     // Section DebugMonitor ("Visible" and the geometry) and section StatisticLog; loading runs once.
     void loadLayout(const core::IniFile& ini);

@@ -32,6 +32,26 @@ TEST(WindowPlacesTest, AFreshChartFollowsAMovedMainBarAndAShortScreen)
     EXPECT_EQ(freshChartFrame({ 0, 700, 634, 131 }, { 0, 0, 1366, 768 }, 0).height, 200);
 }
 
+// The monitor and the journal at their first-start places, as framed (a 27-pixel title bar):
+// the chart ends at the monitor's frame, the higher of the two, and its cascade keeps that bottom.
+TEST(WindowPlacesTest, AFreshChartLeavesTheCompanionsTitleBarsInSight)
+{
+    const std::vector<WindowRect> companions { { 758, 608, 1162, 472 }, { 147, 808, 611, 272 } };
+    EXPECT_EQ(freshChartFrame(kMain, kScreen, 0, companions), (WindowRect { 0, 131, 1920, 477 }));
+    EXPECT_EQ(freshChartFrame(kMain, kScreen, 2, companions), (WindowRect { 48, 179, 1872, 429 }));
+    // The journal alone, moved up to 700: the chart ends there.
+    EXPECT_EQ(freshChartFrame(kMain, kScreen, 0, { { 147, 700, 611, 272 } }).height, 569);
+    // Below the two-thirds line, beside the chart or above its top, a window does not shorten it.
+    const std::vector<WindowRect> clear {
+        { 0, 900, 300, 180 },    // below the chart's bottom at 763
+        { 700, 0, 600, 300 },    // beside the main bar, above the chart's top
+        { -500, 400, 400, 300 }, // left of the screen and the chart
+    };
+    EXPECT_EQ(freshChartFrame(kMain, kScreen, 0, clear), freshChartFrame(kMain, kScreen, 0));
+    // A window just below the bar still leaves the chart its 200 pixels.
+    EXPECT_EQ(freshChartFrame(kMain, kScreen, 0, { { 0, 150, 600, 400 } }).height, 200);
+}
+
 struct CompanionCase {
     const char* name;
     CompanionRects given;

@@ -3,16 +3,19 @@
 #include "core/common/IniFile.h"
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
+#include "gui/app/ScreenPlaces.h"
 #include "gui/chart/ChartWindow.h"
 #include "gui/chart/LogView.h"
 #include "gui/dialogs/SettingsDialog.h"
 #include "gui/editor/WidgetTradingSystemUi.h"
+#include "gui/results/ResultsWindows.h"
 
 #include "../GuiApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
@@ -74,6 +77,31 @@ TEST_F(DesktopTest, AnOpenedChartTakesTheRoomBelowTheMainBarAndTheNextCascades)
     // Two thirds of the free height below the bar: the monitor and the journal keep the rest.
     EXPECT_EQ(first.height(), std::max((area.bottom() - main.bottom()) * 2 / 3, 200));
     EXPECT_EQ(charts[1]->frameGeometry().topLeft(), first.topLeft() + QPoint(24, 24));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// At a first start the monitor and the journal open at their own places; the charts opened then
+// end above them, so that every title bar stays in sight and can be grabbed.
+TEST_F(DesktopTest, FreshChartsLeaveTheTitleBarsOfTheMonitorAndTheJournalInSight)
+{
+    ASSERT_TRUE(QFile::remove(m_ini)); // no stored places, both windows shown
+    auto window = makeWindow();
+    window->startUp();
+    window->show();
+    ASSERT_TRUE(window->openHistory(kSample));
+    ASSERT_TRUE(window->openHistory(kEuroDaily));
+    const std::vector<const QWidget*> companions = window->results().companionWindows();
+    ASSERT_EQ(companions.size(), 2u);
+    for (const gui::ChartWindow* chart : window->chartWindows()) {
+        for (const QWidget* companion : companions) {
+            ASSERT_TRUE(companion->isVisible());
+            const QRect frame = gui::frameOf(*companion);
+            const QRect titleBar(frame.topLeft(), QSize(frame.width(), 24));
+            EXPECT_FALSE(chart->frameGeometry().intersects(titleBar))
+                << companion->windowTitle().toStdString() << " at " << frame.y() << ", chart to "
+                << chart->frameGeometry().bottom();
+        }
+    }
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QLatin1Char('\n')).toStdString();
 }
 
