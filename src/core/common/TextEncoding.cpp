@@ -192,6 +192,21 @@ Result<DecodedText> readTextFile(const std::string& path)
     return decodeText(*bytes);
 }
 
+bool writeFully(int fd, std::string_view bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 std::string followLinks(const std::string& path)
 {
     std::string current = path;
@@ -231,21 +246,6 @@ std::string folderOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 mode_t modeFor(const std::string& target)
@@ -335,7 +335,7 @@ Result<bool> replaceFileKeepingBackup(const std::string& path, std::string_view 
         finish();
         return false;
     }
-    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
+    if (!writeFully(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
         const int saved = errno;
         finish();
         return failed(saved);
@@ -366,8 +366,7 @@ Result<bool> replaceFileKeepingBackup(const std::string& path, std::string_view 
     return true;
 }
 
-Result<void> writeFileAtomically(const std::string& path, std::string_view bytes,
-                                 const std::function<Result<void>(const std::string& target)>& beforeReplace)
+Result<void> replaceFileAtomically(const std::string& path, const ProduceFile& produce, const BeforeReplace& beforeReplace)
 {
     const std::string target = followLinks(path);
     const auto failed
@@ -384,27 +383,25 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view bytes
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
         return failed(errno);
-    const auto discard = [&](int errorNumber) {
+    const auto cancel = [&](Error error) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(temporary.c_str());
-        return failed(errorNumber);
+        return error;
     };
-    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+    const auto discard = [&](int errorNumber) { return cancel(failed(errorNumber)); };
+    // An unnamed file is opened again by name through its descriptor.
+    const std::string name = unnamed ? "/proc/self/fd/" + std::to_string(fd) : temporary;
+    if (Result<void> produced = produce(ReplacementFile { fd, name }); !produced)
+        return cancel(produced.error());
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         return discard(errno);
     if (beforeReplace) {
-        if (Result<void> ready = beforeReplace(target); !ready) {
-            if (fd >= 0)
-                ::close(fd);
-            ::unlink(temporary.c_str());
-            return ready.error();
-        }
+        if (Result<void> ready = beforeReplace(target); !ready)
+            return cancel(ready.error());
     }
-    if (unnamed) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
-            return discard(errno);
-    }
+    if (unnamed && ::linkat(AT_FDCWD, name.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return discard(errno);
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0)
@@ -413,6 +410,16 @@ Result<void> writeFileAtomically(const std::string& path, std::string_view bytes
         return discard(errno);
     syncFolderOf(target);
     return {};
+}
+
+Result<void> writeFileAtomically(const std::string& path, std::string_view bytes, const BeforeReplace& beforeReplace)
+{
+    const auto write = [&](const ReplacementFile& file) -> Result<void> {
+        if (!writeFully(file.fd, bytes))
+            return fileError("file.write", "Не удалось записать файл", path, errno);
+        return {};
+    };
+    return replaceFileAtomically(path, write, beforeReplace);
 }
 
 Result<void> writeTextFile(const std::string& path, std::string_view utf8, TextEncoding encoding)

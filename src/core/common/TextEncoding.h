@@ -30,21 +30,37 @@ std::string utf8ToWindows1251(std::string_view utf8);
 Result<std::string> readFileBytes(const std::string& path);
 Result<DecodedText> readTextFile(const std::string& path);
 
-// Writes bytes as the new content of path, never leaving it half written:
+// Where the new content of a file being replaced is produced: fd is open for writing at the start
+// of the new file; name opens that same file again, for a library that writes to a file name (it
+// may truncate it). The writer owns fd: the producer leaves it open.
+struct ReplacementFile {
+    int fd = -1;
+    std::string name;
+};
+using ProduceFile = std::function<Result<void>(const ReplacementFile& file)>;
+using BeforeReplace = std::function<Result<void>(const std::string& target)>;
+
+// Replaces the content of path with what produce writes, never leaving it half written:
 //  - a symbolic link is followed to the file it names (the link stays a link), and that file is
 //    replaced in its own folder;
-//  - the bytes go into an unnamed temporary file (O_TMPFILE) in that folder, synced, then given
-//    a name only for the instant of the rename over the target, so a failure, a signal or kill -9
-//    leaves no temporary file behind (file systems without O_TMPFILE get a named one);
+//  - the content goes into an unnamed temporary file (O_TMPFILE) in that folder, synced, then
+//    given a name only for the instant of the rename over the target, so a failure, a signal or
+//    kill -9 leaves no temporary file behind (file systems without O_TMPFILE get a named one,
+//    removed on every failure);
+//  - an error from produce cancels the save: the old file stays and is returned as it is;
 //  - the new file keeps the mode of the one it replaces (a new file: 0666 under the umask);
-//  - beforeReplace(target), when given, runs after the bytes are safe and before the rename; an
+//  - beforeReplace(target), when given, runs after the content is safe and before the rename; an
 //    error from it cancels the save;
 //  - the folder is synced after the rename;
 //  - a name that a writer killed in the instant between naming and renaming left is removed by
 //    the next write of the file (removeKilledWritersLeftovers).
-// The error message names the file and the system's reason.
-Result<void> writeFileAtomically(const std::string& path, std::string_view bytes,
-                                 const std::function<Result<void>(const std::string& target)>& beforeReplace = {});
+// The writer's own errors name the file and the system's reason.
+Result<void> replaceFileAtomically(const std::string& path, const ProduceFile& produce,
+                                   const BeforeReplace& beforeReplace = {});
+// replaceFileAtomically with bytes known in advance.
+Result<void> writeFileAtomically(const std::string& path, std::string_view bytes, const BeforeReplace& beforeReplace = {});
+// Writes all of bytes to fd (a short write or EINTR is continued); false with errno on failure.
+bool writeFully(int fd, std::string_view bytes);
 // A save that keeps the previous file as backup (a name in the target's folder): the new bytes
 // go into an unnamed file, are given the backup's name, and then the two names change places
 // (renameat2 RENAME_EXCHANGE), so the folder never holds any other name and a kill at any moment

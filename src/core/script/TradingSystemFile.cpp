@@ -103,18 +103,11 @@ Result<std::string> writeTemporary(const std::string& path, std::string_view byt
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return saveError(path, errno);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int saved = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return saveError(path, saved);
-        }
-        written += static_cast<std::size_t>(n);
+    if (!writeFully(fd, bytes)) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return saveError(path, saved);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         const int saved = errno;

@@ -116,6 +116,43 @@ TEST_F(AtomicWriteTest, FollowsSymbolicLinksAndKeepsTheLinkAndTheMode)
     EXPECT_TRUE(fs::is_symlink(folder / "dangling.tsv"));
 }
 
+TEST_F(AtomicWriteTest, ProducedContentReplacesTheLinkedFileByDescriptorOrByName)
+{
+    const fs::path file = folder / "real" / "book.xlsx";
+    std::ofstream(file) << "old";
+    fs::create_symlink("real/book.xlsx", folder / "book.xlsx");
+    const auto byDescriptor = [](const ReplacementFile& out) -> Result<void> {
+        EXPECT_TRUE(writeFully(out.fd, "streamed"));
+        return {};
+    };
+    // A library that opens the file by name and truncates it.
+    const auto byName = [](const ReplacementFile& out) -> Result<void> {
+        std::ofstream(out.name, std::ios::binary | std::ios::trunc) << "by name";
+        return {};
+    };
+    ASSERT_TRUE(replaceFileAtomically((folder / "book.xlsx").string(), byDescriptor).ok());
+    EXPECT_EQ(readAll(file), "streamed");
+    ASSERT_TRUE(replaceFileAtomically((folder / "book.xlsx").string(), byName).ok());
+    EXPECT_EQ(readAll(file), "by name");
+    EXPECT_TRUE(fs::is_symlink(folder / "book.xlsx"));
+    EXPECT_EQ(namesIn(folder / "real"), std::vector<std::string> { "book.xlsx" });
+}
+
+TEST_F(AtomicWriteTest, AFailedProduceKeepsTheOldFileAndLeavesNoTemporary)
+{
+    const fs::path file = folder / "real" / "book.xlsx";
+    std::ofstream(file) << "kept";
+    const auto failing = [](const ReplacementFile& out) -> Result<void> {
+        std::ofstream(out.name, std::ios::binary | std::ios::trunc) << "half";
+        return makeError("test.produce", "the producer failed");
+    };
+    const auto failed = replaceFileAtomically(file.string(), failing);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().code, "test.produce"); // the producer's own error
+    EXPECT_EQ(readAll(file), "kept");
+    EXPECT_EQ(namesIn(folder / "real"), std::vector<std::string> { "book.xlsx" });
+}
+
 TEST_F(AtomicWriteTest, ACancelledOrFailedWriteLeavesNoTemporaryFile)
 {
     const fs::path file = folder / "real" / "a.ini";
