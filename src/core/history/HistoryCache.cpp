@@ -1,5 +1,7 @@
 #include "core/history/HistoryCache.h"
 
+#include "core/common/TextEncoding.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -108,21 +110,6 @@ bool readAll(int fd, void* data, std::size_t size)
             return false;
         bytes += got;
         size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t put = ::write(fd, bytes, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes += put;
-        size -= static_cast<std::size_t>(put);
     }
     return true;
 }
@@ -307,35 +294,32 @@ void storeCachedHistory(const std::string& path, std::string_view text, const Pa
     header.tickerLength = static_cast<std::uint32_t>(parsed.ticker.size());
     header.periodLength = static_cast<std::uint32_t>(parsed.periodCode.size());
 
-    std::string temporary = file + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return;
-    Hash hash;
-    bool ok = writeAll(fd, &header, sizeof header);
-    hash.add(&header, sizeof header);
-    for (const std::string* piece : { &absolute, &parsed.ticker, &parsed.periodCode }) {
-        ok = ok && writeAll(fd, piece->data(), piece->size());
-        hash.add(piece->data(), piece->size());
-    }
-    std::vector<double> chunk;
-    chunk.reserve(kChunkCandles * kRealsPerCandle);
-    for (std::size_t i = 1; ok && i < parsed.candles.size(); ++i) {
-        const TCandleRec& candle = parsed.candles[i];
-        chunk.insert(chunk.end(),
-                     { candle.date, candle.time, candle.open, candle.high, candle.low, candle.close, candle.volume });
-        if (chunk.size() == chunk.capacity() || i + 1 == parsed.candles.size()) {
-            const std::size_t bytes = chunk.size() * sizeof(double);
-            ok = writeAll(fd, chunk.data(), bytes);
-            hash.add(chunk.data(), bytes);
-            chunk.clear();
+    // A cache that cannot be written is simply not there next time.
+    (void)replaceFileAtomically(file, [&](const ReplacementFile& out) -> Result<void> {
+        Hash hash;
+        const auto put = [&](const void* data, std::size_t size) {
+            hash.add(data, size);
+            return writeFully(out.fd, std::string_view(static_cast<const char*>(data), size));
+        };
+        bool ok = put(&header, sizeof header);
+        for (const std::string* piece : { &absolute, &parsed.ticker, &parsed.periodCode })
+            ok = ok && put(piece->data(), piece->size());
+        std::vector<double> chunk;
+        chunk.reserve(kChunkCandles * kRealsPerCandle);
+        for (std::size_t i = 1; ok && i < parsed.candles.size(); ++i) {
+            const TCandleRec& candle = parsed.candles[i];
+            chunk.insert(chunk.end(),
+                         { candle.date, candle.time, candle.open, candle.high, candle.low, candle.close, candle.volume });
+            if (chunk.size() == chunk.capacity() || i + 1 == parsed.candles.size()) {
+                ok = put(chunk.data(), chunk.size() * sizeof(double));
+                chunk.clear();
+            }
         }
-    }
-    const std::uint64_t total = hash.value();
-    ok = ok && writeAll(fd, &total, sizeof total);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0)
-        ::unlink(temporary.c_str());
+        const std::uint64_t total = hash.value();
+        if (!ok || !writeFully(out.fd, std::string_view(reinterpret_cast<const char*>(&total), sizeof total)))
+            return makeError("history.cache", "Не удалось записать кэш истории", file);
+        return {};
+    });
 }
 
 } // namespace kestrelon::core

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrelon::core {
 namespace {
@@ -143,6 +144,30 @@ TEST_F(HistoryCacheTest, DamagedOrForeignCacheFileIsIgnored)
         ASSERT_TRUE(again) << damage.name;
         expectSame(*again, parsed);
     }
+}
+
+TEST_F(HistoryCacheTest, CacheFileThatIsASymbolicLinkIsRewrittenInTheFileItNames)
+{
+    parseAndStore();
+    // The cache file moved elsewhere, a symbolic link left in its place; then the source changes.
+    const fs::path file = cacheFile();
+    fs::create_directories(folder / "elsewhere");
+    const fs::path moved = folder / "elsewhere" / "history.khist";
+    fs::rename(file, moved);
+    fs::create_symlink(moved, file);
+    std::string changed = kText;
+    changed[changed.size() - 5] = '8';
+    write(changed);
+    EXPECT_FALSE(loadCachedHistory(history, 0));
+    parseAndStore();
+    EXPECT_TRUE(fs::is_symlink(file));
+    const std::optional<ParsedHistory> cached = loadCachedHistory(history, 0);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->candles.back().volume, 123456889);
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(folder / "elsewhere"))
+        names.push_back(entry.path());
+    EXPECT_EQ(names, std::vector<fs::path> { moved });
 }
 
 TEST_F(HistoryCacheTest, AnotherHistoryNeverReadsThisOnesFile)
