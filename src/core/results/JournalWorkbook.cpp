@@ -1,13 +1,11 @@
 #include "core/results/JournalWorkbook.h"
 
+#include "core/common/TextEncoding.h"
 #include "core/results/ShellOpen.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace kestrelon::core {
@@ -63,12 +61,11 @@ Error workbookError(const std::string& path, std::string_view reason)
     return makeError("journal.workbook", "Не удалось записать файл " + path + ": " + std::string(reason), path);
 }
 
-} // namespace
-
-Result<void> writeJournalWorkbook(const StatisticsJournal& journal, std::string_view programName, const std::string& path)
+// Writes the workbook of journal to the file fileName; the errors name path, the file the user chose.
+Result<void> writeWorkbookFile(const StatisticsJournal& journal, std::string_view programName,
+                               const std::string& fileName, const std::string& path)
 {
-    const std::string temporary = path + ".kestrelon-tmp";
-    lxw_workbook* book = workbook_new(temporary.c_str());
+    lxw_workbook* book = workbook_new(fileName.c_str());
     if (!book)
         return workbookError(path, "файл не создан");
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
@@ -102,18 +99,18 @@ Result<void> writeJournalWorkbook(const StatisticsJournal& journal, std::string_
     worksheet_freeze_panes(sheet, 3, 0);
     worksheet_activate(sheet);
 
-    const lxw_error closed = workbook_close(book);
-    if (closed != LXW_NO_ERROR) {
-        std::remove(temporary.c_str());
+    if (const lxw_error closed = workbook_close(book); closed != LXW_NO_ERROR)
         return workbookError(path, lxw_strerror(closed));
-    }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, path, renameError);
-    if (renameError) {
-        std::remove(temporary.c_str());
-        return workbookError(path, renameError.message());
-    }
     return {};
+}
+
+} // namespace
+
+Result<void> writeJournalWorkbook(const StatisticsJournal& journal, std::string_view programName, const std::string& path)
+{
+    // The library writes to a file name: the name of the file that is to replace path.
+    return replaceFileAtomically(
+        path, [&](const ReplacementFile& file) { return writeWorkbookFile(journal, programName, file.name, path); });
 }
 
 Result<void> exportJournalToSpreadsheet(const StatisticsJournal& journal, std::string_view programName,

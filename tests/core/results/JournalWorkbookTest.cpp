@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -65,19 +69,67 @@ TEST(JournalWorkbookTest, WritesAnXlsxPackageAndOpensIt)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()), 1);
 }
 
-TEST(JournalWorkbookTest, FailedWriteKeepsPreviousFileAndOpensNothing)
+// Files written from here on may hold at most limit bytes; a write beyond fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered { limit, saved.rlim_max };
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved {};
+    void (*previousHandler)(int) = nullptr;
+};
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(JournalWorkbookTest, FailedWriteKeepsPreviousFileLeavesNoTemporaryAndOpensNothing)
 {
     Folder folder;
     const auto target = folder.path / "journal.xlsx";
     ASSERT_TRUE(writeFileAtomically(target.string(), "previous"));
-    // The temporary workbook cannot be created where a folder of its name stands.
-    std::filesystem::create_directories(target.string() + ".kestrelon-tmp");
     RecordingOpener opener;
-    const auto result = exportJournalToSpreadsheet(journalWithTwoRuns(), "kestrelon", target.string(), opener);
+    Result<void> result;
+    {
+        // The package cannot be written whole.
+        const FileSizeLimit limit(64);
+        result = exportJournalToSpreadsheet(journalWithTwoRuns(), "kestrelon", target.string(), opener);
+    }
     ASSERT_FALSE(result);
     EXPECT_NE(result.error().message.find(target.string()), std::string::npos);
     EXPECT_EQ(readFileBytes(target.string()).value(), "previous");
+    EXPECT_EQ(namesIn(folder.path), std::vector<std::string> { "journal.xlsx" });
     EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST(JournalWorkbookTest, ExportThroughASymbolicLinkReplacesTheFileItNames)
+{
+    Folder folder;
+    std::filesystem::create_directories(folder.path / "real");
+    const auto target = folder.path / "real" / "journal.xlsx";
+    ASSERT_TRUE(writeFileAtomically(target.string(), "previous"));
+    std::filesystem::create_symlink("real/journal.xlsx", folder.path / "link.xlsx");
+    ASSERT_TRUE(writeJournalWorkbook(journalWithTwoRuns(), "kestrelon", (folder.path / "link.xlsx").string()));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path / "link.xlsx"));
+    EXPECT_EQ(readFileBytes(target.string()).value().substr(0, 4), std::string("PK\x03\x04", 4));
+    EXPECT_EQ(namesIn(folder.path), (std::vector<std::string> { "link.xlsx", "real" }));
+    EXPECT_EQ(namesIn(folder.path / "real"), std::vector<std::string> { "journal.xlsx" });
 }
 
 } // namespace
