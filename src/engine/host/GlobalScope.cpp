@@ -1,5 +1,6 @@
 #include "engine/host/GlobalScope.h"
 
+#include "engine/compiler/ConstantFolding.h"
 #include "engine/frontends/pascal/PascalParser.h"
 #include "engine/vm/Operators.h"
 
@@ -12,14 +13,7 @@ namespace {
 std::optional<Value> declarationDefault(const GlobalScope& scope, const ast::Expr& e)
 {
     switch (e.kind) {
-    case ast::ExprKind::Literal: {
-        const auto& lit = static_cast<const ast::LiteralExpr&>(e);
-        if (lit.literal == ast::LiteralKind::Integer)
-            return Value::integer(lit.integer);
-        if (lit.literal == ast::LiteralKind::Real)
-            return Value(lit.real);
-        return Value(std::string_view(lit.text));
-    }
+    case ast::ExprKind::Literal: return compiler::literalValue(static_cast<const ast::LiteralExpr&>(e));
     case ast::ExprKind::Unary: {
         const auto& u = static_cast<const ast::UnaryExpr&>(e);
         std::optional<Value> v = declarationDefault(scope, *u.operand);
