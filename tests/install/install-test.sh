@@ -27,10 +27,27 @@ grep -q "EUR/USD" <<<"$info" || fail "kestrelon-cli info printed: $info"
 
 if [ -x "$prefix/bin/kestrelon" ]; then
   "$prefix/bin/kestrelon" --version | grep -q "^kestrelon (Kestrelon) Версия 3.2" || fail "kestrelon --version"
-  if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  if command -v Xvfb >/dev/null && command -v xauth >/dev/null && command -v mcookie >/dev/null \
+    && command -v xdotool >/dev/null; then
     # Start, then end the session; Enter answers the question with its default button (Yes).
     export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan-system-libraries.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-    env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    # The X server picks a free display number itself (-displayfd) and writes it once it listens:
+    # test runs starting X servers at the same moment can never be given the same display.
+    cookie=$(mcookie)
+    xauth -q -f "$root/server-auth" add :0 . "$cookie" # the server takes every cookie of its file
+    Xvfb -displayfd 3 -nolisten tcp -auth "$root/server-auth" -screen 0 1280x1024x24 \
+      3>"$root/display" 2>"$root/xvfb-errors" &
+    xvfb=$!
+    trap 'kill $xvfb 2>/dev/null || true; rm -rf "$root"' EXIT
+    for _ in $(seq 600); do
+      [ -s "$root/display" ] && break
+      kill -0 $xvfb 2>/dev/null || fail "the virtual X server did not start: $(cat "$root/xvfb-errors")"
+      sleep 0.1
+    done
+    [ -s "$root/display" ] || fail "the virtual X server did not start within a minute: $(cat "$root/xvfb-errors")"
+    display=:$(head -n 1 "$root/display")
+    xauth -q -f "$root/auth" add "$display" . "$cookie"
+    env -u QT_QPA_PLATFORM DISPLAY="$display" XAUTHORITY="$root/auth" bash -c '
       "$1" 2>"$2" & program=$!
       # Up once its window shows (a sanitizer build on a slow machine takes a while).
       for _ in $(seq 60); do
@@ -46,7 +63,10 @@ if [ -x "$prefix/bin/kestrelon" ]; then
       done
       if kill -0 $program 2>/dev/null; then kill -KILL $program; exit 1; fi
       wait $program' sh "$prefix/bin/kestrelon" "$root/workbench-errors" \
-      || fail "the installed workbench did not end on SIGTERM: $(grep -v propagateSizeHints "$root/workbench-errors")"
+      || fail "the installed workbench did not end on SIGTERM: $(grep -v propagateSizeHints "$root/workbench-errors")" \
+        "(X server on $display $(kill -0 $xvfb 2>/dev/null && echo running || echo gone): $(cat "$root/xvfb-errors"))"
+    kill $xvfb 2>/dev/null || true
+    wait $xvfb 2>/dev/null || true
     [ -s "$XDG_CONFIG_HOME/kestrelon/kestrelon.ini" ] || fail "no settings in $XDG_CONFIG_HOME/kestrelon"
     grep -q "^\[MainForm\]" "$XDG_CONFIG_HOME/kestrelon/kestrelon.ini" || fail "the settings lack [MainForm]"
   else
