@@ -1,5 +1,6 @@
 // kestrelon-cli run: a history backtested with its trading system, in process through runCli.
 
+#include "CliTestSupport.h"
 #include "cli/Cli.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,6 @@ const std::string kSystems = std::string(KESTRELON_SOURCE_DIR) + "/tests/core/sc
 
 class RunCommandTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path()
-                 / ("kestrelon-run-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::string write(const std::string& name, const std::string& text)
     {
         const fs::path path = folder / name;
@@ -50,7 +42,9 @@ protected:
         return text.find(part) != std::string::npos;
     }
 
-    fs::path folder;
+    // Named after the process too: the same test of another build may run at the same time.
+    kestrelon::cli::testsupport::TempFolder scratch { "run" };
+    const fs::path folder = scratch.path();
     std::ostringstream out, err;
 };
 

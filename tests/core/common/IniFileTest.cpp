@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 using namespace kestrelon::core;
 
 namespace {
@@ -64,7 +66,7 @@ protected:
     void SetUp() override
     {
         m_dir = std::filesystem::temp_directory_path()
-                / ("kestrelon-ini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
+                / ("kestrelon-ini-" + std::to_string(::getpid()) + "-"
                    + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         std::filesystem::create_directories(m_dir);
     }
