@@ -67,6 +67,8 @@ public:
     // load into an empty chart starts from the first candle).
     void historyLoaded();
     int redrawCount() const { return m_redraws; }
+    // A redraw is waiting for the next frame.
+    bool redrawPending() const { return m_frameTimer.isActive(); }
     // The chart is about to be destroyed: nothing is drawn or read from it any more.
     void detach();
     bool detached() const { return m_detached; }

@@ -601,8 +601,8 @@ TEST_F(ShellTest, AutoUpdateReloadsTheHistoryWhenItsTimerFires)
     core::RunDriver::startAutoUpdate(chart);
     window->syncAutoUpdateTimers();
     const std::uint64_t clears = chart.log.clears();
-    QTest::qWait(1600);
-    EXPECT_GT(chart.log.clears(), clears); // the reload cleared and rewrote the log
+    // The timer fires after a second; a busy machine may take longer to get there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart.log.clears() > clears; }, 30000)); // the reload cleared the log
     EXPECT_EQ(chart.log.entries().back().shownText(), "> Достигнут конец истории.");
     EXPECT_TRUE(chart.autoUpdateEnabled); // started again after the update
 }

@@ -43,12 +43,13 @@ void setSeries(core::Chart& chart, int n)
     chart.window.vertAutoCorrect = false;
 }
 
-// Turns the event loop until the frame timer has run.
-void settle()
+// Turns the event loop for a few frames and then until the canvas has no redraw waiting for its
+// frame: on a busy machine a fixed time may pass before the frame timer is due.
+void settle(const gui::ChartCanvas& canvas)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 60) {
+    while (timer.elapsed() < 60 || (canvas.redrawPending() && timer.elapsed() < 30000)) {
         QCoreApplication::processEvents();
         QThread::msleep(2);
     }
@@ -62,18 +63,18 @@ TEST(ChartCanvasTest, RedrawRequestsAreCoalescedToOnePerFrame)
     gui::ChartCanvas canvas(chart);
     canvas.resize(600, 300);
     canvas.show();
-    settle();
+    settle(canvas);
     const int before = canvas.redrawCount();
     for (int i = 0; i < 100; ++i)
         canvas.requestRepaint();
-    settle();
+    settle(canvas);
     EXPECT_EQ(canvas.redrawCount(), before + 1);
     // Positioning a stepping run candle by candle still redraws once.
     for (int num = 100; num < 150; ++num) {
         chart.num = num;
         canvas.positionChart(true, true);
     }
-    settle();
+    settle(canvas);
     EXPECT_EQ(canvas.redrawCount(), before + 2);
     EXPECT_FALSE(canvas.picture().isNull());
 }
@@ -106,7 +107,7 @@ TEST(ChartCanvasTest, ADetachedCanvasDrawsNothing)
     canvas.requestRepaint();
     canvas.detach();
     chart.reset();
-    settle(); // the pending redraw must not read the destroyed chart
+    settle(canvas); // the pending redraw must not read the destroyed chart
     canvas.requestRepaint();
     canvas.positionChart(false, true);
     SUCCEED();
@@ -127,7 +128,7 @@ TEST(ChartCanvasTest, TheMouseShowsTheReadoutAndDragsTheChart)
     gui::ChartCanvas canvas(chart);
     canvas.resize(600, 300);
     canvas.show();
-    settle();
+    settle(canvas);
     canvas.view().setHorzScroll(100);
     canvas.view().setVertScroll(3600);
     QWidget* picture = canvas.pictureWidget();
@@ -207,7 +208,7 @@ protected:
         ASSERT_TRUE(window->openHistory(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.txt")));
         chartWindow = window->currentChartWindow();
         ASSERT_NE(chartWindow, nullptr);
-        settle();
+        settle(*chartWindow->canvas());
     }
     std::unique_ptr<gui::MainWindow> window;
     gui::ChartWindow* chartWindow = nullptr;
@@ -278,15 +279,15 @@ TEST_F(ChartWindowControlsTest, ALoopWithoutVisualLoopRepaintsOnceAtTheEnd)
 {
     gui::ChartCanvas* canvas = chartWindow->canvas();
     window->workbench().settings.visualLoop = "0";
-    settle();
+    settle(*canvas);
     const int before = canvas->redrawCount();
     window->actions().action("acLoop")->trigger(); // 1500 candles
-    settle();
+    settle(*canvas);
     EXPECT_LE(canvas->redrawCount() - before, 2);
     EXPECT_GE(canvas->redrawCount() - before, 1);
     const int afterLoop = canvas->redrawCount();
     window->actions().action("acCandlesUpdate")->trigger();
-    settle();
+    settle(*canvas);
     EXPECT_EQ(canvas->redrawCount(), afterLoop + 1);
 }
 
