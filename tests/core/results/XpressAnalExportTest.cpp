@@ -166,8 +166,9 @@ TEST(DesktopOpenerTest, PassesThePathAsOneArgumentWithoutAShell)
     DesktopOpener opener(script.string());
     ASSERT_TRUE(opener.open("my file; rm -rf x $(echo y).xls"));
     ASSERT_TRUE(opener.open("-option.xls"));
+    // The opener runs detached: its lines may come late on a busy machine.
     std::string recorded;
-    for (int attempt = 0; attempt < 200 && recorded.size() < 48; ++attempt) {
+    for (int attempt = 0; attempt < 3000 && recorded.size() < 48; ++attempt) {
         if (const auto bytes = readFileBytes(record.string()))
             recorded = *bytes;
         if (recorded.size() < 48)
