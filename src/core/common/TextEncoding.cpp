@@ -248,14 +248,15 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-mode_t modeFor(const std::string& target)
+// The mode of the file target names, or newFileMode under the umask when there is none.
+mode_t modeFor(const std::string& target, mode_t newFileMode = 0666)
 {
     struct stat existing { };
     if (::stat(target.c_str(), &existing) == 0)
         return existing.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    return newFileMode & ~mask;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -366,12 +367,13 @@ Result<bool> replaceFileKeepingBackup(const std::string& path, std::string_view 
     return true;
 }
 
-Result<void> replaceFileAtomically(const std::string& path, const ProduceFile& produce, const BeforeReplace& beforeReplace)
+Result<void> replaceFileAtomically(const std::string& path, const ProduceFile& produce,
+                                   const BeforeReplace& beforeReplace, unsigned newFileMode)
 {
     const std::string target = followLinks(path);
     const auto failed
         = [&](int errorNumber) { return fileError("file.write", "Не удалось записать файл", path, errorNumber); };
-    const mode_t mode = modeFor(target);
+    const mode_t mode = modeFor(target, static_cast<mode_t>(newFileMode));
     removeKilledWritersLeftovers(target, ".tmp");
     // The unnamed temporary; its name exists only from the link below to the rename.
     static std::atomic<unsigned> counter { 0 };

@@ -48,7 +48,7 @@ using BeforeReplace = std::function<Result<void>(const std::string& target)>;
 //    kill -9 leaves no temporary file behind (file systems without O_TMPFILE get a named one,
 //    removed on every failure);
 //  - an error from produce cancels the save: the old file stays and is returned as it is;
-//  - the new file keeps the mode of the one it replaces (a new file: 0666 under the umask);
+//  - the new file keeps the mode of the one it replaces (a new file: newFileMode under the umask);
 //  - beforeReplace(target), when given, runs after the content is safe and before the rename; an
 //    error from it cancels the save;
 //  - the folder is synced after the rename;
@@ -56,7 +56,7 @@ using BeforeReplace = std::function<Result<void>(const std::string& target)>;
 //    the next write of the file (removeKilledWritersLeftovers).
 // The writer's own errors name the file and the system's reason.
 Result<void> replaceFileAtomically(const std::string& path, const ProduceFile& produce,
-                                   const BeforeReplace& beforeReplace = {});
+                                   const BeforeReplace& beforeReplace = {}, unsigned newFileMode = 0666);
 // replaceFileAtomically with bytes known in advance.
 Result<void> writeFileAtomically(const std::string& path, std::string_view bytes, const BeforeReplace& beforeReplace = {});
 // Writes all of bytes to fd (a short write or EINTR is continued); false with errno on failure.

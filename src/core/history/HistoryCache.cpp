@@ -294,8 +294,7 @@ void storeCachedHistory(const std::string& path, std::string_view text, const Pa
     header.tickerLength = static_cast<std::uint32_t>(parsed.ticker.size());
     header.periodLength = static_cast<std::uint32_t>(parsed.periodCode.size());
 
-    // A cache that cannot be written is simply not there next time.
-    (void)replaceFileAtomically(file, [&](const ReplacementFile& out) -> Result<void> {
+    const auto produce = [&](const ReplacementFile& out) -> Result<void> {
         Hash hash;
         const auto put = [&](const void* data, std::size_t size) {
             hash.add(data, size);
@@ -319,7 +318,10 @@ void storeCachedHistory(const std::string& path, std::string_view text, const Pa
         if (!ok || !writeFully(out.fd, std::string_view(reinterpret_cast<const char*>(&total), sizeof total)))
             return makeError("history.cache", "Не удалось записать кэш истории", file);
         return {};
-    });
+    };
+    // A cache that cannot be written is simply not there next time. The cache is the user's own,
+    // like its folder.
+    (void)replaceFileAtomically(file, produce, {}, 0600);
 }
 
 } // namespace kestrelon::core

@@ -88,6 +88,7 @@ TEST_F(HistoryCacheTest, CachedLoadIsTheTextParseForEveryLimit)
     parseAndStore();
     ASSERT_FALSE(cacheFile().empty());
     EXPECT_EQ(cacheFile().parent_path(), folder / "cache" / "kestrelon");
+    EXPECT_EQ(fs::status(cacheFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     for (long long limit : { 0LL, -3LL, 1LL, 3LL, 4LL, 9LL }) {
         HistoryFileText file;
         ASSERT_TRUE(file.open(history).ok());
