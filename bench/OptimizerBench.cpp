@@ -25,18 +25,20 @@
 //  - string storage shared between the workers' programs: a string default of a host function
 //    (Profit's Currency, SetOrder's OrderType) or a string constant of the global scope was the
 //    scope's own storage in every program, so each such call on every worker counted references
-//    on one cache line. A system calling Profit(rate, rate) on every candle took 2.5-4 times the
+//    on one cache line. A system calling Profit(rate, rate) ten times a candle took 2-4 times the
 //    CPU per combination with 15 workers as with one; its programs now own their constants and it
 //    takes the same (kestrelon-cli optimize, 30 combinations, --jobs 1 against --jobs 15);
 //  - compiling per combination (under 1 % of a combination, about a quarter of its allocations):
 //    the workers compile once and restore the state right after compiling;
 //  - left: a combination allocates about 1 600 small blocks (a few per deal) and takes no page
-//    faults, and the calling thread's dry run and replay cost about 0.02 ms per combination. The
+//    faults, and the calling thread's dry run and replay cost 0.02-0.05 ms per combination. The
 //    CPU time per combination of this system still rises with the number of busy cores, by as
 //    much when the 15 workers are 15 separate processes (no shared heap, atomics or cache lines)
-//    as when they are threads, and by as much for the control as for the optimiser, while a fixed
-//    integer loop keeps its CPU time at any number of threads: what is left is the cores and
-//    caches the workers share, not contention inside the program.
+//    as when they are threads, and by as much for the control as for the optimiser (run in
+//    turns, optimizeGrid/15 gives 2-3 % fewer combinations/s than independentWorkers/15),
+//    while a fixed integer loop keeps its CPU time at any number of threads: what is left is the
+//    cores and caches the workers share, not contention inside the program.
+//    tools/optimizer-scaling.sh takes these figures.
 
 #include "core/results/StatisticsJournal.h"
 #include "core/script/Optimizer.h"
