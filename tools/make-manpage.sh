@@ -40,8 +40,9 @@ commands=$("$cli" help | sed -n 's/^  \([a-z][a-z-]*\)  .*/\1/p')
     help=$("$cli" "$command" --help)
     echo '.TP'
     echo "\\fB$(echo "$command" | roff)\\fR"
-    # The summary: the first line after the usage lines.
-    echo "$help" | sed -n '/^usage: \|^       kestrelon-cli/!{p;q}' | roff
+    # The summary: the first line after the usage lines. (sed stops reading there, so the text is
+    # given as a here-string: a writer into a pipe would die of SIGPIPE now and then.)
+    sed -n '/^usage: \|^       kestrelon-cli/!{p;q}' <<<"$help" | roff
     echo '.RS'
     echo '.PP'
     echo "$help" | sed -n 's/^usage: //p; s/^       \(kestrelon-cli\)/\1/p' | roff | sed 's/^/.br\n/' | sed '1d'
