@@ -8,10 +8,11 @@
 // journal keep the lower third. Further fresh charts cascade by one title bar (24 pixels) right and
 // down, keeping the right edge, and start over after six.
 //
-// The chart never covers the title bar of a window it must leave in sight (the monitor and the
-// journal where they are, as the window manager frames them): it ends at the highest top of those
+// The chart leaves the title bars of the windows it must keep in sight (the monitor and the journal
+// where they are, as the window manager frames them) uncovered: it ends at the highest top of those
 // frames that lie below its own top and beside it, so a cascaded chart keeps that bottom and is
-// shorter by its shift. It is never shorter than 200 pixels.
+// shorter by its shift. It is never shorter than 200 pixels, even where that covers one of them
+// (a screen too small for all three).
 
 #include "core/layout/WindowSnapping.h"
 
