@@ -95,7 +95,7 @@ void runSystem(benchmark::State& state, Syntax syntax, std::vector<std::string> 
         state.SkipWithError(loaded.error().message.c_str());
         return;
     }
-    ScriptTradingSystem& system = ScriptHostHooks::scriptSystemOf(chart);
+    ScriptTradingSystem& system = scriptSystemOf(chart);
     system.setSyntax(syntax);
     system.setLines(std::move(lines));
     if (!hooks.compileScript(chart)) {

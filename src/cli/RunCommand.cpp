@@ -35,7 +35,7 @@
 #include "cli/TradingSystemSession.h"
 #include "core/common/NumberFormat.h"
 #include "core/common/StopRequest.h"
-#include "core/script/ScriptHostHooks.h"
+#include "core/script/ScriptHost.h"
 
 #include <algorithm>
 #include <chrono>
@@ -137,11 +137,11 @@ int runRun(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     printNotices(**session, err);
     Chart& chart = (*session)->chart();
     if (dumpBytecode) {
-        out << ScriptHostHooks::scriptSystemOf(chart).instance().disassemble();
+        out << scriptSystemOf(chart).instance().disassemble();
         return 0;
     }
     if (trace) {
-        engine::ScriptInstance& instance = ScriptHostHooks::scriptSystemOf(chart).instance();
+        engine::ScriptInstance& instance = scriptSystemOf(chart).instance();
         instance.setTrace(&err);
         (*session)->driver().first();
         (*session)->driver().runLoop(LoopKind::Loop);

@@ -3,7 +3,7 @@
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
 #include "core/script/ChartOptimization.h"
-#include "core/script/ScriptHostHooks.h"
+#include "core/script/ScriptHost.h"
 #include "engine/host/Syntax.h"
 
 namespace kestrelon::core {
@@ -19,7 +19,7 @@ engine::Syntax syntaxOf(std::string_view name)
 
 void applyTradingSystem(Chart& chart, const TradingSystemDocument& document)
 {
-    ScriptTradingSystem& system = ScriptHostHooks::scriptSystemOf(chart);
+    ScriptTradingSystem& system = scriptSystemOf(chart);
     system.clear();
     system.setSyntax(syntaxOf(document.settings.syntaxType));
     system.setLines(document.script);
@@ -51,13 +51,13 @@ void collectTradingSystem(const Chart& chart, TradingSystemDocument& document)
 
 void ChartScriptCompiler::clear()
 {
-    ScriptHostHooks::scriptSystemOf(m_chart).clear();
+    scriptSystemOf(m_chart).clear();
 }
 
 std::optional<CompileError> ChartScriptCompiler::compile(const std::vector<std::string>& script,
                                                          std::string_view syntaxType, const LayersArray&)
 {
-    ScriptTradingSystem& system = ScriptHostHooks::scriptSystemOf(m_chart);
+    ScriptTradingSystem& system = scriptSystemOf(m_chart);
     system.setSyntax(syntaxOf(syntaxType));
     system.setLines(script);
     std::vector<const Chart*> open;

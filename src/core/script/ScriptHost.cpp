@@ -502,6 +502,16 @@ void resetLayers(const Chart& chart, DeskState& desk, std::span<const Chart* con
 
 } // namespace
 
+ScriptTradingSystem& scriptSystemOf(Chart& chart)
+{
+    if (auto* system = dynamic_cast<ScriptTradingSystem*>(chart.trading.system.get()))
+        return *system;
+    auto created = std::make_unique<ScriptTradingSystem>();
+    ScriptTradingSystem& result = *created;
+    chart.trading.system = std::move(created);
+    return result;
+}
+
 bool restartTradingSystem(ScriptTradingSystem& system, const Chart& chart, DeskState& desk,
                           std::span<const Chart* const> openCharts)
 {

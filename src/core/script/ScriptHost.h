@@ -164,6 +164,9 @@ private:
     engine::ProgramState m_compiledState; // taken right after the last successful compile
 };
 
+// The chart's script trading system, created (empty, PascalScript) when the chart has none.
+ScriptTradingSystem& scriptSystemOf(Chart& chart);
+
 // The start of a run from the state right after compilation without compiling again: the
 // workbench's Layers array recreated as compileTradingSystem does, then system.restart(). False
 // when the system has no state to restart from (compile it then).

@@ -6,16 +6,6 @@
 
 namespace kestrelon::core {
 
-ScriptTradingSystem& ScriptHostHooks::scriptSystemOf(Chart& chart)
-{
-    if (auto* system = dynamic_cast<ScriptTradingSystem*>(chart.trading.system.get()))
-        return *system;
-    auto created = std::make_unique<ScriptTradingSystem>();
-    ScriptTradingSystem& result = *created;
-    chart.trading.system = std::move(created);
-    return result;
-}
-
 void ScriptHostHooks::loadTradingSystem(Chart& chart)
 {
     ScriptTradingSystem& system = scriptSystemOf(chart);

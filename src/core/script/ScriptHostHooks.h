@@ -2,7 +2,8 @@
 // The trading-system side of a history load, with our script engine: attaching a chart's trading
 // system from its file or from the template, and CompileTS with the Layers array sized from all
 // open charts. Resetting, stepping and looping are the run driver's (ChartRunHooks), the windows'
-// part is ChartViewHooks: a workbench's owner composes the three.
+// part is ChartViewHooks: a workbench's owner composes the three. The trading-system file loader
+// (TradingSystemHooks) holds one of these for its compiles.
 //
 // The trading-system file is read as script lines only (readTradingSystemFile below); its settings
 // sections are the trading-system file loader's.
@@ -29,14 +30,8 @@ public:
     // compiling (restartTradingSystem); false when there is none (compile it then).
     bool restartScript(Chart& chart);
 
-    // The chart's script trading system, created (empty, PascalScript) when the chart has none.
-    static ScriptTradingSystem& scriptSystemOf(Chart& chart);
-
     // The text of the last compile error shown ("Ошибка компиляции в ..."), empty after success.
     const std::string& lastCompileMessage() const { return m_lastCompileMessage; }
-
-protected:
-    Workbench& workbench() { return m_workbench; }
 
 private:
     std::vector<const Chart*> openCharts() const;

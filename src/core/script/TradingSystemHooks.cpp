@@ -41,7 +41,7 @@ void TradingSystemHooks::loadDefaultTradingSystem(Chart& chart)
 
 bool TradingSystemHooks::compileScript(Chart& chart)
 {
-    const bool ok = ScriptHostHooks::compileScript(chart);
+    const bool ok = m_scriptHost.compileScript(chart);
     if (m_dialogs != nullptr)
         m_dialogs->compiled(chart, ok, lastCompileMessage());
     return ok;
@@ -55,7 +55,7 @@ void TradingSystemHooks::askSaveTradingSystem(Chart& chart)
     chart.tsModified = false;
     if (!question || !ask(*question))
         return;
-    if (Result<void> saved = saveTS(document, workbench().settings.createBackup); !saved) {
+    if (Result<void> saved = saveTS(document, m_workbench.settings.createBackup); !saved) {
         chart.tsModified = document.modified = true; // the changes are still unsaved
         showError(saved.error().message);
     }

@@ -1,10 +1,11 @@
 #pragma once
-// The script host's history hooks with the trading-system file loader: a history load attaches
-// the chart's trading system from its file with all the file's settings (syntax, layers, candle
-// coding, signal map, loading limit, external parameters), or the template with the default
+// The trading-system hooks of a history load, with the trading-system file loader: a history load
+// attaches the chart's trading system from its file with all the file's settings (syntax, layers,
+// candle coding, signal map, loading limit, external parameters), or the template with the default
 // settings of the program INI file; closing a chart and reloading its history offer to save a
 // modified trading system (AskSaveTS). The windows give it their boxes (TradingSystemDialogs);
-// headless, nothing is asked and nothing is saved.
+// headless, nothing is asked and nothing is saved. The compiles are the script host's: the hooks
+// hold a ScriptHostHooks and add the dialogs' report of each compile.
 //
 // The hooks keep each chart's TradingSystemDocument (the file's encoding and line breaks, the
 // parameter table) for as long as the chart is open; forget() drops it when the chart closes.
@@ -30,11 +31,11 @@ public:
     virtual void compiled(Chart& chart, bool ok, std::string_view message) { (void)chart, (void)ok, (void)message; }
 };
 
-class TradingSystemHooks final : public ScriptHostHooks {
+class TradingSystemHooks final : public ChartSystemHooks {
 public:
     // Without dialogs every question is answered No and nothing is shown.
     TradingSystemHooks(Workbench& workbench, std::string programIni, TradingSystemDialogs* dialogs = nullptr)
-        : ScriptHostHooks(workbench), m_programIni(std::move(programIni)), m_dialogs(dialogs)
+        : m_workbench(workbench), m_scriptHost(workbench), m_programIni(std::move(programIni)), m_dialogs(dialogs)
     {
     }
 
@@ -42,6 +43,10 @@ public:
     void loadDefaultTradingSystem(Chart& chart) override;
     bool compileScript(Chart& chart) override;
     void askSaveTradingSystem(Chart& chart) override;
+
+    // The script host's restart and last compile error text (ScriptHostHooks).
+    bool restartScript(Chart& chart) { return m_scriptHost.restartScript(chart); }
+    const std::string& lastCompileMessage() const { return m_scriptHost.lastCompileMessage(); }
 
     // The chart's trading system as its file holds it (created empty on first use).
     TradingSystemDocument& documentOf(const Chart& chart);
@@ -60,6 +65,8 @@ private:
     }
     void apply(Chart& chart);
 
+    Workbench& m_workbench;
+    ScriptHostHooks m_scriptHost;
     std::string m_programIni;
     TradingSystemDialogs* m_dialogs; // not owned; may be null
     std::map<const Chart*, TradingSystemDocument> m_documents;

@@ -94,7 +94,7 @@ public:
     void compiled(core::Chart& chart, bool ok, std::string_view message) override
     {
         // A trading system that runs for long inside one candle keeps the windows answering.
-        core::ScriptHostHooks::scriptSystemOf(chart).setInterruptPoll([this] { m_window.m_pump->scriptPoll(); });
+        core::scriptSystemOf(chart).setInterruptPoll([this] { m_window.m_pump->scriptPoll(); });
         if (!ok)
             m_window.showError(fromUtf8(message));
     }

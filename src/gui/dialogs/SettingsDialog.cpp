@@ -391,7 +391,7 @@ void SettingsDialog::restoreDefaults()
         return;
     }
     core::Chart* chart = m_workbench.currentChart();
-    auto* hooks = dynamic_cast<core::TradingSystemHooks*>(m_workbench.hooks.system);
+    core::TradingSystemHooks* hooks = m_tradingSystemHooks;
     std::function<void(core::IniFile&)> writeTradingSystem;
     if (chart != nullptr && hooks != nullptr) {
         writeTradingSystem = [chart, hooks](core::IniFile& file) {

@@ -30,6 +30,7 @@ class QTabWidget;
 class QTableWidget;
 
 namespace kestrelon::core {
+class TradingSystemHooks;
 class Workbench;
 }
 
@@ -49,6 +50,9 @@ public:
     void setDefaultProfileEditor(std::function<void()> editor) { m_defaultProfileEditor = std::move(editor); }
     // Error boxes (tests collect them).
     void setErrorSink(std::function<void(const QString&)> sink) { m_errorSink = std::move(sink); }
+    // The workbench's trading-system hooks: "По умолчанию" writes the current chart's trading-system
+    // settings from the document they keep (unset: those settings are not written).
+    void setTradingSystemHooks(core::TradingSystemHooks* hooks) { m_tradingSystemHooks = hooks; }
 
     // problems: report unreadable files and replaced values (the start-up read leaves that to the
     // main window, which has read the same file just before).
@@ -94,6 +98,7 @@ private:
 
     core::Workbench& m_workbench;
     QString m_programIni;
+    core::TradingSystemHooks* m_tradingSystemHooks = nullptr; // not owned
     core::SettingsEnvironment m_environment;
     std::function<void()> m_defaultProfileEditor;
     std::function<void(const QString&)> m_errorSink;

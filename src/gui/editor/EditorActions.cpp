@@ -168,6 +168,7 @@ EditorActions::EditorActions(MainWindow& window) : QObject(&window), m_window(wi
     };
 
     m_settings = new SettingsDialog(workbench, window.programIni(), &window);
+    m_settings->setTradingSystemHooks(&window.tradingSystemHooks());
     m_settings->setDefaultInfoColour(ColorBox::fromColor(QApplication::palette().toolTipBase().color()));
     m_settings->setDefaultProfileEditor([this] { editDefaultProfile(); });
     m_settings->setErrorSink([this](const QString& text) { m_window.showError(text); });
@@ -242,7 +243,7 @@ void EditorActions::openEditor()
             chart.editorCaret = core::EditorCaret { at.line - 1, std::max(0, at.column - 1) };
     }
     m_ui.setParent(&m_window);
-    EditorSession session(workbench, chart, m_ui);
+    EditorSession session(workbench, chart, m_ui, &m_window.tradingSystemHooks());
     ScriptEditor editor(session, &m_window);
     m_editorOpen = true;
     m_editor = &editor;

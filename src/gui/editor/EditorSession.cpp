@@ -4,7 +4,7 @@
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
 #include "core/script/ChartTradingSystem.h"
-#include "core/script/ScriptHostHooks.h"
+#include "core/script/ScriptHost.h"
 #include "core/script/TemplateScript.h"
 #include "core/script/TradingSystemHooks.h"
 
@@ -65,25 +65,21 @@ TextPosition parsePosition(std::string_view position)
     return TextPosition { line, column };
 }
 
-EditorSession::EditorSession(core::Workbench& workbench, core::Chart& chart, core::TradingSystemUi& ui)
-    : m_workbench(workbench), m_chart(chart), m_ui(ui)
+EditorSession::EditorSession(core::Workbench& workbench, core::Chart& chart, core::TradingSystemUi& ui,
+                             core::TradingSystemHooks* hooks)
+    : m_workbench(workbench), m_chart(chart), m_ui(ui), m_hooks(hooks)
 {
-    if (core::TradingSystemHooks* owner = hooks())
-        m_document = &owner->documentOf(chart);
+    if (m_hooks != nullptr)
+        m_document = &m_hooks->documentOf(chart);
     else {
         m_document = &m_ownDocument;
         core::collectTradingSystem(chart, m_ownDocument);
     }
 }
 
-core::TradingSystemHooks* EditorSession::hooks() const
-{
-    return dynamic_cast<core::TradingSystemHooks*>(m_workbench.hooks.system);
-}
-
 core::ScriptTradingSystem& EditorSession::system()
 {
-    return core::ScriptHostHooks::scriptSystemOf(m_chart);
+    return core::scriptSystemOf(m_chart);
 }
 engine::ScriptInstance& EditorSession::instance()
 {
@@ -146,8 +142,8 @@ std::optional<core::CompileError> EditorSession::compile(const std::function<voi
 
 void EditorSession::askSave()
 {
-    if (core::TradingSystemHooks* owner = hooks()) {
-        owner->askSaveTradingSystem(m_chart);
+    if (m_hooks != nullptr) {
+        m_hooks->askSaveTradingSystem(m_chart);
         return;
     }
     core::collectTradingSystem(m_chart, *m_document);
@@ -221,8 +217,8 @@ std::string EditorSession::scriptsPath() const
 
 std::string EditorSession::programIni() const
 {
-    if (core::TradingSystemHooks* owner = hooks())
-        return owner->programIni();
+    if (m_hooks != nullptr)
+        return m_hooks->programIni();
     return m_programIni;
 }
 

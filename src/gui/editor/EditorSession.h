@@ -47,7 +47,10 @@ TextPosition parsePosition(std::string_view position);
 
 class EditorSession {
 public:
-    EditorSession(core::Workbench& workbench, core::Chart& chart, core::TradingSystemUi& ui);
+    // hooks: the workbench's trading-system hooks, which keep the chart's document; without them
+    // (null) the session keeps its own.
+    EditorSession(core::Workbench& workbench, core::Chart& chart, core::TradingSystemUi& ui,
+                  core::TradingSystemHooks* hooks = nullptr);
 
     core::Chart& chart() { return m_chart; }
     core::Workbench& workbench() { return m_workbench; }
@@ -86,12 +89,12 @@ public:
     void setProgramIni(std::string path) { m_programIni = std::move(path); }
 
 private:
-    core::TradingSystemHooks* hooks() const;
     int otherChartsLayersCount() const;
 
     core::Workbench& m_workbench;
     core::Chart& m_chart;
     core::TradingSystemUi& m_ui;
+    core::TradingSystemHooks* m_hooks; // not owned; may be null
     core::TradingSystemDocument m_ownDocument;
     core::TradingSystemDocument* m_document = nullptr;
     std::string m_programIni;

@@ -71,7 +71,7 @@ RunOutcome runSystem(const std::string& name, Syntax syntax, const std::string& 
         outcome.failure = loaded.error().message;
         return outcome;
     }
-    ScriptTradingSystem& system = ScriptHostHooks::scriptSystemOf(chart);
+    ScriptTradingSystem& system = scriptSystemOf(chart);
     system.setSyntax(syntax);
     system.setLines(systemLines(name, syntax));
     if (!hooks.compileScript(chart)) {

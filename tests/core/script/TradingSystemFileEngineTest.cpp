@@ -4,7 +4,7 @@
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
 #include "core/script/ChartTradingSystem.h"
-#include "core/script/ScriptHostHooks.h"
+#include "core/script/ScriptHost.h"
 #include "core/script/TemplateSystem.h"
 #include "core/script/TradingSystemHooks.h"
 #include "core/script/TradingSystemSession.h"
@@ -77,7 +77,7 @@ TEST(TradingSystemFileEngine, TemplateAndDefaultScriptCompile)
     document.script = { "// Пусто" };
     EXPECT_TRUE(bench.compile(document, ui)) << (ui.errors.empty() ? "" : ui.errors.front());
     EXPECT_EQ(document.script.size(), 4U);
-    EXPECT_EQ(ScriptHostHooks::scriptSystemOf(*bench.chart).lines(), document.script);
+    EXPECT_EQ(scriptSystemOf(*bench.chart).lines(), document.script);
 }
 
 TEST(TradingSystemFileEngine, ChartSettingsComeBackForASave)
@@ -156,9 +156,9 @@ TEST(TradingSystemHooks, ClosingAChartOffersToSaveItsModifiedSystem)
     EXPECT_EQ(hooks.documentOf(chart).settings.parameters.cell(2, ParameterColumn::Name), "Slow");
 
     // The editor changed the script; the profile page the layer count.
-    auto lines = ScriptHostHooks::scriptSystemOf(chart).lines();
+    auto lines = scriptSystemOf(chart).lines();
     lines.insert(lines.begin() + 1, "// изменено");
-    ScriptHostHooks::scriptSystemOf(chart).setLines(lines);
+    scriptSystemOf(chart).setLines(lines);
     chart.layersCount = 3;
     chart.tsModified = true;
     bench.closeChart(chart);
@@ -181,9 +181,9 @@ TEST(TradingSystemHooks, EveryCompilationIsReportedToTheDialogs)
     TradingSystemHooks hooks(bench, "", &dialogs);
     Chart& chart = bench.createChart();
     bench.makeCurrent(chart);
-    ScriptHostHooks::scriptSystemOf(chart).setLines({ "var x: integer;", "begin", "  x := 1;", "end." });
+    scriptSystemOf(chart).setLines({ "var x: integer;", "begin", "  x := 1;", "end." });
     EXPECT_TRUE(hooks.compileScript(chart));
-    ScriptHostHooks::scriptSystemOf(chart).setLines({ "var x: integer;", "begin", "  x := ;", "end." });
+    scriptSystemOf(chart).setLines({ "var x: integer;", "begin", "  x := ;", "end." });
     EXPECT_FALSE(hooks.compileScript(chart));
     ASSERT_EQ(dialogs.compilations.size(), 2U);
     EXPECT_EQ(dialogs.compilations[0], "ok");

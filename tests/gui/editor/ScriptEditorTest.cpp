@@ -4,7 +4,7 @@
 #include "gui/editor/ScriptEditor.h"
 #include "core/history/Chart.h"
 #include "core/history/Workbench.h"
-#include "core/script/ScriptHostHooks.h"
+#include "core/script/ScriptHost.h"
 #include "core/script/ScriptInterface.h"
 #include "gui/editor/EditorSession.h"
 #include "gui/editor/Qsci.h"
@@ -65,7 +65,7 @@ protected:
 
     void setScript(engine::Syntax syntax, const std::string& text)
     {
-        core::ScriptTradingSystem& system = core::ScriptHostHooks::scriptSystemOf(*chart);
+        core::ScriptTradingSystem& system = core::scriptSystemOf(*chart);
         system.setSyntax(syntax);
         system.instance().setText(text);
     }
@@ -165,7 +165,7 @@ TEST_F(ScriptEditorTest, CompileAndLoopStaysOpenOnAnErrorAndClosesAfterTheFix)
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(editor->exitReason(), ScriptEditor::Exit::CompileAndLoop);
     EXPECT_EQ(editor->statusText(), "Ошибок не обнаружено");
-    EXPECT_EQ(core::ScriptHostHooks::scriptSystemOf(*chart).compileError(), nullptr);
+    EXPECT_EQ(core::scriptSystemOf(*chart).compileError(), nullptr);
     EXPECT_TRUE(chart->tsModified);
     // The window's place went into section ScriptEdit.
     const std::string ini = readFile(dir.filePath("kestrelon.ini"));
