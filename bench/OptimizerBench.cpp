@@ -135,7 +135,9 @@ double wallSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void report(benchmark::State& state, const std::string& benchmark, int jobs, int runs, double cpuSeconds, double wall)
+// Every run reports every counter (the CSV output needs the same columns in each row).
+void report(benchmark::State& state, const std::string& benchmark, int jobs, int runs, double cpuSeconds, double wall,
+            double replaySeconds)
 {
     state.counters["combinations/s"] = benchmark::Counter(runs, benchmark::Counter::kIsRate);
     state.counters["jobs"] = jobs;
@@ -143,8 +145,11 @@ void report(benchmark::State& state, const std::string& benchmark, int jobs, int
     const double rate = wall > 0 ? runs / wall : 0.0;
     if (jobs == 1)
         oneJobRate(benchmark) = rate;
-    if (oneJobRate(benchmark) > 0)
-        state.counters["efficiency_%"] = 100.0 * rate / (jobs * oneJobRate(benchmark));
+    state.counters["efficiency_%"]
+        = oneJobRate(benchmark) > 0 ? 100.0 * rate / (jobs * oneJobRate(benchmark)) : 0.0; // 0: no one-job run
+    // The calling thread's own work with several jobs (the dry run and the in-order replay); 0 with
+    // one job (the calling thread runs the combinations) and for the control (no replay).
+    state.counters["replay_ms/combination"] = runs > 0 ? 1000.0 * replaySeconds / runs : 0.0;
 }
 
 void optimizeGrid(benchmark::State& state)
@@ -172,10 +177,7 @@ void optimizeGrid(benchmark::State& state)
         benchmark::DoNotOptimize(journal.journal.statusText());
         wall += wallSeconds() - start;
     }
-    report(state, "optimizeGrid", jobs, runs, cpuSeconds.load(), wall);
-    // The calling thread's own work with several jobs: the dry run and the in-order replay.
-    if (jobs > 1 && runs > 0)
-        state.counters["replay_ms/combination"] = 1000.0 * replaySeconds / runs;
+    report(state, "optimizeGrid", jobs, runs, cpuSeconds.load(), wall, replaySeconds);
 }
 
 void independentWorkers(benchmark::State& state)
@@ -202,7 +204,7 @@ void independentWorkers(benchmark::State& state)
         runs += static_cast<int>(combinations.size());
         wall += wallSeconds() - start;
     }
-    report(state, "independentWorkers", jobs, runs, cpuSeconds.load(), wall);
+    report(state, "independentWorkers", jobs, runs, cpuSeconds.load(), wall, 0.0);
 }
 
 int cores()
