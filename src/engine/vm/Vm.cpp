@@ -185,8 +185,8 @@ void Vm::traceInstruction(const Function& fn, const Instr* pc, const Value* base
     std::snprintf(line, sizeof line, "%-12s %04zu %-15s a=%u b=%u c=%u d=%u", fn.name.empty() ? "(main)" : fn.name.c_str(),
                   index, opName(pc->op), pc->a, pc->b, pc->c, static_cast<unsigned>(pc->d));
     out << line;
-    bool bIsRegister = pc->op == Op::Move || pc->op == Op::MoveRange || pc->op == Op::Convert
-                       || isOperatorOp(pc->op) || pc->op == Op::Index;
+    bool bIsRegister = pc->op == Op::Move || pc->op == Op::MoveRange || pc->op == Op::Convert || isOperatorOp(pc->op)
+                       || pc->op == Op::Index;
     if (bIsRegister)
         out << "  ; R[b]=" << shownValue(base[pc->b]);
     out << "\n";

@@ -215,7 +215,7 @@ private:
     std::vector<OpenChart> m_charts;
     std::vector<QPointer<ChartWindow>> m_closedWindows; // closed, deleted by the event loop
     int m_runDepth = 0;
-    int m_loadingDepth = 0; // the event loop turns while a history loads
+    int m_loadingDepth = 0;                        // the event loop turns while a history loads
     QPointer<ChartDocument> m_activatedDuringLoad; // made current once the load has ended
     bool m_closeAfterRun = false;
     std::vector<ChartDocument*> m_closeAfterRunCharts;

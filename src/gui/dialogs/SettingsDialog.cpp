@@ -152,8 +152,8 @@ QWidget* SettingsDialog::createGeneralPage()
     m_stuckSize = numberField("StuckSize", 4, tr("Диапазон залипания:"), QStringLiteral("0"));
     m_visualLoop = numberField("VisualLoop", 5, tr("Визуализация цикла:"), QStringLiteral("0"));
     // What a trading system's strings and arrays may take together; a compilation gives it.
-    m_scriptMemory = numberField("ScriptMemoryMB", 7, tr("Память скрипта ТС, МБ:"),
-                                 QString::number(core::kDefaultScriptMemoryMB));
+    m_scriptMemory
+        = numberField("ScriptMemoryMB", 7, tr("Память скрипта ТС, МБ:"), QString::number(core::kDefaultScriptMemoryMB));
     m_scriptMemory->setToolTip(tr("Сколько памяти могут занять строки и массивы одной ТС; действует со "
                                   "следующей компиляции скрипта"));
 

@@ -68,32 +68,62 @@ constexpr WindowRect kJournalDefault { 680, 835, 603, 245 };
 
 const CompanionCase kCompanionCases[] = {
     // Side by side, pressed to the right edge: 603 + 8 + 1158 from 1920 - 1769 = 151.
-    { "first_start_side_by_side", { kMonitorDefault, kJournalDefault }, false, false, kScreen,
+    { "first_start_side_by_side",
+      { kMonitorDefault, kJournalDefault },
+      false,
+      false,
+      kScreen,
       { { 762, 635, 1158, 445 }, { 151, 835, 603, 245 } } },
     // A wide screen has room from the journal's own left edge.
-    { "wide_screen_keeps_the_journal", { kMonitorDefault, kJournalDefault }, false, false, { 0, 0, 2560, 1440 },
+    { "wide_screen_keeps_the_journal",
+      { kMonitorDefault, kJournalDefault },
+      false,
+      false,
+      { 0, 0, 2560, 1440 },
       { { 1291, 635, 1158, 445 }, { 680, 835, 603, 245 } } },
     // Too narrow for both: the journal above the monitor, as far as the screen lets it.
-    { "narrow_screen_stacks", { { 0, 323, 1024, 445 }, { 421, 523, 603, 245 } }, false, false, { 0, 0, 1024, 768 },
+    { "narrow_screen_stacks",
+      { { 0, 323, 1024, 445 }, { 421, 523, 603, 245 } },
+      false,
+      false,
+      { 0, 0, 1024, 768 },
       { { 0, 323, 1024, 445 }, { 421, 48, 603, 245 } } },
-    { "narrow_short_screen_stacks_at_the_top", { { 0, 155, 800, 445 }, { 197, 355, 603, 245 } }, false, false,
-      { 0, 0, 800, 600 }, { { 0, 155, 800, 445 }, { 197, 0, 603, 245 } } },
+    { "narrow_short_screen_stacks_at_the_top",
+      { { 0, 155, 800, 445 }, { 197, 355, 603, 245 } },
+      false,
+      false,
+      { 0, 0, 800, 600 },
+      { { 0, 155, 800, 445 }, { 197, 0, 603, 245 } } },
     // A stored journal stays; the monitor has no room right or left of it: it goes above.
-    { "stored_journal_monitor_above", { kMonitorDefault, kJournalDefault }, false, true, kScreen,
+    { "stored_journal_monitor_above",
+      { kMonitorDefault, kJournalDefault },
+      false,
+      true,
+      kScreen,
       { { 680, 360, 1158, 445 }, kJournalDefault } },
-    { "stored_journal_monitor_left", { kMonitorDefault, { 1300, 700, 603, 245 } }, false, true, kScreen,
+    { "stored_journal_monitor_left",
+      { kMonitorDefault, { 1300, 700, 603, 245 } },
+      false,
+      true,
+      kScreen,
       { { 134, 635, 1158, 445 }, { 1300, 700, 603, 245 } } },
     // A stored monitor stays; the journal has no room right of it: it goes left of it.
-    { "stored_monitor_journal_left", { kMonitorDefault, kJournalDefault }, true, false, kScreen,
+    { "stored_monitor_journal_left",
+      { kMonitorDefault, kJournalDefault },
+      true,
+      false,
+      kScreen,
       { kMonitorDefault, { 69, 835, 603, 245 } } },
     // No side has room: the window stays where it is.
-    { "no_room_stays", { { 0, 0, 800, 600 }, { 100, 100, 603, 245 } }, true, false, { 0, 0, 800, 600 },
+    { "no_room_stays",
+      { { 0, 0, 800, 600 }, { 100, 100, 603, 245 } },
+      true,
+      false,
+      { 0, 0, 800, 600 },
       { { 0, 0, 800, 600 }, { 100, 100, 603, 245 } } },
     // Both stored, or apart already: nothing moves.
-    { "both_stored_stay", { kMonitorDefault, kJournalDefault }, true, true, kScreen,
-      { kMonitorDefault, kJournalDefault } },
-    { "apart_stay", { kMonitorDefault, { 0, 700, 603, 245 } }, false, false, kScreen,
-      { kMonitorDefault, { 0, 700, 603, 245 } } },
+    { "both_stored_stay", { kMonitorDefault, kJournalDefault }, true, true, kScreen, { kMonitorDefault, kJournalDefault } },
+    { "apart_stay", { kMonitorDefault, { 0, 700, 603, 245 } }, false, false, kScreen, { kMonitorDefault, { 0, 700, 603, 245 } } },
 };
 
 class SeparateCompanionsTest : public ::testing::TestWithParam<CompanionCase> { };
@@ -108,4 +138,3 @@ INSTANTIATE_TEST_SUITE_P(WindowPlaces, SeparateCompanionsTest, ::testing::Values
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
-
