@@ -58,6 +58,14 @@ protected:
         file.write(text);
     }
 
+    // One of the sample trading systems as the chart's system.
+    void writeSampleSystem(const char* name)
+    {
+        QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/") + QLatin1String(name));
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+        writeSystem(sample.readAll());
+    }
+
     std::unique_ptr<MainWindow> makeWindow()
     {
         auto window = std::make_unique<MainWindow>(m_ini);
@@ -100,9 +108,7 @@ protected:
 
 TEST_F(EditorActionsTest, F9OpensTheEditorAndCompileAndLoopRunsTheLoop)
 {
-    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.pas"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    writeSystem(sample.readAll());
+    writeSampleSystem("GBPUSD.pas");
     auto window = makeWindow();
     ASSERT_TRUE(window->openHistory(kSample));
     core::Chart& chart = *window->workbench().currentChart();
@@ -121,9 +127,7 @@ TEST_F(EditorActionsTest, F9OpensTheEditorAndCompileAndLoopRunsTheLoop)
 
 TEST_F(EditorActionsTest, ACompileErrorBoxStandsOverTheEditor)
 {
-    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/GBPUSD.pas"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    writeSystem(sample.readAll());
+    writeSampleSystem("GBPUSD.pas");
     auto window = makeWindow();
     ASSERT_TRUE(window->openHistory(kSample));
     // The real boxes, not the test's sinks.
@@ -205,9 +209,7 @@ TEST_F(EditorActionsTest, SettingsCloseWithTheFirstCandle)
 
 TEST_F(EditorActionsTest, AnOptimisationFromTheProfileFillsTheJournalAndStopsOnS)
 {
-    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/MABracket.pas"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    writeSystem(sample.readAll());
+    writeSampleSystem("MABracket.pas");
     auto window = makeWindow();
     ASSERT_TRUE(window->openHistory(kSample));
     gui::EditorActions& actions = editorActions(*window);
@@ -248,9 +250,7 @@ TEST_F(EditorActionsTest, AnOptimisationFromTheProfileFillsTheJournalAndStopsOnS
 
 TEST_F(EditorActionsTest, F4DuringAnOptimisationKeepsOnlyTheFinishedCombinations)
 {
-    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/MABracket.pas"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    writeSystem(sample.readAll());
+    writeSampleSystem("MABracket.pas");
     auto window = makeWindow();
     ASSERT_TRUE(window->openHistory(kSample));
     gui::EditorActions& actions = editorActions(*window);
@@ -355,9 +355,7 @@ TEST_F(EditorActionsTest, TheRandomHistoryButtonReplacesThePricesOrReportsBadPar
 
 TEST_F(EditorActionsTest, MakeDefaultProfileWritesTheProfileAndTheParametersAsTheDefaults)
 {
-    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/MABracket.pas"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    writeSystem(sample.readAll());
+    writeSampleSystem("MABracket.pas");
     auto window = makeWindow();
     ASSERT_TRUE(window->openHistory(kSample));
     window->actions().action("acCandlesProfile")->trigger();
@@ -410,9 +408,7 @@ TEST_F(EditorActionsTest, ClosingAChartWithItsProfileOpenTakesTheProfileAlong)
 
 TEST_F(EditorActionsTest, TheChartsStopLinkEndsTheOptimisation)
 {
-    QFile sample(QStringLiteral(KESTRELON_SOURCE_DIR "/samples/MABracket.pas"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    writeSystem(sample.readAll());
+    writeSampleSystem("MABracket.pas");
     auto window = makeWindow();
     ASSERT_TRUE(window->openHistory(kSample));
     gui::EditorActions& actions = editorActions(*window);
